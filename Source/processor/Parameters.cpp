@@ -1,0 +1,102 @@
+#include "processor/Parameters.h"
+
+namespace Ovlo
+{
+namespace ID
+{
+const juce::ParameterID morph { "morph", 1 };
+const juce::ParameterID gainScale { "gainScale", 1 };
+const juce::ParameterID qScale { "qScale", 1 };
+const juce::ParameterID driveScale { "driveScale", 1 };
+const juce::ParameterID inputGain { "inputGain", 1 };
+const juce::ParameterID outputGain { "outputGain", 1 };
+const juce::ParameterID mix { "mix", 1 };
+const juce::ParameterID oversamplingFactor { "oversamplingFactor", 1 };
+const juce::ParameterID highpassFreq { "highpassFreq", 1 };
+const juce::ParameterID lowpassFreq { "lowpassFreq", 1 };
+const juce::ParameterID highpassSlope { "highpassSlope", 1 };
+const juce::ParameterID lowpassSlope { "lowpassSlope", 1 };
+const juce::ParameterID highpassEnabled { "highpassEnabled", 1 };
+const juce::ParameterID lowpassEnabled { "lowpassEnabled", 1 };
+const juce::ParameterID bypass { "bypass", 1 };
+const juce::ParameterID delta { "delta", 1 };
+const juce::ParameterID scaleKey { "scaleKey", 1 };
+const juce::ParameterID scaleType { "scaleType", 1 };
+} // namespace ID
+
+const std::array<const juce::ParameterID*, 16> Parameters::listenedParameters {
+    &ID::morph,         &ID::gainScale,    &ID::qScale,       &ID::driveScale,
+    &ID::inputGain,     &ID::outputGain,   &ID::mix,          &ID::oversamplingFactor,
+    &ID::highpassFreq,  &ID::lowpassFreq,  &ID::highpassSlope, &ID::lowpassSlope,
+    &ID::bypass,        &ID::delta,        &ID::scaleKey,     &ID::scaleType,
+};
+
+const juce::StringArray Parameters::oversamplingChoices { "Off", "2x", "4x", "8x", "16x" };
+const juce::StringArray Parameters::slopeChoices { "6 dB/oct", "12 dB/oct", "24 dB/oct",
+                                                   "48 dB/oct" };
+const juce::StringArray Parameters::scaleKeyChoices { "C",  "C#", "D",  "D#", "E",  "F",
+                                                      "F#", "G",  "G#", "A",  "A#", "B" };
+const juce::StringArray Parameters::scaleTypeChoices { "Off",       "Major",     "Minor",
+                                                       "Harmonic Min", "Penta Maj", "Penta Min",
+                                                       "Blues" };
+
+namespace
+{
+template <typename Param, typename... Args>
+Param* addTo (juce::AudioProcessorValueTreeState::ParameterLayout& layout, Args&&... args)
+{
+    auto parameter = std::make_unique<Param> (std::forward<Args> (args)...);
+    auto* raw = parameter.get();
+    layout.add (std::move (parameter));
+    return raw;
+}
+
+juce::AudioParameterFloat* addFloat (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                     const juce::ParameterID& id, const juce::String& name,
+                                     juce::NormalisableRange<float> range, float defaultValue,
+                                     const juce::String& label = {})
+{
+    return addTo<juce::AudioParameterFloat> (layout, id, name, range, defaultValue,
+                                             juce::AudioParameterFloatAttributes().withLabel (label));
+}
+
+juce::NormalisableRange<float> linear (float min, float max, float step)
+{
+    return { min, max, step };
+}
+
+juce::NormalisableRange<float> skewed (float min, float max, float step, float skew)
+{
+    return { min, max, step, skew };
+}
+} // namespace
+
+Parameters::Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+{
+    using Choice = juce::AudioParameterChoice;
+    using Bool = juce::AudioParameterBool;
+
+    morph = addFloat (layout, ID::morph, "Morph", linear (0.0f, 127.0f, 1.0f), 0.0f);
+    gainScale = addFloat (layout, ID::gainScale, "Intensity", linear (0.0f, 3.0f, 0.01f), 1.0f, "x");
+    qScale = addFloat (layout, ID::qScale, "Sharpness", linear (-3.0f, 3.0f, 0.01f), 0.0f);
+    driveScale = addFloat (layout, ID::driveScale, "Drive", linear (0.0f, 3.0f, 0.01f), 0.1f, "x");
+    inputGain = addFloat (layout, ID::inputGain, "Input Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
+    outputGain = addFloat (layout, ID::outputGain, "Output Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
+    mix = addFloat (layout, ID::mix, "Mix", linear (0.0f, 100.0f, 0.1f), 100.0f, "%");
+    oversamplingFactor = addTo<Choice> (layout, ID::oversamplingFactor, "Oversampling",
+                                        oversamplingChoices, 1);
+    highpassFreq = addFloat (layout, ID::highpassFreq, "Highpass Freq",
+                             skewed (20.0f, 20000.0f, 1.0f, 0.3f), 80.0f, "Hz");
+    lowpassFreq = addFloat (layout, ID::lowpassFreq, "Lowpass Freq",
+                            skewed (20.0f, 20000.0f, 1.0f, 0.3f), 10000.0f, "Hz");
+    highpassSlope = addTo<Choice> (layout, ID::highpassSlope, "Highpass Slope", slopeChoices, 1);
+    lowpassSlope = addTo<Choice> (layout, ID::lowpassSlope, "Lowpass Slope", slopeChoices, 1);
+    highpassEnabled = addTo<Bool> (layout, ID::highpassEnabled, "Highpass Enabled", false);
+    lowpassEnabled = addTo<Bool> (layout, ID::lowpassEnabled, "Lowpass Enabled", false);
+    bypass = addTo<Bool> (layout, ID::bypass, "Bypass", false);
+    delta = addTo<Bool> (layout, ID::delta, "Delta", false);
+    scaleKey = addTo<Choice> (layout, ID::scaleKey, "Scale Key", scaleKeyChoices, 0);
+    scaleType = addTo<Choice> (layout, ID::scaleType, "Scale Type", scaleTypeChoices, 0);
+}
+
+} // namespace Ovlo

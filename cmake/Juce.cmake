@@ -1,0 +1,52 @@
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+
+# Debian strips JUCE's bundled codecs; link the system ones instead.
+pkg_check_modules(OVLO_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
+
+# OvloJuce: every JUCE module the project uses, compiled once. Its compile line holds no path
+# of the build tree, so ccache shares it between build folders. Include paths and definitions
+# are re-exported so that nothing that links it compiles JUCE again.
+add_library(OvloJuce STATIC)
+
+target_link_libraries(OvloJuce
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_dsp
+        juce::juce_gui_extra
+        juce::juce_cryptography
+        juce::pkgconfig_JUCE_CURL_LINUX_DEPS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS
+    PUBLIC
+        PkgConfig::OVLO_CODECS
+        juce::juce_recommended_config_flags)
+
+# The web view loads WebKit and GTK at run time; only their headers are needed to compile, so
+# no plug-in binary depends on them.
+target_include_directories(OvloJuce PRIVATE
+    $<TARGET_PROPERTY:juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)
+target_compile_options(OvloJuce PRIVATE
+    $<TARGET_PROPERTY:juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS,INTERFACE_COMPILE_OPTIONS>)
+
+target_compile_definitions(OvloJuce
+    PUBLIC
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_WEB_BROWSER=1
+        JUCE_USE_CURL=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_PLUGINHOST_VST3=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+    INTERFACE
+        $<TARGET_PROPERTY:OvloJuce,COMPILE_DEFINITIONS>)
+
+target_include_directories(OvloJuce
+    INTERFACE $<TARGET_PROPERTY:OvloJuce,INCLUDE_DIRECTORIES>)
+
+set_target_properties(OvloJuce PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)

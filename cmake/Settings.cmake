@@ -1,0 +1,8 @@
+set(OVLO_COMPANY_WEBSITE "" CACHE STRING "Maker's web site shown by the editor (empty: none)")
+set(OVLO_CRASH_REPORT_URL "" CACHE STRING "Crash report server address (empty: reports stay on disk)")
+
+set(OVLO_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'thread' or 'address'")
+if(OVLO_SANITIZER)
+    add_compile_options(-fsanitize=${OVLO_SANITIZER} -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=${OVLO_SANITIZER})
+endif()

@@ -1,0 +1,27 @@
+enable_testing()
+find_package(GTest REQUIRED)
+pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
+include(GoogleTest)
+
+# Unit and behaviour tests: everything under tests/ except the real-host tests.
+file(GLOB_RECURSE OVLO_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
+list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/")
+add_executable(ovlo-tests ${OVLO_TEST_SOURCES})
+target_include_directories(ovlo-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-tests PRIVATE OvloCore GTest::gtest)
+gtest_discover_tests(ovlo-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+
+# Real hosts: the built LV2 bundles through lilv, the built VST3 bundles through JUCE's hosting.
+file(GLOB OVLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/*.cpp")
+add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp")
+target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV)
+foreach(product OvloPro OvloFree)
+    add_dependencies(ovlo-host-tests ${product}_LV2 ${product}_VST3)
+endforeach()
+target_compile_definitions(ovlo-host-tests PRIVATE
+    OVLO_PRO_LV2_BUNDLE="$<TARGET_FILE_DIR:OvloPro_LV2>"
+    OVLO_FREE_LV2_BUNDLE="$<TARGET_FILE_DIR:OvloFree_LV2>"
+    OVLO_PRO_VST3_BINARY="$<TARGET_FILE:OvloPro_VST3>"
+    OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>")
+gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
