@@ -30,9 +30,8 @@ int gainLUTIndex (float gainDb) noexcept
 BiquadCoefficients designPeaking (float freq, float q, float gainDb, double sampleRate) noexcept
 {
     const auto nyquistLimit = (float) (0.49 * sampleRate);
-    auto f = std::isfinite (freq) ? freq : 1000.0f;
-    f = std::max (std::clamp (f, 20.0f, std::max (20.0f, nyquistLimit)), 2.0f);
-    f = std::min (f, nyquistLimit);
+    const auto finiteFreq = std::isfinite (freq) ? freq : 1000.0f;
+    const auto f = std::max (std::min (std::max (finiteFreq, 20.0f), nyquistLimit), 2.0f);
 
     const auto w = (float) (2.0 * M_PI * (double) f / sampleRate);
     const auto s = std::sin (w);
