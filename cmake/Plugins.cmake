@@ -27,9 +27,9 @@ function(ovlo_add_product target)
     target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Source/Main/PluginEntry.cpp")
     target_compile_definitions(${target} PUBLIC
         JucePlugin_LV2URI="${ARG_LV2URI}"
-        OVLO_EDITION=${ARG_EDITION})
+        OVLO_EDITION_VALUE=${ARG_EDITION})
     target_link_libraries(${target} PRIVATE OvloCore)
 endfunction()
 
-ovlo_add_product(OvloPro  NAME "oVlo Pro"  CODE OvPr LV2URI "https://ovlo.audio/plugins/ovlo-pro"  EDITION Pro)
-ovlo_add_product(OvloFree NAME "oVlo Free" CODE OvFr LV2URI "https://ovlo.audio/plugins/ovlo-free" EDITION Free)
+ovlo_add_product(OvloPro  NAME "oVlo Pro"  CODE OvPr LV2URI "https://ovlo.audio/plugins/ovlo-pro"  EDITION pro)
+ovlo_add_product(OvloFree NAME "oVlo Free" CODE OvFr LV2URI "https://ovlo.audio/plugins/ovlo-free" EDITION free)

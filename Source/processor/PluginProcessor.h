@@ -1,0 +1,151 @@
+#pragma once
+
+#include "dsp/OutputFilter.h"
+#include "processor/Edition.h"
+#include "processor/LogBuffer.h"
+#include "processor/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <atomic>
+
+namespace Ovlo
+{
+/** The factory preset that plays when nothing else has been chosen or restored. */
+inline const juce::String kDefaultPresetName { "Basic 4-Band Morph" };
+
+/** The host's transport as last seen by the render path; the modulators follow it. */
+struct HostTransport
+{
+    double bpm = 120.0;
+    double ppqPosition = 0.0;
+    bool isPlaying = false;
+};
+
+/** The audio processor the host creates: parameters, lifecycle, render path and saved state.
+    The plug-in entry creates the derived OvloAudioProcessorWrapper, which adds the editor. */
+class OvloAudioProcessor : public juce::AudioProcessor,
+                           public juce::AudioProcessorValueTreeState::Listener,
+                           private juce::Timer
+{
+public:
+    OvloAudioProcessor (juce::AudioProcessorValueTreeState::ParameterLayout layout,
+                        Edition edition);
+    ~OvloAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    //==============================================================================
+    /** Appends a line for the page. From a thread other than the message thread the line is
+        still kept in order, but prefer the deferred form on real-time threads. */
+    void backendLog (const juce::String& line) { logBuffer.append (line); }
+
+    /** Every log line since the last call, oldest first; each line is returned once. */
+    [[nodiscard]] juce::StringArray getAndClearLogs() { return logBuffer.getAndClear(); }
+
+    /** Selects a preset by exact name; an empty name clears the selection. A name that matches
+        nothing is kept as the current name with no preset selected. */
+    void loadPresetByName (const juce::String& name);
+
+    [[nodiscard]] Edition getEdition() const noexcept { return edition; }
+    [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
+    [[nodiscard]] const Parameters& getParameters() const noexcept { return params; }
+    [[nodiscard]] juce::UndoManager& getUndoManager() noexcept { return undoManager; }
+    [[nodiscard]] juce::String getCurrentPresetName() const;
+    [[nodiscard]] int getEditorWidth() const noexcept { return editorWidth; }
+    [[nodiscard]] int getEditorHeight() const noexcept { return editorHeight; }
+    void setEditorSize (int width, int height) noexcept;
+    [[nodiscard]] bool isModulationSidebarCollapsed() const noexcept { return modulationSidebarCollapsed; }
+    void setModulationSidebarCollapsed (bool collapsed) noexcept { modulationSidebarCollapsed = collapsed; }
+    [[nodiscard]] bool wasStateRestored() const noexcept { return stateRestored; }
+    [[nodiscard]] HostTransport getHostTransport() const noexcept;
+
+    std::atomic<bool> presetChanged { false };
+    std::atomic<bool> modulatorsChanged { false };
+    std::atomic<bool> limiterActive { false };
+
+private:
+    /** Codes of the lines that real-time threads queue instead of formatting. */
+    enum class DeferredLog
+    {
+        morph, gainScale, qScale, driveScale, inputGain, outputGain, mix, oversamplingFactor,
+        highpassFreq, lowpassFreq, highpassSlope, lowpassSlope, bypass, delta, scaleKey, scaleType
+    };
+
+    static juce::String formatDeferredLog (const LogBuffer::DeferredEntry& entry);
+    void logParameterChange (DeferredLog code, float value);
+    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
+    void captureHostTransport() noexcept;
+    void applyDryPath (float* const* channels, int numChannels, int numSamples, bool delta) noexcept;
+    void timerCallback() override;
+    [[nodiscard]] float currentLatencySamples() const noexcept;
+    static float decibelsToGain (float decibels) noexcept;
+    static void applyRamp (juce::SmoothedValue<float>& ramp, float* const* channels,
+                           int numChannels, int numSamples) noexcept;
+
+    const Edition edition;
+
+    // Declared before the tree, which keeps a pointer to it, so it outlives the tree.
+    juce::UndoManager undoManager;
+    Parameters params;
+    juce::AudioProcessorValueTreeState apvts;
+
+    LogBuffer logBuffer;
+
+    mutable juce::SpinLock presetNameLock;
+    juce::String currentPresetName;
+
+    int editorWidth = 1024, editorHeight = 768;
+    bool modulationSidebarCollapsed = true;
+    bool stateRestored = false;
+
+    std::atomic<float> morphValue { 0.0f };
+    std::atomic<float> gainScaleValue { 1.0f }, qScaleValue { 0.0f }, driveScaleValue { 0.1f };
+    std::atomic<int> scaleKeyValue { 0 }, scaleTypeValue { 0 };
+
+    OutputFilter highpassFilter { OutputFilter::Type::highpass };
+    OutputFilter lowpassFilter { OutputFilter::Type::lowpass };
+    std::atomic<int> highpassSlopeIndex { 1 }, lowpassSlopeIndex { 1 };
+
+    double sampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    int preparedChannels = 0;
+
+    juce::SmoothedValue<float> inputGainSmoothed { 1.0f }, outputGainSmoothed { 1.0f },
+        mixSmoothed { 1.0f };
+
+    static constexpr int maxDryDelay = 512;
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay {
+        maxDryDelay + 1
+    };
+    std::atomic<int> dryDelaySamples { 0 };
+    std::atomic<int> reportedLatency { 0 };
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> delayedDryBuffer;
+
+    std::atomic<double> hostBpm { 120.0 }, hostPpqPosition { 0.0 };
+    std::atomic<bool> hostIsPlaying { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvloAudioProcessor)
+};
+
+} // namespace Ovlo
