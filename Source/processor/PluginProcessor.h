@@ -68,7 +68,7 @@ public:
 
     [[nodiscard]] Edition getEdition() const noexcept { return edition; }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
-    [[nodiscard]] const Parameters& getParameters() const noexcept { return params; }
+    [[nodiscard]] const Parameters& getTypedParameters() const noexcept { return params; }
     [[nodiscard]] juce::UndoManager& getUndoManager() noexcept { return undoManager; }
     [[nodiscard]] juce::String getCurrentPresetName() const;
     [[nodiscard]] int getEditorWidth() const noexcept { return editorWidth; }

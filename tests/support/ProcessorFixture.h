@@ -1,0 +1,49 @@
+#pragma once
+
+#include "Main/ProcessorWrapper.h"
+
+#include <gtest/gtest.h>
+
+namespace Ovlo::test
+{
+/** Sets a parameter through the host-facing interface, in real units. */
+inline void setParameter (OvloAudioProcessor& processor, const juce::ParameterID& id, float value)
+{
+    auto* parameter = processor.getParameterTree().getParameter (id.getParamID());
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
+inline std::unique_ptr<OvloAudioProcessorWrapper> makeProcessor (Edition edition = Edition::pro)
+{
+    return std::make_unique<OvloAudioProcessorWrapper> (edition);
+}
+
+/** A stereo buffer of deterministic noise at the given peak level. */
+inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float peak,
+                                           juce::int64 seed = 1)
+{
+    juce::Random random (seed);
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * peak);
+    return buffer;
+}
+
+/** Runs `input` through the processor in blocks of `blockSize` and returns the output. */
+inline juce::AudioBuffer<float> render (OvloAudioProcessor& processor,
+                                        const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (input);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const auto length = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(),
+                                        start, length);
+        processor.processBlock (block, midi);
+    }
+    return output;
+}
+
+} // namespace Ovlo::test
