@@ -51,6 +51,8 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** The host's own bypass switch drives the "bypass" parameter. */
+    juce::AudioProcessorParameter* getBypassParameter() const override { return params.bypass; }
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 

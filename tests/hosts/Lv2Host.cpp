@@ -1,0 +1,252 @@
+#include "hosts/Lv2Host.h"
+
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
+#include <lv2/urid/urid.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace Ovlo::test
+{
+namespace
+{
+constexpr size_t atomBufferBytes = 64 * 1024;
+} // namespace
+
+struct Lv2Host::Urids
+{
+    LV2_URID_Map mapFeature {};
+    LV2_URID_Unmap unmapFeature {};
+    LV2_Atom_Forge forge {};
+    int32_t maxBlockLength = 0, minBlockLength = 0, sequenceSize = 0;
+    float nominalSampleRate = 0;
+    std::vector<LV2_Options_Option> options;
+};
+
+unsigned int Lv2Host::map (const char* uri)
+{
+    const auto found = uridsByUri.find (uri);
+    if (found != uridsByUri.end())
+        return found->second;
+    urisById.emplace_back (uri);
+    return uridsByUri[uri] = (unsigned int) urisById.size();
+}
+
+Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
+                  double sampleRate, int maxBlockSize)
+    : urids (std::make_unique<Urids>()), maxBlock (maxBlockSize)
+{
+    world = lilv_world_new();
+    auto* bundleUri = lilv_new_file_uri (world, nullptr, (bundleDirectory + "/").c_str());
+    lilv_world_load_bundle (world, bundleUri);
+    lilv_world_load_resource (world, bundleUri);
+    lilv_node_free (bundleUri);
+
+    auto* uriNode = lilv_new_uri (world, pluginUri.c_str());
+    plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
+    lilv_node_free (uriNode);
+    if (plugin == nullptr)
+        return;
+
+    urids->mapFeature.handle = this;
+    urids->mapFeature.map = [] (LV2_URID_Map_Handle handle, const char* uri) -> LV2_URID
+    { return static_cast<Lv2Host*> (handle)->map (uri); };
+    urids->unmapFeature.handle = this;
+    urids->unmapFeature.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) -> const char*
+    {
+        auto& uris = static_cast<Lv2Host*> (handle)->urisById;
+        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+    };
+    lv2_atom_forge_init (&urids->forge, &urids->mapFeature);
+
+    urids->maxBlockLength = maxBlockSize;
+    urids->minBlockLength = 1;
+    urids->sequenceSize = (int32_t) atomBufferBytes;
+    urids->nominalSampleRate = (float) sampleRate;
+    const auto intType = map (LV2_ATOM__Int);
+    const auto floatType = map (LV2_ATOM__Float);
+    urids->options = {
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
+          &urids->maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
+          &urids->minBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
+          &urids->sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"),
+          sizeof (float), floatType, &urids->nominalSampleRate },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+
+    const auto addFeature = [this] (const char* uri, void* data)
+    {
+        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature { uri, data }));
+        features.push_back (featureStorage.back().get());
+    };
+    addFeature (LV2_URID__map, &urids->mapFeature);
+    addFeature (LV2_URID__unmap, &urids->unmapFeature);
+    addFeature (LV2_OPTIONS__options, urids->options.data());
+    addFeature (LV2_BUF_SIZE__boundedBlockLength, nullptr);
+    features.push_back (nullptr);
+
+    instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
+    if (instance == nullptr)
+        return;
+
+    auto* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+    auto* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
+    auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
+    auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+
+    const auto numPorts = lilv_plugin_get_num_ports (plugin);
+    controlValues.resize (numPorts, 0.0f);
+    for (uint32_t index = 0; index < numPorts; ++index)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+        const auto isInput = lilv_port_is_a (plugin, port, inputClass);
+        if (lilv_port_is_a (plugin, port, audioClass))
+        {
+            (isInput ? audioInputs : audioOutputs).push_back (index);
+        }
+        else if (lilv_port_is_a (plugin, port, atomClass))
+        {
+            (isInput ? atomInputs : atomOutputs).push_back (index);
+            atomBuffers.emplace_back (atomBufferBytes / sizeof (uint64_t));
+            lilv_instance_connect_port (instance, index, atomBuffers.back().data());
+        }
+        else if (lilv_port_is_a (plugin, port, controlClass))
+        {
+            LilvNode* defaultValue = nullptr;
+            lilv_port_get_range (plugin, port, &defaultValue, nullptr, nullptr);
+            controlValues[index] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
+            lilv_node_free (defaultValue);
+            controlPortsBySymbol[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = index;
+            lilv_instance_connect_port (instance, index, &controlValues[index]);
+        }
+    }
+    lilv_node_free (audioClass);
+    lilv_node_free (atomClass);
+    lilv_node_free (controlClass);
+    lilv_node_free (inputClass);
+
+    // Audio ports a test does not feed still need memory.
+    for (size_t i = 0; i < audioInputs.size() + audioOutputs.size(); ++i)
+        scratchAudio.emplace_back ((size_t) maxBlockSize, 0.0f);
+
+    resetSequences();
+    lilv_instance_activate (instance);
+}
+
+Lv2Host::~Lv2Host()
+{
+    if (instance != nullptr)
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+    }
+    lilv_world_free (world);
+}
+
+std::string Lv2Host::getName() const
+{
+    auto* name = lilv_plugin_get_name (plugin);
+    std::string result = name != nullptr ? lilv_node_as_string (name) : "";
+    lilv_node_free (name);
+    return result;
+}
+
+int Lv2Host::getNumWritableParameters() const
+{
+    auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
+    auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
+    const auto count = nodes != nullptr ? (int) lilv_nodes_size (nodes) : 0;
+    lilv_nodes_free (nodes);
+    lilv_node_free (writable);
+    return count;
+}
+
+void Lv2Host::resetSequences()
+{
+    const auto sequenceType = map (LV2_ATOM__Sequence);
+    const auto chunkType = map (LV2_ATOM__Chunk);
+    size_t atomIndex = 0;
+    for (const auto port : atomInputs)
+    {
+        (void) port;
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
+        sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        sequence->atom.type = sequenceType;
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+    }
+    for (const auto port : atomOutputs)
+    {
+        (void) port;
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
+        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+        sequence->atom.type = chunkType;
+    }
+}
+
+void Lv2Host::setParameter (const std::string& parameterUri, float value)
+{
+    if (atomInputs.empty())
+        throw std::runtime_error ("plug-in has no atom input");
+    pendingParameters.emplace_back (map (parameterUri.c_str()), value);
+}
+
+void Lv2Host::writePendingParameters()
+{
+    if (atomInputs.empty() || pendingParameters.empty())
+        return;
+
+    auto& forge = urids->forge;
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomBuffers[0].data()),
+                               atomBufferBytes);
+    LV2_Atom_Forge_Frame sequenceFrame;
+    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+    for (const auto& [property, value] : pendingParameters)
+    {
+        lv2_atom_forge_frame_time (&forge, 0);
+        LV2_Atom_Forge_Frame objectFrame;
+        lv2_atom_forge_object (&forge, &objectFrame, 0, map (LV2_PATCH__Set));
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
+        lv2_atom_forge_urid (&forge, property);
+        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
+        lv2_atom_forge_float (&forge, value);
+        lv2_atom_forge_pop (&forge, &objectFrame);
+    }
+    lv2_atom_forge_pop (&forge, &sequenceFrame);
+    pendingParameters.clear();
+}
+
+void Lv2Host::setControlPort (const std::string& symbol, float value)
+{
+    const auto found = controlPortsBySymbol.find (symbol);
+    if (found == controlPortsBySymbol.end())
+        throw std::runtime_error ("no control port " + symbol);
+    controlValues[found->second] = value;
+}
+
+void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSamples)
+{
+    for (size_t i = 0; i < audioInputs.size(); ++i)
+        lilv_instance_connect_port (instance, audioInputs[i],
+                                    inputs != nullptr && inputs[i] != nullptr
+                                        ? const_cast<float*> (inputs[i])
+                                        : scratchAudio[i].data());
+    for (size_t i = 0; i < audioOutputs.size(); ++i)
+        lilv_instance_connect_port (instance, audioOutputs[i],
+                                    outputs != nullptr && outputs[i] != nullptr
+                                        ? outputs[i]
+                                        : scratchAudio[audioInputs.size() + i].data());
+
+    writePendingParameters();
+    lilv_instance_run (instance, (uint32_t) numSamples);
+    resetSequences();
+}
+
+} // namespace Ovlo::test

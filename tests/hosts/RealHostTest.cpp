@@ -1,0 +1,167 @@
+#include "hosts/Lv2Host.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+constexpr int numBlocks = 32; // the second half outlasts the 50 ms gain ramp
+
+struct Product
+{
+    const char* name;
+    const char* lv2Bundle;
+    const char* lv2Uri;
+    const char* vst3Binary;
+};
+
+const std::vector<Product> products {
+    { "oVlo Pro", OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro", OVLO_PRO_VST3_BINARY },
+    { "oVlo Free", OVLO_FREE_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-free",
+      OVLO_FREE_VST3_BINARY },
+};
+
+std::vector<std::vector<float>> makeNoise (int numChannels, int numSamples)
+{
+    juce::Random random (7);
+    std::vector<std::vector<float>> channels ((size_t) numChannels,
+                                              std::vector<float> ((size_t) numSamples));
+    for (auto& channel : channels)
+        for (auto& sample : channel)
+            sample = (random.nextFloat() * 2.0f - 1.0f) * 0.5f;
+    return channels;
+}
+
+/** The VST3 bundle folder from the module inside it (Contents/x86_64-linux/name.so). */
+juce::File vst3Bundle (const char* binary)
+{
+    return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+class Vst3Host
+{
+public:
+    explicit Vst3Host (const Product& product)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, vst3Bundle (product.vst3Binary).getFullPathName());
+        if (found.isEmpty())
+            return;
+
+        juce::String error;
+        instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        if (instance != nullptr)
+            instance->prepareToPlay (sampleRate, blockSize);
+    }
+
+    ~Vst3Host()
+    {
+        if (instance != nullptr)
+            instance->releaseResources();
+    }
+
+    /** VST3 hosts address parameters by hashed ids; the display name identifies them here. */
+    void setParameterByName (const juce::String& name, float normalisedValue)
+    {
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName (100) == name)
+                parameter->setValueNotifyingHost (normalisedValue);
+    }
+
+    juce::VST3PluginFormat format;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+};
+
+float gainOfMinus6dB()
+{
+    return std::pow (10.0f, -6.0f / 20.0f);
+}
+} // namespace
+
+TEST (RealHosts, Lv2BundlesLoadThroughLilvAndPassAudio)
+{
+    for (const auto& product : products)
+    {
+        SCOPED_TRACE (product.name);
+        Ovlo::test::Lv2Host host (product.lv2Bundle, product.lv2Uri, sampleRate, blockSize);
+        ASSERT_TRUE (host.isLoaded());
+        EXPECT_EQ (host.getName(), product.name);
+        EXPECT_EQ (host.getNumWritableParameters(), 18);
+        ASSERT_GE (host.getNumAudioInputs(), 2);
+        ASSERT_EQ (host.getNumAudioOutputs(), 2);
+
+        const auto input = makeNoise (host.getNumAudioInputs(), blockSize * numBlocks);
+        std::vector<std::vector<float>> output (2, std::vector<float> (input[0].size()));
+
+        const auto runRange = [&] (int firstBlock, int lastBlock)
+        {
+            for (int b = firstBlock; b < lastBlock; ++b)
+            {
+                std::vector<const float*> ins;
+                for (auto& channel : input)
+                    ins.push_back (channel.data() + b * blockSize);
+                std::vector<float*> outs { output[0].data() + b * blockSize,
+                                           output[1].data() + b * blockSize };
+                host.run (ins.data(), outs.data(), blockSize);
+            }
+        };
+
+        runRange (0, numBlocks / 2);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize * numBlocks / 2; ++i)
+                ASSERT_FLOAT_EQ (output[(size_t) ch][(size_t) i], input[(size_t) ch][(size_t) i])
+                    << "channel " << ch << " sample " << i;
+
+        // A parameter set with patch:Set reaches the processor: -6 dB output gain, after its
+        // 50 ms ramp.
+        host.setParameter (std::string (product.lv2Uri) + ":outputGain", -6.0f);
+        runRange (numBlocks / 2, numBlocks);
+        const auto last = input[0].size() - 1;
+        EXPECT_NEAR (output[0][last], input[0][last] * gainOfMinus6dB(), 1.0e-5f);
+    }
+}
+
+TEST (RealHosts, Vst3BundlesLoadThroughJuceAndPassAudio)
+{
+    for (const auto& product : products)
+    {
+        SCOPED_TRACE (product.name);
+        Vst3Host host (product);
+        ASSERT_NE (host.instance, nullptr);
+        auto& plugin = *host.instance;
+        EXPECT_EQ (plugin.getName(), product.name);
+        EXPECT_EQ (plugin.getParameters().size(), 18);
+        ASSERT_EQ (plugin.getTotalNumOutputChannels(), 2);
+
+        const auto numChannels = juce::jmax (plugin.getTotalNumInputChannels(),
+                                             plugin.getTotalNumOutputChannels());
+        const auto input = makeNoise (numChannels, blockSize * numBlocks);
+        std::vector<std::vector<float>> output (input);
+        juce::MidiBuffer midi;
+
+        const auto runRange = [&] (int firstBlock, int lastBlock)
+        {
+            for (int b = firstBlock; b < lastBlock; ++b)
+            {
+                std::vector<float*> channels;
+                for (auto& channel : output)
+                    channels.push_back (channel.data() + b * blockSize);
+                juce::AudioBuffer<float> buffer (channels.data(), numChannels, blockSize);
+                plugin.processBlock (buffer, midi);
+            }
+        };
+
+        runRange (0, numBlocks / 2);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize * numBlocks / 2; ++i)
+                ASSERT_FLOAT_EQ (output[(size_t) ch][(size_t) i], input[(size_t) ch][(size_t) i])
+                    << "channel " << ch << " sample " << i;
+
+        host.setParameterByName ("Output Gain", (-6.0f + 24.0f) / 48.0f);
+        runRange (numBlocks / 2, numBlocks);
+        const auto last = input[0].size() - 1;
+        EXPECT_NEAR (output[0][last], input[0][last] * gainOfMinus6dB(), 1.0e-5f);
+    }
+}
