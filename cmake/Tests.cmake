@@ -25,3 +25,7 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_PRO_VST3_BINARY="$<TARGET_FILE:OvloPro_VST3>"
     OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>")
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+
+# The command-line tools are tested as users run them.
+add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
+target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")

@@ -1,0 +1,357 @@
+// ovlo-render: runs an audio file through the oVlo processor, offline.
+
+#include "Main/ProcessorWrapper.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <iostream>
+#include <optional>
+
+namespace
+{
+const char* const usage = R"(usage: ovlo-render IN OUT [options]
+
+Runs IN (WAV, FLAC, OGG or AIFF) through oVlo and writes OUT (.wav or .flac, 24-bit).
+
+options:
+  --param ID=VALUE       set a parameter in its own units; choices take an index or their
+                         text (--param oversamplingFactor=4x), switches on/off; repeatable
+  --morph-sweep FROM:TO  automate "morph" from FROM to TO over the length of the file
+  --oversampling CHOICE  shorthand for --param oversamplingFactor=CHOICE (off, 2x .. 16x)
+  --block-size N         processing block size, 1 to 8192 (default 512)
+  --edition pro|free     which product to run (default pro)
+  --list-params          list every parameter with its range and default, then exit
+  --quiet                no progress display
+  --help                 this text
+)";
+
+struct Failure
+{
+    juce::String message;
+};
+
+struct Options
+{
+    juce::File input, output;
+    std::vector<std::pair<juce::String, juce::String>> parameters;
+    std::optional<std::pair<float, float>> morphSweep;
+    int blockSize = 512;
+    Ovlo::Edition edition = Ovlo::Edition::pro;
+    bool listParams = false;
+    bool quiet = false;
+};
+
+juce::File resolvePath (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+bool parseNumber (const juce::String& text, float& value)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+        return false;
+    value = trimmed.getFloatValue();
+    return std::isfinite (value);
+}
+
+Options parseArguments (const juce::StringArray& args)
+{
+    Options options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        const auto next = [&]
+        {
+            if (i + 1 >= args.size())
+                throw Failure { "option " + arg + " needs a value" };
+            return args[++i];
+        };
+
+        if (arg == "--help" || arg == "-h")
+        {
+            std::cout << usage;
+            std::exit (0);
+        }
+        else if (arg == "--param")
+        {
+            const auto assignment = next();
+            if (! assignment.contains ("="))
+                throw Failure { "--param takes ID=VALUE, got \"" + assignment + "\"" };
+            options.parameters.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
+                                             assignment.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (arg == "--oversampling")
+            options.parameters.emplace_back ("oversamplingFactor", next());
+        else if (arg == "--morph-sweep")
+        {
+            const auto range = next();
+            float from = 0.0f, to = 0.0f;
+            if (! parseNumber (range.upToFirstOccurrenceOf (":", false, false), from)
+                || ! parseNumber (range.fromFirstOccurrenceOf (":", false, false), to)
+                || ! range.contains (":"))
+                throw Failure { "--morph-sweep takes FROM:TO, got \"" + range + "\"" };
+            for (const auto value : { from, to })
+                if (value < 0.0f || value > 127.0f)
+                    throw Failure { "--morph-sweep value " + juce::String (value)
+                                    + " is out of range (0 to 127)" };
+            options.morphSweep = std::make_pair (from, to);
+        }
+        else if (arg == "--block-size")
+        {
+            const auto text = next();
+            options.blockSize = text.getIntValue();
+            if (! text.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 8192)
+                throw Failure { "--block-size must be a whole number from 1 to 8192, got \"" + text + "\"" };
+        }
+        else if (arg == "--edition")
+        {
+            const auto edition = next();
+            if (edition != "pro" && edition != "free")
+                throw Failure { "--edition is pro or free, got \"" + edition + "\"" };
+            options.edition = edition == "pro" ? Ovlo::Edition::pro : Ovlo::Edition::free;
+        }
+        else if (arg == "--list-params")
+            options.listParams = true;
+        else if (arg == "--quiet")
+            options.quiet = true;
+        else if (arg.startsWith ("--"))
+            throw Failure { "unknown option " + arg };
+        else
+            positional.add (arg);
+    }
+
+    if (options.listParams)
+        return options;
+    if (positional.size() != 2)
+        throw Failure { "expected IN and OUT files" };
+
+    options.input = resolvePath (positional[0]);
+    options.output = resolvePath (positional[1]);
+    return options;
+}
+
+/** Converts VALUE to the parameter's normalised value, or explains why it can't. */
+float normalisedValueFor (juce::RangedAudioParameter& parameter, const juce::String& id,
+                          const juce::String& text)
+{
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
+    {
+        auto index = choice->choices.indexOf (text, true);
+        float number = 0.0f;
+        if (index < 0 && parseNumber (text, number) && number == std::floor (number))
+            index = (int) number;
+        if (index < 0 || index >= choice->choices.size())
+            throw Failure { "value \"" + text + "\" is not a choice of " + id + " ("
+                            + choice->choices.joinIntoString (", ") + ", or 0 to "
+                            + juce::String (choice->choices.size() - 1) + ")" };
+        return choice->convertTo0to1 ((float) index);
+    }
+
+    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+    {
+        const auto lower = text.toLowerCase();
+        if (lower == "on" || lower == "true" || lower == "1")
+            return 1.0f;
+        if (lower == "off" || lower == "false" || lower == "0")
+            return 0.0f;
+        throw Failure { "value \"" + text + "\" for " + id + " must be on or off" };
+    }
+
+    float value = 0.0f;
+    const auto& range = parameter.getNormalisableRange();
+    if (! parseNumber (text, value))
+        throw Failure { "value \"" + text + "\" for " + id + " is not a number" };
+    if (value < range.start || value > range.end)
+        throw Failure { "value " + text + " is out of range for " + id + " ("
+                        + juce::String (range.start) + " to " + juce::String (range.end) + ")" };
+    return parameter.convertTo0to1 (value);
+}
+
+void listParameters (Ovlo::OvloAudioProcessor& processor)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        std::cout << ranged->getParameterID() << "  \"" << ranged->getName (100) << "\"  ";
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
+            std::cout << "choices: " << choice->choices.joinIntoString (", ");
+        else if (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr)
+            std::cout << "on/off";
+        else
+            std::cout << ranged->getNormalisableRange().start << " to "
+                      << ranged->getNormalisableRange().end << " " << ranged->getLabel();
+        std::cout << "  default " << ranged->getText (ranged->getDefaultValue(), 100) << "\n";
+    }
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate,
+                                                       int numChannels)
+{
+    std::unique_ptr<juce::AudioFormat> format;
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension == ".wav")
+        format = std::make_unique<juce::WavAudioFormat>();
+    else if (extension == ".flac")
+        format = std::make_unique<juce::FlacAudioFormat>();
+    else
+        throw Failure { "output file must end in .wav or .flac: " + file.getFullPathName() };
+
+    if (! file.getParentDirectory().createDirectory())
+        throw Failure { "cannot create the folder of " + file.getFullPathName() };
+    file.deleteFile();
+
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (! stream->openedOk())
+        throw Failure { "cannot write " + file.getFullPathName() };
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 24, {}, 0));
+    if (writer == nullptr)
+        throw Failure { "cannot write " + juce::String (numChannels) + " channels at "
+                        + juce::String (sampleRate) + " Hz to " + file.getFullPathName() };
+    stream.release(); // now owned by the writer
+    return writer;
+}
+
+int run (const Options& options)
+{
+    Ovlo::OvloAudioProcessorWrapper processor (options.edition);
+    if (options.listParams)
+    {
+        listParameters (processor);
+        return 0;
+    }
+
+    if (! options.input.existsAsFile())
+        throw Failure { "input file not found: " + options.input.getFullPathName() };
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    if (reader == nullptr)
+        throw Failure { "cannot read " + options.input.getFullPathName()
+                        + " (not a WAV, FLAC, OGG or AIFF file?)" };
+
+    const auto numChannels = (int) reader->numChannels;
+    const auto sampleRate = reader->sampleRate;
+    const auto length = (int) reader->lengthInSamples;
+    if (numChannels < 1 || numChannels > 2)
+        throw Failure { "only mono and stereo files are supported; "
+                        + options.input.getFileName() + " has " + juce::String (numChannels)
+                        + " channels" };
+
+    for (const auto& [id, value] : options.parameters)
+    {
+        auto* parameter = processor.getParameterTree().getParameter (id);
+        if (parameter == nullptr)
+            throw Failure { "unknown parameter \"" + id + "\" (see --list-params)" };
+        parameter->setValueNotifyingHost (normalisedValueFor (*parameter, id, value));
+    }
+
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (channelSet);
+    layout.inputBuses.add (juce::AudioChannelSet::disabled());
+    layout.outputBuses.add (channelSet);
+    if (! processor.setBusesLayout (layout))
+        throw Failure { "the processor refused a " + channelSet.getDescription() + " layout" };
+
+    auto* morph = processor.getParameterTree().getParameter (Ovlo::ID::morph.getParamID());
+    if (options.morphSweep)
+        morph->setValueNotifyingHost (morph->convertTo0to1 (options.morphSweep->first));
+
+    processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize);
+    const auto latency = processor.getLatencySamples();
+
+    auto writer = createWriter (options.output, sampleRate, numChannels);
+
+    // The processor's latency is rendered past the end of the input and dropped from the start,
+    // so the output lines up with the input sample for sample.
+    juce::AudioBuffer<float> block (numChannels, options.blockSize);
+    juce::MidiBuffer midi;
+    const auto total = length + latency;
+    auto lastProgress = -1;
+    const auto showProgress = ! options.quiet && length > (int) (10.0 * sampleRate);
+    const auto startTime = juce::Time::getMillisecondCounterHiRes();
+    auto peak = 0.0f;
+
+    for (int position = 0; position < total; position += options.blockSize)
+    {
+        const auto count = juce::jmin (options.blockSize, total - position);
+        block.clear();
+        if (position < length)
+            reader->read (&block, 0, juce::jmin (count, length - position), position, true, true);
+
+        if (options.morphSweep)
+        {
+            const auto [from, to] = *options.morphSweep;
+            const auto fraction = length > 1 ? juce::jmin (1.0f, (float) position / (float) (length - 1)) : 1.0f;
+            morph->setValueNotifyingHost (morph->convertTo0to1 (from + (to - from) * fraction));
+        }
+
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, count);
+        processor.processBlock (view, midi);
+
+        const auto skip = juce::jlimit (0, count, latency - position);
+        if (count > skip)
+        {
+            peak = juce::jmax (peak, view.getMagnitude (skip, count - skip));
+            if (! writer->writeFromAudioSampleBuffer (view, skip, count - skip))
+                throw Failure { "writing " + options.output.getFullPathName() + " failed" };
+        }
+
+        const auto percent = (int) (100.0 * (position + count) / juce::jmax (1, total));
+        if (showProgress && percent / 5 != lastProgress / 5)
+        {
+            std::cerr << "\rRendering: " << percent << "%" << std::flush;
+            lastProgress = percent;
+        }
+    }
+    if (showProgress)
+        std::cerr << "\n";
+    writer.reset();
+
+    const auto seconds = length / sampleRate;
+    const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
+    std::cout << "Rendered " << options.input.getFullPathName() << "\n"
+              << "      to " << options.output.getFullPathName() << "\n"
+              << "  " << processor.getName() << ", " << juce::String (seconds, 2) << " s, "
+              << sampleRate << " Hz, " << numChannels << (numChannels == 1 ? " channel" : " channels")
+              << ", block size " << options.blockSize << ", oversampling "
+              << processor.getTypedParameters().oversamplingFactor->getCurrentChoiceName() << "\n";
+    if (options.morphSweep)
+        std::cout << "  morph swept from " << options.morphSweep->first << " to "
+                  << options.morphSweep->second << "\n";
+    for (const auto& [id, value] : options.parameters)
+        std::cout << "  " << id << " = " << value << "\n";
+    std::cout << "  latency " << latency << " samples (compensated), output peak "
+              << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS, rendered in "
+              << juce::String (elapsed, 2) << " s (" << juce::String (seconds / juce::jmax (elapsed, 1.0e-6), 1)
+              << "x real time)\n";
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::CharPointer_UTF8 (argv[i]));
+
+    try
+    {
+        return run (parseArguments (args));
+    }
+    catch (const Failure& failure)
+    {
+        std::cerr << "ovlo-render: " << failure.message << "\n";
+        if (args.isEmpty())
+            std::cerr << usage;
+        return 1;
+    }
+}

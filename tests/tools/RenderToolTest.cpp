@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+struct RunResult
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+RunResult runTool (const juce::StringArray& arguments)
+{
+    juce::StringArray command { OVLO_RENDER_BINARY };
+    command.addArray (arguments);
+    command.add ("--quiet");
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    return { (int) process.getExitCode(), output };
+}
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+        new juce::FileOutputStream (file), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+juce::AudioBuffer<float> readAudio (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    return buffer;
+}
+
+class RenderTool : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir.createDirectory();
+        juce::AudioBuffer<float> tone (2, 9600);
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                tone.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i));
+        writeWav (input, tone, 48000.0);
+
+        juce::AudioBuffer<float> quad (4, 100);
+        quad.clear();
+        writeWav (quadInput, quad, 48000.0);
+        notAudio.replaceWithText ("this is not audio");
+    }
+
+    juce::TemporaryFile folder { "render" };
+    juce::File dir = folder.getFile();
+    juce::File input = dir.getChildFile ("in.wav");
+    juce::File quadInput = dir.getChildFile ("quad.wav");
+    juce::File notAudio = dir.getChildFile ("text.wav");
+    juce::File output = dir.getChildFile ("out.wav");
+};
+} // namespace
+
+TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
+{
+    const struct
+    {
+        juce::StringArray arguments;
+        const char* expectedMessage;
+    } cases[] = {
+        { { dir.getChildFile ("missing.wav").getFullPathName(), output.getFullPathName() },
+          "input file not found" },
+        { { notAudio.getFullPathName(), output.getFullPathName() }, "cannot read" },
+        { { quadInput.getFullPathName(), output.getFullPathName() }, "only mono and stereo" },
+        { { input.getFullPathName(), dir.getChildFile ("out.mp3").getFullPathName() },
+          "must end in .wav or .flac" },
+        { { input.getFullPathName(), output.getFullPathName(), "--param", "nope=1" },
+          "unknown parameter \"nope\"" },
+        { { input.getFullPathName(), output.getFullPathName(), "--param", "mix=150" },
+          "out of range for mix" },
+        { { input.getFullPathName(), output.getFullPathName(), "--param", "qScale=-4" },
+          "out of range for qScale" },
+        { { input.getFullPathName(), output.getFullPathName(), "--oversampling", "32x" },
+          "not a choice of oversamplingFactor" },
+        { { input.getFullPathName(), output.getFullPathName(), "--param", "bypass=maybe" },
+          "must be on or off" },
+        { { input.getFullPathName(), output.getFullPathName(), "--morph-sweep", "0:200" },
+          "out of range" },
+        { { input.getFullPathName(), output.getFullPathName(), "--block-size", "0" },
+          "--block-size must be" },
+        { { input.getFullPathName() }, "expected IN and OUT" },
+        { { input.getFullPathName(), output.getFullPathName(), "--frobnicate" },
+          "unknown option --frobnicate" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runTool (c.arguments);
+        EXPECT_EQ (result.exitCode, 1) << c.arguments.joinIntoString (" ");
+        EXPECT_TRUE (result.output.contains (c.expectedMessage))
+            << c.arguments.joinIntoString (" ") << "\n" << result.output;
+    }
+    EXPECT_FALSE (output.exists());
+}
+
+TEST_F (RenderTool, RendersAFileWithParametersAndKeepsItsLength)
+{
+    const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
+                                   "outputGain=-6", "--param", "scaleType=Major",
+                                   "--block-size", "333", "--morph-sweep", "0:127" });
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("morph swept from 0 to 127")) << result.output;
+
+    const auto in = readAudio (input);
+    const auto out = readAudio (output);
+    ASSERT_EQ (out.getNumChannels(), 2);
+    ASSERT_EQ (out.getNumSamples(), in.getNumSamples());
+    // After the 50 ms gain ramp the level is 6 dB down.
+    const auto ratio = out.getRMSLevel (0, 4800, 4800) / in.getRMSLevel (0, 4800, 4800);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (ratio), -6.0f, 0.3f);
+}
