@@ -32,6 +32,7 @@ Q_RANGE = (0.5, 10.0)
 GAIN_RANGE = (-24.0, 24.0)
 DRIVE_RANGE = (0.0, 3.0)
 HAND_WRITTEN = {"General--basic-4band-morph.json"}
+MAX_DRIVEN_BANDS = 4
 
 # Point and state counts over the whole factory set, the default preset included.
 EXPECTED_POINT_COUNTS = {2: 3, 3: 4, 4: 14, 5: 17, 6: 29, 7: 2, 8: 22, 10: 9, 12: 5, 16: 13,
@@ -299,6 +300,11 @@ def build(file_name, name, num_states, make):
         if len(state) != num_points:
             raise ValueError(f"{file_name}: state {s} has {len(state)} points, not {num_points}")
         clean.append([tidy(file_name, s, p) for p in state])
+        # Every driven band is a saturation stage in series with the others, each changing the
+        # level; a few carry the colour, more would only pile up level and distortion.
+        driven = sum(1 for p in clean[-1] if p.drive > 0.0)
+        if driven > MAX_DRIVEN_BANDS:
+            raise ValueError(f"{file_name}: state {s} drives {driven} bands")
     return num_points, clean
 
 
@@ -439,17 +445,18 @@ def _():
 
 @preset("Bass--sub-bass-enhancer.json", "Sub Bass Enhancer", 5)
 def _():
-    """Lifts and saturates the 30-80 Hz sub region: the low bands climb from +2 to +8 dB and are
-    driven by a tube stage whose harmonics make the sub audible on small speakers; the 100-200 Hz
-    bands add a softer tanh glow, and the low mids are kept clean with a small cut at 300 Hz."""
+    """Lifts and saturates the 30-80 Hz sub region: the low bands climb from +2 to +8 dB and the
+    three bands between 38 and 86 Hz are driven by a tube stage whose harmonics make the sub
+    audible on small speakers; the 130 Hz band adds a softer tanh glow, and the low mids are kept
+    clean with a small cut at 300 Hz."""
     def sub(lift, low_mid, drive):
         return G({25: lift * 0.3, 35: lift, 70: lift * 0.9, 100: lift * 0.35, 160: low_mid,
                   300: -0.45 * lift, 600: 0},
-                 drive=(20, 95, drive), sat="tube")
+                 drive=(30, 95, drive), sat="tube")
     states = graphic(GRAPHIC16, 1.8, [sub(2, 0, 0.3), sub(3.5, 0.3, 0.7), sub(5, 0.6, 1.1),
                                      sub(6.5, 0.8, 1.6), sub(8, 1.0, 2.0)])
     harmonics = ramp(0.0, 0.8).values(5, False)
-    return [[p._replace(drive=harmonics[s], sat="tanh") if 100 <= p.freq <= 200 else p
+    return [[p._replace(drive=harmonics[s], sat="tanh") if 100 <= p.freq <= 150 else p
              for p in state] for s, state in enumerate(states)]
 
 
@@ -470,9 +477,10 @@ def _():
 
 @preset("Bass--synth-bass-growl.json", "Synth Bass Growl", 5)
 def _():
-    """A comb of ten narrow, hard-clipped resonances alternating with notches (300 Hz - 3 kHz)
-    over a tube-driven sub foundation: the comb shifts upward and deepens from state to state,
-    turning a plain synth bass into a snarling, moving growl. Fizz above 4 kHz is reined in."""
+    """A comb of ten narrow resonances alternating with notches (300 Hz - 3 kHz, the two lowest
+    peaks hard-clipped) over a tube-driven sub foundation: the comb shifts upward and deepens
+    from state to state, turning a plain synth bass into a snarling, moving growl. Fizz above
+    4 kHz is reined in."""
     shift = ramp(1.0, 1.6).values(5, True)
     depth = ramp(0.5, 1.0).values(5, False)
     drive = ramp(0.3, 2.5).values(5, False)
@@ -482,7 +490,7 @@ def _():
         for k, f in enumerate(log_spaced(300.0, 3000.0, 10)):
             peak = k % 2 == 0
             points.append(P(f * shift[s], 5.0, (7.0 if peak else -6.0) * depth[s],
-                            drive[s] if peak else 0.0, "hardclip"))
+                            drive[s] if k in (0, 2) else 0.0, "hardclip"))
         points += [P(4000, 1.0, -1.5 - 1.5 * t), P(6000, 1.0, -2 - 2 * t),
                    P(9000, 0.8, -2.5 - 2.5 * t), P(14000, 0.7, -3 - 3 * t)]
         return points
@@ -497,7 +505,7 @@ def _():
     def warm(a):
         return G({40: 0.3 * a, 80: a, 150: a, 300: 0.3 * a, 600: -0.4 * a, 1500: 0.5 - 0.4 * a,
                   3000: 0.5 - 0.7 * a, 6000: -1.0 * a, 12000: -1.4 * a},
-                 drive=(60, 310, 0.2 * a), sat="tube")
+                 drive=(80, 210, 0.2 * a), sat="tube")
     return graphic(GRAPHIC16, 1.8, [warm(1), warm(2), warm(3), warm(4), warm(5)])
 
 
@@ -509,13 +517,13 @@ def _():
     return graphic(GRAPHIC16, 1.8, [
         G({30: 4, 50: 6, 80: 3, 150: 0, 300: -2, 1000: 0, 3000: 0, 10000: -1}),
         G({30: 3, 50: 5, 80: 3, 120: 1, 300: -3, 1000: 0.5, 3000: 1},
-          drive=(20, 130, 0.5), sat="tube"),
+          drive=(50, 140, 0.5), sat="tube"),
         G({30: 2, 50: 4, 80: 4, 120: 2, 250: -3, 600: 0, 1200: 2, 3000: 2, 10000: -1},
-          drive=(20, 160, 1.0), sat="tube"),
+          drive=(50, 140, 1.0), sat="tube"),
         G({30: 1, 50: 3, 80: 4, 150: 3, 300: -2, 800: 2, 1500: 3, 3000: 3, 10000: -2},
-          drive=(60, 1600, 1.5), sat="tanh"),
+          drive=(80, 210, 1.5), sat="tanh"),
         G({30: 0, 50: 2, 80: 4, 150: 4, 300: -1, 800: 3, 1500: 4, 3000: 4, 6000: 1, 10000: -3},
-          drive=(60, 2100, 2.5), sat="hardclip"),
+          drive=(120, 310, 2.5), sat="hardclip"),
     ])
 
 
@@ -553,8 +561,7 @@ def _():
         B(800, 1.0, ramp(1, 4), ramp(0.5, 3.0), "hardclip"),
         B(1600, 2.0, ramp(1, 5), ramp(0.5, 3.0), "hardclip"),
     ] + [
-        B(f, 6.0, ramp(3, 9) if sign > 0 else ramp(-3, -9),
-          ramp(0, 1.5) if sign > 0 else 0, "hardclip")
+        B(f, 6.0, ramp(3, 9) if sign > 0 else ramp(-3, -9))
         for f, sign in jagged
     ] + [
         B(15000, 1.0, ramp(0, -10)),
@@ -600,15 +607,17 @@ def _():
 @preset("Creative--feedback-sim.json", "Feedback Simulator", 8)
 def _():
     """Live-sound feedback building up: razor-thin resonances at typical ringing frequencies
-    appear one after the other and grow louder from state to state; the loudest ones soft-clip
-    like an overdriven PA."""
+    appear one after the other and grow louder from state to state; the two that started first
+    soft-clip like an overdriven PA once they are loud."""
     rings = [(630, 0), (1250, 1), (250, 2), (2500, 3), (3150, 4), (5000, 5)]
 
     def state(s, t):
         points = []
         for f, start in rings:
             gain = 0.0 if s < start else min(15.0, 4.0 + 3.0 * (s - start))
-            points.append(P(f, 10.0, gain, max(0.0, (gain - 9.0) / 4.0), "softclip"))
+            clipped = start <= 1  # the first two rings become the loudest
+            points.append(P(f, 10.0, gain, max(0.0, (gain - 9.0) / 4.0) if clipped else 0.0,
+                            "softclip"))
         return points
     return per_state(8, state)
 
@@ -626,9 +635,9 @@ def _():
 
 @preset("Creative--industrial.json", "Industrial", 4)
 def _():
-    """Metal and machinery: eight narrow, hard-clipped resonances on the inharmonic mode ratios
-    of struck bars and plates (base rising from 420 to 520 Hz), a driven thud, a hollowed-out
-    body and a grinding top. From rusty to a full industrial crush."""
+    """Metal and machinery: eight narrow resonances on the inharmonic mode ratios of struck bars
+    and plates (base rising from 420 to 520 Hz; the two lowest hard-clipped), a driven thud, a
+    hollowed-out body and a grinding, clipped top. From rusty to a full industrial crush."""
     ratios = [1.0, 1.59, 2.14, 2.76, 3.5, 5.4, 8.93, 13.34]
     return [
         B(40, 0.7, ramp(-6, -18)),
@@ -637,7 +646,8 @@ def _():
         B(300, 1.0, ramp(-2, -6)),                                       # hollow body
         B(1800, 2.5, ramp(-3, -9)),
     ] + [
-        B(ramp(420 * r, 520 * r), ramp(6, 10), ramp(3, 9), ramp(0.5, 3.0), "hardclip")
+        B(ramp(420 * r, 520 * r), ramp(6, 10), ramp(3, 9),
+          ramp(0.5, 3.0) if r < 2.0 else 0.0, "hardclip")
         for r in ratios
     ] + [
         B(7000, 1.0, ramp(0, 4), ramp(0, 2.0), "hardclip"),                # grinding top
@@ -668,7 +678,7 @@ def _():
 def _():
     """A bank of 24 tuned resonators: four chord tones in six octaves (110 Hz - 6.3 kHz) ring
     along with the input. It starts on a soft A minor 7, rings harder, glides to F major 7 and
-    ends on a tanh-driven C major 7."""
+    ends on a C major 7 whose lowest octave is tanh-driven."""
     chords = [
         ([45, 48, 52, 55], 4.0, 8.0, 0.0),     # A C E G
         ([45, 48, 52, 55], 7.0, 9.0, 0.0),
@@ -679,7 +689,7 @@ def _():
     def state(s, t):
         notes, gain, q, drive = chords[s]
         return [P(midi_hz(notes[i % 4] + 12 * (i // 4)), q, gain * (1.0 - 0.06 * (i // 4)),
-                  drive, "tanh") for i in range(24)]
+                  drive if i < 4 else 0.0, "tanh") for i in range(24)]
     return per_state(4, state)
 
 
@@ -703,7 +713,7 @@ def _():
 def _():
     """Glittering highs: twelve narrow peaks a quarter octave apart from 2.5 kHz up to 17 kHz,
     a broad air lift and a lighter low end. The peaks drift upward, sharpen and gain a soft-clip
-    sparkle from a subtle sheen to a glassy shimmer."""
+    sparkle on the two highest from a subtle sheen to a glassy shimmer."""
     shift = ramp(1.0, 1.06).values(5, True)
 
     def state(s, t):
@@ -711,7 +721,7 @@ def _():
                   P(12000, 0.6, 0.5 + 2.0 * t)]
         for k in range(12):
             f = min(20000.0, 2500.0 * 2.0 ** (k / 4.0) * shift[s])
-            points.append(P(f, 4.0 + 5.0 * t, 1.0 + 2.0 * t, 0.8 * t if k >= 6 else 0.0,
+            points.append(P(f, 4.0 + 5.0 * t, 1.0 + 2.0 * t, 0.8 * t if k >= 10 else 0.0,
                             "softclip"))
         return points
     return per_state(5, state)
@@ -805,21 +815,21 @@ def _():
         G({100: -2, 300: -2, 1000: 0, 5000: 4, 10000: 5}),                        # crisp
         G({60: -2, 300: 0, 800: 3, 1500: 4, 3000: 2, 10000: -2}),                 # mid-forward
         G({100: -15, 250: -8, 600: 2, 1500: 6, 3000: -2, 6000: -18},
-          drive=(400, 3000, 1.0), sat="softclip"),                                # telephone
+          drive=(600, 1600, 1.0), sat="softclip"),                                # telephone
         G({100: -10, 300: -2, 1000: 4, 3000: 0, 5000: -10, 9000: -18},
-          drive=(150, 2000, 1.5), sat="tube"),                                    # dusty radio
+          drive=(400, 1100, 1.5), sat="tube"),                                    # dusty radio
         G({80: 2, 200: 3, 1000: -1, 4000: -6, 10000: -10}),                       # dark room
         G({200: -2, 1000: 0, 4000: 1, 8000: 3, 14000: 6}),                        # air lift
         G({50: 4, 150: 2, 400: -3, 1000: 0, 3000: 1, 9000: 3},
-          drive=(20, 200, 0.8), sat="tube"),                                      # big room
+          drive=(50, 100, 0.8), sat="tube"),                                      # big room
         G({40: 6, 70: 5, 200: -2, 2000: -1}),                                     # sub-heavy
         G({100: -18, 300: -12, 800: -4, 2000: 0, 6000: 4, 11000: 5}),             # hi-hat focus
         G({80: 3, 250: 0, 1000: 3, 3000: 4, 8000: 0},
-          drive=(60, 5000, 2.0), sat="hardclip"),                                 # crunch
+          drive=(900, 2400, 2.0), sat="hardclip"),                                 # crunch
         G({60: -8, 150: 2, 800: 4, 3000: -4, 6000: -14, 12000: -20},
-          drive=(100, 3000, 2.5), sat="hardclip"),                                # lo-fi crush
+          drive=(400, 1100, 2.5), sat="hardclip"),                                # lo-fi crush
         G({50: 5, 120: 3, 400: -4, 2000: 3, 5000: 5, 12000: 3},
-          drive=(40, 6000, 3.0), sat="hardclip"),                                 # smashed
+          drive=(250, 700, 3.0), sat="hardclip"),                                 # smashed
     ])
 
 
@@ -857,17 +867,17 @@ def _():
         G({60: 3, 120: 2, 400: -5, 1000: 0, 2500: 4, 5000: 3, 10000: 0}),        # rock
         G({40: -1, 80: 2, 400: -6, 800: -3, 3500: 6, 6000: 6, 9000: 3, 14000: 0}),  # metal beater
         G({50: 5, 100: 3, 300: -4, 1500: 1, 3000: 2, 8000: 0},
-          drive=(20, 160, 1.5), sat="tanh"),                                     # techno
+          drive=(50, 140, 1.5), sat="tanh"),                                     # techno
         G({55: 4, 110: 3, 300: -3, 1200: 1, 5000: 1, 10000: 1},
-          drive=(20, 160, 0.8), sat="tube"),                                     # house
+          drive=(50, 140, 0.8), sat="tube"),                                     # house
         G({50: 4, 100: 4, 300: -2, 2000: 0, 5000: -3, 10000: -8},
-          drive=(20, 500, 1.5), sat="tube"),                                     # dusty hip-hop
+          drive=(80, 210, 1.5), sat="tube"),                                     # dusty hip-hop
         G({30: -6, 70: 3, 150: 3, 400: 0, 2000: -2, 5000: -8, 10000: -14},
-          drive=(20, 450, 2.0), sat="tube"),                                     # lo-fi
+          drive=(80, 210, 2.0), sat="tube"),                                     # lo-fi
         G({40: 6, 80: 5, 200: 2, 400: -2, 2000: 3, 4000: 2, 8000: 0},
-          drive=(20, 210, 2.5), sat="hardclip"),                                 # distorted trap
+          drive=(40, 140, 2.5), sat="hardclip"),                                 # distorted trap
         G({50: 5, 100: 5, 300: 0, 1000: 3, 3000: 5, 8000: 2},
-          drive=(20, 3100, 3.0), sat="hardclip"),                                # crushed
+          drive=(250, 700, 3.0), sat="hardclip"),                                # crushed
     ])
 
 
@@ -892,18 +902,18 @@ def _():
 
 @preset("Drums--parallel-crush.json", "Parallel Crush", 5)
 def _():
-    """The sound of a crushed parallel drum bus, in one insert: a driven low end, hard-clipped
-    snare and mid frequencies, a smile-shaped lift of lows and highs, and the crush's harsh
-    fizz filed off at 7 kHz and above 16 kHz. Blend with the mix control for classic parallel
-    crushing."""
+    """The sound of a crushed parallel drum bus, in one insert: a tube-driven kick, hard-clipped
+    snare and mid frequencies, a soft-clipped top, a smile-shaped lift of lows and highs, and
+    the crush's harsh fizz filed off at 7 kHz and above 16 kHz. Blend with the mix control for
+    classic parallel crushing."""
     return [
         B(45, 1.0, ramp(1, 4), ramp(0.5, 2.0), "tube"),
-        B(90, 1.2, ramp(1, 3), ramp(0.5, 2.0), "tanh"),
+        B(90, 1.2, ramp(1, 3)),
         B(200, 1.0, ramp(0, -2)),
         B(400, 1.2, ramp(-1, -4)),
         B(800, 1.2, ramp(0, 2), ramp(1.0, 3.0), "hardclip"),
         B(1500, 1.5, ramp(0, 2), ramp(1.0, 3.0), "hardclip"),
-        B(3000, 1.5, ramp(1, 3), ramp(0.5, 2.5), "hardclip"),
+        B(3000, 1.5, ramp(1, 3)),
         B(5000, 1.2, ramp(0, 3)),
         B(7000, 1.5, ramp(0, -2)),
         B(10000, 1.0, ramp(1, 4), ramp(0, 1.0), "softclip"),
@@ -966,16 +976,16 @@ def _():
         G({100: -6, 200: 0, 1000: 2, 3000: 4, 6000: 3, 12000: 0}),                # funk
         G({100: -4, 200: 2, 500: -3, 3000: 3, 8000: 4, 14000: 4}),                # bright pop
         G({100: 0, 200: 3, 600: 1, 2000: 0, 6000: -4, 12000: -8},
-          drive=(60, 1100, 1.0), sat="tube"),                                     # vintage
+          drive=(180, 460, 1.0), sat="tube"),                                     # vintage
         G({100: -8, 300: -2, 1500: 3, 3000: 4, 7000: 4, 14000: 0}),               # trap
         G({100: -8, 250: 3, 800: 2, 3000: -2, 6000: -10, 12000: -16},
-          drive=(150, 2100, 2.0), sat="tube"),                                    # lo-fi
+          drive=(180, 460, 2.0), sat="tube"),                                    # lo-fi
         G({100: -4, 200: 5, 300: 3, 1000: 0, 5000: 3, 10000: 4},
-          drive=(150, 1100, 1.0), sat="tanh"),                                    # gated eighties
+          drive=(180, 310, 1.0), sat="tanh"),                                    # gated eighties
         G({100: -6, 250: 2, 800: 4, 2500: 6, 6000: 2, 12000: 0},
-          drive=(150, 6500, 2.5), sat="hardclip"),                                # industrial
+          drive=(900, 2400, 2.5), sat="hardclip"),                                # industrial
         G({120: -4, 220: 5, 800: 3, 2500: 5, 6000: 4, 12000: 2},
-          drive=(150, 6500, 3.0), sat="hardclip"),                                # smashed
+          drive=(180, 460, 3.0), sat="hardclip"),                                # smashed
     ])
 
 
@@ -1105,10 +1115,11 @@ def _():
 def _():
     """Sixteen resonators on the notes of an A major triad from A2 (110 Hz) to A7 (3.5 kHz).
     They start as a faint tint and become sharper and louder until the input rings like a
-    sympathetic string bank, with a little tanh drive at the end."""
+    sympathetic string bank, with a little tanh drive on the lowest triad at the end."""
     notes = [45 + 12 * (i // 3) + (0, 4, 7)[i % 3] for i in range(16)]
     return [
-        B(midi_hz(n), ramp(4, 10), ramp(3, 9) if n < 80 else ramp(2, 6), ramp(0, 0.8), "tanh")
+        B(midi_hz(n), ramp(4, 10), ramp(3, 9) if n < 80 else ramp(2, 6),
+          ramp(0, 0.8) if n < 57 else 0.0, "tanh")
         for n in notes
     ]
 
@@ -1140,7 +1151,7 @@ def _():
                   16000: 1.0 + 4.0 * t}
         if presence / 2 > hp * 1.5:
             points[presence / 2] = 0
-        return G(points, drive=(3000, 20000, max(0.0, (s - 11) * 0.4)), sat="softclip")
+        return G(points, drive=(4000, 20000, max(0.0, (s - 11) * 0.4)), sat="softclip")
     return graphic(GRAPHIC16, 1.8, per_state(16, shape))
 
 
@@ -1558,10 +1569,10 @@ def _():
 
 @preset("Mix and Master--analog-glue.json", "Analog Glue", 5)
 def _():
-    """The gentle colour of an analog bus: tube saturation on the lows and mids with small
+    """The gentle colour of an analog bus: tube saturation at 120 Hz and 1.5 kHz with small
     lifts, a hair less low-mid build-up, and a tanh-softened air band. Subtle to warm."""
     return [
-        B(40, 0.8, ramp(0.5, 1.5), ramp(0.2, 0.8), "tube"),
+        B(40, 0.8, ramp(0.5, 1.5)),
         B(120, 1.0, ramp(0.5, 1.5), ramp(0.2, 0.8), "tube"),
         B(400, 0.9, ramp(0, -1)),
         B(1500, 0.8, ramp(0, 0.5), ramp(0.2, 1.0), "tube"),
@@ -1701,15 +1712,15 @@ def _():
 @preset("Mix and Master--tape-character.json", "Tape Character", 5)
 def _():
     """Analog tape: the head bump at 70-90 Hz with the dip below it, soft-clip tape saturation
-    through the mids (tube on the low mids), and the gentle high-frequency loss of tape. From
-    a fresh, fast tape to a saturated, worn one."""
+    on the bump and the mids (tube on the low mids), and the gentle high-frequency loss of tape.
+    From a fresh, fast tape to a saturated, worn one."""
     return [
         B(25, 0.7, ramp(-1, -4)),
         B(ramp(70, 90), 1.2, ramp(1, 3), ramp(0.2, 1.0), "softclip"),   # head bump
         B(40, 2.0, ramp(0, -1)),                                       # dip below the bump
         B(200, 1.0, ramp(0, 0.5), ramp(0.2, 1.0), "tube"),
         B(800, 1.0, ramp(0, 0.5), ramp(0.3, 1.5), "softclip"),
-        B(2500, 1.0, ramp(0, 0.5), ramp(0.2, 1.2), "softclip"),
+        B(2500, 1.0, ramp(0, 0.5)),
         B(6000, 1.0, ramp(0, -0.5)),
         B(10000, 0.9, ramp(-0.5, -2)),
         B(14000, 0.8, ramp(-1, -4)),
@@ -2028,7 +2039,7 @@ def _():
 def _():
     """Twelve deliberately abrupt filter patterns for stuttering, glitched vocals. Each state is
     a pattern over twelve bands from 80 Hz to 12 kHz: '+' a +8 dB peak, '-' a -14 dB cut, '.'
-    untouched. Some patterns hard-clip their peaks. Step morph for the glitch."""
+    untouched. Some patterns hard-clip their two lowest peaks. Step morph for the glitch."""
     patterns = [
         ("....+..+....", 0.0),   # faint resonances
         ("--..+..+..--", 0.0),   # band-limited
@@ -2046,9 +2057,10 @@ def _():
     freqs = log_spaced(80.0, 12000.0, 12)
     states = []
     for pattern, drive in patterns:
+        clipped = [i for i, c in enumerate(pattern) if c == "+"][:2]
         states.append([P(f, 3.0, {"+": 8.0, "-": -14.0, ".": 0.0}[c],
-                         drive if c == "+" else 0.0, "hardclip")
-                       for f, c in zip(freqs, pattern)])
+                         drive if i in clipped else 0.0, "hardclip")
+                       for i, (f, c) in enumerate(zip(freqs, pattern))])
     return states
 
 
