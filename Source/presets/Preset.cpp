@@ -1,0 +1,106 @@
+#include "presets/Preset.h"
+
+#include <array>
+
+namespace
+{
+// Index is the saturation type code.
+const std::array<const char*, 5> saturationTypeTexts { "none", "tanh", "softclip", "hardclip",
+                                                       "tube" };
+
+EQPoint readPoint (const juce::var& element)
+{
+    EQPoint point;
+    auto* object = element.getDynamicObject();
+
+    if (object == nullptr)
+        return point;
+
+    const auto number = [object] (const char* key, float fallback)
+    {
+        const juce::Identifier id (key);
+        return object->hasProperty (id) ? (float) (double) object->getProperty (id) : fallback;
+    };
+
+    point.freq = number ("freq", 1000.0f);
+    point.q = number ("q", 1.0f);
+    point.gain = number ("gain", 0.0f);
+    point.drive = number ("drive", 0.0f);
+
+    const juce::Identifier satTypeId ("satType");
+    point.satType = object->hasProperty (satTypeId)
+                        ? saturationTypeFromText (object->getProperty (satTypeId).toString())
+                        : 0;
+    return point;
+}
+} // namespace
+
+bool Preset::isUsable() const noexcept
+{
+    if (states.size() < 2 || numPoints < 1)
+        return false;
+
+    for (const auto& state : states)
+        if (state.size() != numPoints)
+            return false;
+
+    return true;
+}
+
+juce::String saturationTypeToText (int code)
+{
+    if (code < 1 || code >= (int) saturationTypeTexts.size())
+        return saturationTypeTexts[0];
+
+    return saturationTypeTexts[(size_t) code];
+}
+
+int saturationTypeFromText (const juce::String& text)
+{
+    for (size_t code = 1; code < saturationTypeTexts.size(); ++code)
+        if (text.equalsIgnoreCase (saturationTypeTexts[code]))
+            return (int) code;
+
+    return 0;
+}
+
+std::optional<Preset> parsePresetDocument (const juce::String& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+
+    const auto document = juce::JSON::parse (text);
+    auto* root = document.getDynamicObject();
+
+    if (root == nullptr)
+        return std::nullopt;
+
+    const auto presetValue = root->getProperty ("preset");
+    auto* object = presetValue.getDynamicObject();
+
+    if (object == nullptr)
+        return std::nullopt;
+
+    Preset preset;
+    preset.name = object->hasProperty ("name") ? object->getProperty ("name").toString()
+                                               : juce::String ("Unnamed");
+    preset.numPoints = object->hasProperty ("numPoints") ? (int) object->getProperty ("numPoints")
+                                                         : 0;
+
+    if (auto* states = object->getProperty ("states").getArray())
+    {
+        for (const auto& stateValue : *states)
+        {
+            juce::Array<EQPoint> state;
+
+            if (auto* points = stateValue.getArray())
+                for (const auto& pointValue : *points)
+                    state.add (readPoint (pointValue));
+
+            preset.states.add (std::move (state));
+        }
+    }
+
+    preset.modulation = object->getProperty ("modulation");
+    return preset;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+
+/** One EQ point of one state: centre frequency in Hz, Q, gain in dB, saturation drive and
+    saturation type code (0 "none", 1 "tanh", 2 "softclip", 3 "hardclip", 4 "tube"). */
+struct EQPoint
+{
+    float freq = 1000.0f;
+    float q = 1.0f;
+    float gain = 0.0f;
+    float drive = 0.0f;
+    int satType = 0;
+
+    bool operator== (const EQPoint&) const = default;
+};
+
+/** A morphing EQ preset: numPoints EQ points in every state, states in morph order.
+    Copies are deep except for `modulation`, whose object is shared by reference. */
+struct Preset
+{
+    juce::String name;
+    juce::StringArray categoryPath;
+    int numPoints = 0;
+    juce::Array<juce::Array<EQPoint>> states;
+    juce::var modulation; // the modulation state object saved with the preset; void when none
+
+    /** True when the morph update can play this preset: at least two states, at least one
+        point, and every state holding exactly numPoints points. */
+    [[nodiscard]] bool isUsable() const noexcept;
+};
+
+/** Document text of a saturation type code; any code outside 1..4 gives "none". */
+[[nodiscard]] juce::String saturationTypeToText (int code);
+
+/** Saturation type code of a document text, matched without regard to case ("TUBE" gives 4);
+    any text outside the table gives 0. */
+[[nodiscard]] int saturationTypeFromText (const juce::String& text);
+
+/** Reads a preset document ({"preset": {...}}). Gives nothing for empty text, text that is not
+    a JSON object, or an object without an object "preset" member. Missing keys take their
+    defaults ("Unnamed", 0 points, no states; points 1000 Hz, Q 1, 0 dB, drive 0, "none"); a
+    state that is not an array reads as an empty state and a point that is not an object as a
+    default point. The result's categoryPath is always empty, and nothing checks the point
+    counts or value ranges: use Preset::isUsable before playing it. */
+[[nodiscard]] std::optional<Preset> parsePresetDocument (const juce::String& text);
