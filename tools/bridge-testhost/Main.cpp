@@ -123,7 +123,7 @@ juce::var resultOfKind (const juce::String& kind)
         return 0.25;
 
     if (kind == "string")
-        return "text with \"quotes\", a line\nbreak and \xc3\xa9";
+        return juce::String::fromUTF8 ("text with \"quotes\", a line\nbreak and \xc3\xa9");
 
     if (kind == "array")
         return juce::Array<juce::var> { 1, "two", false };

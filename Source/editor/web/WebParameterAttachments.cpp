@@ -5,7 +5,80 @@ namespace Ovlo::web
 namespace
 {
 constexpr int maxNameLength = 100;
+constexpr int pollsPerSecond = 60;
+} // namespace
+
+//==============================================================================
+namespace detail
+{
+ParameterLink::ParameterLink (juce::RangedAudioParameter& parameterIn,
+                              std::function<void (float)> parameterChangedIn,
+                              juce::UndoManager* undoManagerIn)
+    : parameter (parameterIn)
+    , parameterChanged (std::move (parameterChangedIn))
+    , undoManager (undoManagerIn)
+{
+    parameter.addListener (this);
+    startTimerHz (pollsPerSecond);
 }
+
+ParameterLink::~ParameterLink()
+{
+    parameter.removeListener (this);
+}
+
+void ParameterLink::sendInitialUpdate()
+{
+    parameterChanged (parameter.convertFrom0to1 (parameter.getValue()));
+}
+
+void ParameterLink::beginGesture()
+{
+    if (undoManager != nullptr)
+        undoManager->beginNewTransaction();
+
+    parameter.beginChangeGesture();
+}
+
+void ParameterLink::endGesture()
+{
+    parameter.endChangeGesture();
+}
+
+void ParameterLink::setValueAsPartOfGesture (float realValue)
+{
+    const auto normalised = parameter.convertTo0to1 (realValue);
+
+    if (parameter.getValue() != normalised)
+        parameter.setValueNotifyingHost (normalised);
+}
+
+void ParameterLink::setValueAsCompleteGesture (float realValue)
+{
+    const auto normalised = parameter.convertTo0to1 (realValue);
+
+    if (parameter.getValue() == normalised)
+        return;
+
+    beginGesture();
+    parameter.setValueNotifyingHost (normalised);
+    endGesture();
+}
+
+void ParameterLink::parameterValueChanged (int, float newValue)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        parameterChanged (parameter.convertFrom0to1 (newValue));
+    else
+        changedOnAnotherThread.store (true, std::memory_order_release);
+}
+
+void ParameterLink::timerCallback()
+{
+    if (changedOnAnotherThread.exchange (false, std::memory_order_acquire))
+        parameterChanged (parameter.convertFrom0to1 (parameter.getValue()));
+}
+} // namespace detail
 
 //==============================================================================
 WebSliderParameterAttachment::WebSliderParameterAttachment (juce::RangedAudioParameter& parameterIn,
@@ -13,7 +86,7 @@ WebSliderParameterAttachment::WebSliderParameterAttachment (juce::RangedAudioPar
                                                             juce::UndoManager* undoManager)
     : relay (relayIn)
     , parameter (parameterIn)
-    , attachment (parameterIn, [this] (float newValue) { relay.setValue (newValue); }, undoManager)
+    , link (parameterIn, [this] (float newValue) { relay.setValue (newValue); }, undoManager)
 {
     relay.addListener (this);
     sendInitialUpdate();
@@ -25,7 +98,7 @@ WebSliderParameterAttachment::~WebSliderParameterAttachment()
 
     // A page that vanished mid-drag must not leave the host inside a gesture.
     if (dragging)
-        attachment.endGesture();
+        link.endGesture();
 }
 
 void WebSliderParameterAttachment::sendInitialUpdate()
@@ -44,15 +117,15 @@ void WebSliderParameterAttachment::sendInitialUpdate()
     properties->setProperty ("parameterIndex", parameter.getParameterIndex());
     relay.emitEvent (juce::var (properties.get()));
 
-    attachment.sendInitialUpdate();
+    link.sendInitialUpdate();
 }
 
 void WebSliderParameterAttachment::sliderValueChanged (WebSliderRelay*)
 {
     if (dragging)
-        attachment.setValueAsPartOfGesture (relay.getValue());
+        link.setValueAsPartOfGesture (relay.getValue());
     else
-        attachment.setValueAsCompleteGesture (relay.getValue());
+        link.setValueAsCompleteGesture (relay.getValue());
 }
 
 void WebSliderParameterAttachment::sliderDragStarted (WebSliderRelay*)
@@ -61,7 +134,7 @@ void WebSliderParameterAttachment::sliderDragStarted (WebSliderRelay*)
         return;
 
     dragging = true;
-    attachment.beginGesture();
+    link.beginGesture();
 }
 
 void WebSliderParameterAttachment::sliderDragEnded (WebSliderRelay*)
@@ -70,7 +143,7 @@ void WebSliderParameterAttachment::sliderDragEnded (WebSliderRelay*)
         return;
 
     dragging = false;
-    attachment.endGesture();
+    link.endGesture();
 }
 
 //==============================================================================
@@ -80,9 +153,8 @@ WebToggleButtonParameterAttachment::WebToggleButtonParameterAttachment (
     juce::UndoManager* undoManager)
     : relay (relayIn)
     , parameter (parameterIn)
-    , attachment (parameterIn,
-                  [this] (float newValue) { relay.setToggleState (newValue >= 0.5f); },
-                  undoManager)
+    , link (parameterIn, [this] (float newValue) { relay.setToggleState (newValue >= 0.5f); },
+            undoManager)
 {
     relay.addListener (this);
     sendInitialUpdate();
@@ -101,12 +173,12 @@ void WebToggleButtonParameterAttachment::sendInitialUpdate()
     properties->setProperty ("parameterIndex", parameter.getParameterIndex());
     relay.emitEvent (juce::var (properties.get()));
 
-    attachment.sendInitialUpdate();
+    link.sendInitialUpdate();
 }
 
 void WebToggleButtonParameterAttachment::toggleStateChanged (bool newState)
 {
-    attachment.setValueAsCompleteGesture (newState ? 1.0f : 0.0f);
+    link.setValueAsCompleteGesture (newState ? 1.0f : 0.0f);
 }
 
 } // namespace Ovlo::web
