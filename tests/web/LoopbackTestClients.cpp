@@ -69,7 +69,9 @@ BridgeAddress::BridgeAddress (const juce::String& rootUrl)
 {
     const auto afterScheme = rootUrl.fromFirstOccurrenceOf ("http://127.0.0.1:", false, false);
     port = afterScheme.upToFirstOccurrenceOf ("/", false, false).getIntValue();
-    token = afterScheme.fromFirstOccurrenceOf ("/", false, false).trimCharactersAtEnd ("/").toStdString();
+    token = afterScheme.fromFirstOccurrenceOf ("/", false, false)
+                .trimCharactersAtEnd ("/")
+                .toStdString();
     host = "127.0.0.1:" + std::to_string (port);
     origin = "http://" + host;
     root = "/" + token + "/";
@@ -169,7 +171,8 @@ HttpReply parseReply (const std::string& text)
     {
         const auto lineEnd = text.find ("\r\n", lineStart);
         const auto line = juce::String (text.substr (lineStart, lineEnd - lineStart));
-        reply.headers[line.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase().toStdString()] =
+        reply.headers
+            [line.upToFirstOccurrenceOf (":", false, false).trim().toLowerCase().toStdString()] =
             line.fromFirstOccurrenceOf (":", false, false).trim().toStdString();
         lineStart = lineEnd + 2;
     }
@@ -181,25 +184,27 @@ HttpReply parseReply (const std::string& text)
 HttpReply exchangeRaw (int port, const std::string& requestBytes)
 {
     auto reply = std::async (std::launch::async, exchangeBlocking, port, requestBytes);
-    pumpMessagesUntil ([&reply]
-                       { return reply.wait_for (std::chrono::seconds (0)) == std::future_status::ready; },
-                       20000);
+    pumpMessagesUntil (
+        [&reply] { return reply.wait_for (std::chrono::seconds (0)) == std::future_status::ready; },
+        20000);
     return parseReply (reply.get());
 }
 
 int upgradeStatus (int port, const std::string& target, const std::optional<std::string>& origin,
                    const std::string& host)
 {
-    return exchangeRaw (port, "GET " + target + " HTTP/1.1\r\nHost: " + host
-                                  + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-                                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
-                                    "Sec-WebSocket-Version: 13\r\n"
-                                  + (origin.has_value() ? "Origin: " + *origin + "\r\n" : std::string())
-                                  + "\r\n")
+    return exchangeRaw (port,
+                        "GET " + target + " HTTP/1.1\r\nHost: " + host
+                            + "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                              "Sec-WebSocket-Version: 13\r\n"
+                            + (origin.has_value() ? "Origin: " + *origin + "\r\n" : std::string())
+                            + "\r\n")
         .status;
 }
 
-HttpReply request (const BridgeAddress& address, const std::string& target, const std::string& method)
+HttpReply request (const BridgeAddress& address, const std::string& target,
+                   const std::string& method)
 {
     return exchangeRaw (address.port, method + " " + target + " HTTP/1.1\r\nHost: " + address.host
                                           + "\r\nConnection: close\r\n\r\n");
@@ -212,7 +217,8 @@ struct WebSocketClient::Impl
                   const std::string& host)
     {
         beast::error_code ec;
-        ws.next_layer().connect ({ net::ip::address_v4::loopback(), static_cast<unsigned short> (port) }, ec);
+        ws.next_layer().connect (
+            { net::ip::address_v4::loopback(), static_cast<unsigned short> (port) }, ec);
 
         if (ec)
             return;
@@ -297,8 +303,9 @@ struct WebSocketClient::Impl
     std::atomic<int> closeCode { 0 };
 };
 
-WebSocketClient::WebSocketClient (int port, const std::string& target, std::optional<std::string> origin,
-                                  const std::string& host, bool reading)
+WebSocketClient::WebSocketClient (int port, const std::string& target,
+                                  std::optional<std::string> origin, const std::string& host,
+                                  bool reading)
     : impl (std::make_unique<Impl>())
 {
     impl->connect (port, target, origin, host);
@@ -308,13 +315,17 @@ WebSocketClient::WebSocketClient (int port, const std::string& target, std::opti
 }
 
 WebSocketClient::WebSocketClient (const BridgeAddress& address, bool reading)
-    : WebSocketClient (address.port, address.root + "__juce__/ws", address.origin, address.host, reading)
+    : WebSocketClient (address.port, address.root + "__juce__/ws", address.origin, address.host,
+                       reading)
 {
 }
 
 WebSocketClient::~WebSocketClient() = default;
 
-bool WebSocketClient::isAccepted() const { return impl->accepted; }
+bool WebSocketClient::isAccepted() const
+{
+    return impl->accepted;
+}
 
 void WebSocketClient::startReading()
 {
@@ -336,11 +347,13 @@ void WebSocketClient::send (std::string text)
 
 void WebSocketClient::sendEvent (const juce::String& eventId, const juce::var& payload)
 {
-    send (juce::JSON::toString (makeObject ({ { "eventId", eventId }, { "payload", payload } }), true)
-              .toStdString());
+    send (
+        juce::JSON::toString (makeObject ({ { "eventId", eventId }, { "payload", payload } }), true)
+            .toStdString());
 }
 
-void WebSocketClient::invoke (const juce::String& name, const juce::Array<juce::var>& params, int resultId)
+void WebSocketClient::invoke (const juce::String& name, const juce::Array<juce::var>& params,
+                              int resultId)
 {
     sendEvent ("__juce__invoke",
                makeObject ({ { "name", name }, { "params", params }, { "resultId", resultId } }));
@@ -364,7 +377,8 @@ std::vector<juce::var> WebSocketClient::getMessages() const
     std::vector<juce::var> parsed;
 
     for (const auto& text : texts)
-        parsed.push_back (juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size())));
+        parsed.push_back (
+            juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size())));
 
     return parsed;
 }
@@ -406,7 +420,13 @@ bool WebSocketClient::waitUntilClosed()
     return pumpMessagesUntil ([this] { return isClosed(); });
 }
 
-bool WebSocketClient::isClosed() const { return impl->closed; }
-int WebSocketClient::getCloseCode() const { return impl->closeCode; }
+bool WebSocketClient::isClosed() const
+{
+    return impl->closed;
+}
+int WebSocketClient::getCloseCode() const
+{
+    return impl->closeCode;
+}
 
 } // namespace Ovlo::web::test

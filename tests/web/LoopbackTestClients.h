@@ -35,7 +35,10 @@ struct HttpReply
     std::map<std::string, std::string> headers; // names in lower case
     std::string body;
 
-    [[nodiscard]] bool hasHeader (const std::string& name) const { return headers.count (name) > 0; }
+    [[nodiscard]] bool hasHeader (const std::string& name) const
+    {
+        return headers.count (name) > 0;
+    }
     [[nodiscard]] std::string header (const std::string& name) const;
 };
 

@@ -31,7 +31,8 @@ juce::var resultOfKind (const juce::String& kind)
         return -0.1;
 
     if (kind == "string")
-        return juce::String::fromUTF8 ("quotes \" backslash \\ line\nbreak bell\a caf\xc3\xa9 \xe2\x80\xa8");
+        return juce::String::fromUTF8 (
+            "quotes \" backslash \\ line\nbreak bell\a caf\xc3\xa9 \xe2\x80\xa8");
 
     if (kind == "array")
         return juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { true } };
@@ -76,30 +77,31 @@ protected:
             .withNativeFunction ("resultOfKind",
                                  [] (const juce::Array<juce::var>& args, auto complete)
                                  { complete (resultOfKind (args[0].toString())); })
-            .withNativeFunction ("echo",
-                                 [this] (const juce::Array<juce::var>& args, auto complete)
-                                 {
-                                     callsOffMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
-                                     complete (args);
-                                 })
-            .withNativeFunction ("answerFromAnotherThread",
-                                 [] (const juce::Array<juce::var>& args, auto complete)
-                                 {
-                                     juce::Thread::launch ([complete, value = args[0]]
-                                                           { complete (value); });
-                                 })
+            .withNativeFunction (
+                "echo",
+                [this] (const juce::Array<juce::var>& args, auto complete)
+                {
+                    callsOffMessageThread +=
+                        juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
+                    complete (args);
+                })
+            .withNativeFunction (
+                "answerFromAnotherThread", [] (const juce::Array<juce::var>& args, auto complete)
+                { juce::Thread::launch ([complete, value = args[0]] { complete (value); }); })
             .withNativeFunction ("answerTwice",
                                  [] (const juce::Array<juce::var>&, auto complete)
                                  {
                                      complete ("first");
                                      complete ("second");
                                  })
-            .withEventListener ("pageEvent",
-                                [this] (juce::var payload)
-                                {
-                                    callsOffMessageThread += juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
-                                    pageEvents.add (payload);
-                                })
+            .withEventListener (
+                "pageEvent",
+                [this] (juce::var payload)
+                {
+                    callsOffMessageThread +=
+                        juce::MessageManager::getInstance()->isThisTheMessageThread() ? 0 : 1;
+                    pageEvents.add (payload);
+                })
             .withEventListener ("pageEvent", [this] (juce::var) { ++secondListenerCalls; });
     }
 
@@ -171,8 +173,9 @@ TEST_F (WebBridgeProtocol, CallsAndEventsRunOnTheMessageThreadInOrder)
         page.sendEvent ("pageEvent", i);
     }
 
-    ASSERT_TRUE (sameJson (page.waitForResult (calls - 1),
-                           juce::Array<juce::var> { calls - 1, "text", makeObject ({ { "nested", calls - 1 } }) }))
+    ASSERT_TRUE (sameJson (
+        page.waitForResult (calls - 1),
+        juce::Array<juce::var> { calls - 1, "text", makeObject ({ { "nested", calls - 1 } }) }))
         << "arguments arrive as sent";
 
     const auto messages = page.getMessages();
@@ -196,7 +199,8 @@ TEST_F (WebBridgeProtocol, AnswersReachOnlyTheCallingPage)
     WebSocketClient other (address);
 
     caller.invoke ("answerFromAnotherThread", { "late" }, 1);
-    EXPECT_EQ (caller.waitForResult (1), juce::var ("late")) << "a completion may come from any thread";
+    EXPECT_EQ (caller.waitForResult (1), juce::var ("late"))
+        << "a completion may come from any thread";
 
     caller.invoke ("answerTwice", {}, 2);
     EXPECT_EQ (caller.waitForResult (2), juce::var ("first"));
@@ -205,8 +209,10 @@ TEST_F (WebBridgeProtocol, AnswersReachOnlyTheCallingPage)
     EXPECT_TRUE (caller.waitForResult (3).isVoid()) << "an unknown function still answers";
 
     bridge.emitEventIfBrowserIsVisible ("sentinel", true);
-    caller.waitForMessage ([] (const juce::var& m) { return m["eventId"] == juce::var ("sentinel"); });
-    other.waitForMessage ([] (const juce::var& m) { return m["eventId"] == juce::var ("sentinel"); });
+    caller.waitForMessage ([] (const juce::var& m)
+                           { return m["eventId"] == juce::var ("sentinel"); });
+    other.waitForMessage ([] (const juce::var& m)
+                          { return m["eventId"] == juce::var ("sentinel"); });
 
     auto answersToCaller = 0;
 
@@ -228,7 +234,8 @@ TEST_F (WebBridgeProtocol, EventsReachEveryConnectedPageInOrder)
 
     for (auto* page : { &first, &second })
     {
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return page->getMessageCount() == (size_t) events; }));
+        ASSERT_TRUE (
+            pumpMessagesUntil ([&] { return page->getMessageCount() == (size_t) events; }));
         const auto messages = page->getMessages();
 
         for (int i = 0; i < events; ++i)
@@ -246,7 +253,8 @@ TEST_F (WebBridgeProtocol, BridgeScriptCarriesTheInitialisationData)
     const auto start = script.find (marker);
     ASSERT_NE (start, std::string::npos);
     const auto end = script.find (";\n", start);
-    const auto data = juce::JSON::parse (script.substr (start + marker.size(), end - start - marker.size()));
+    const auto data =
+        juce::JSON::parse (script.substr (start + marker.size(), end - start - marker.size()));
     ASSERT_TRUE (data.isObject());
 
     const struct
@@ -258,7 +266,8 @@ TEST_F (WebBridgeProtocol, BridgeScriptCarriesTheInitialisationData)
         { "companyName", R"(["Vellicor Studios"])" },
         { "isDebug", R"(["false"])" },
         { "__juce__platform", R"(["linux"])" },
-        { "__juce__functions", R"(["resultOfKind","echo","answerFromAnotherThread","answerTwice"])" },
+        { "__juce__functions",
+          R"(["resultOfKind","echo","answerFromAnotherThread","answerTwice"])" },
         { "__juce__registeredGlobalEventIds", R"(["pageEvent"])" },
         { "__juce__sliders", R"(["morphSlider"])" },
         { "__juce__toggles", R"(["bypassToggle"])" },
@@ -276,9 +285,10 @@ TEST_F (WebBridgeProtocol, MalformedMessagesAreIgnored)
 {
     WebSocketClient page (address);
 
-    for (const auto& text : { std::string ("not json"), std::string ("[1,2]"), std::string ("{\"eventId\":5}"),
-                              std::string (R"({"eventId":"__juce__invoke","payload":"echo"})"),
-                              std::string (200000, '[') })
+    for (const auto& text :
+         { std::string ("not json"), std::string ("[1,2]"), std::string ("{\"eventId\":5}"),
+           std::string (R"({"eventId":"__juce__invoke","payload":"echo"})"),
+           std::string (200000, '[') })
         page.send (text);
 
     page.invoke ("echo", { "still here" }, 9);
@@ -300,7 +310,9 @@ TEST (WebBridgeWithoutNativeIntegration, ServesThePageButNoBridge)
     EXPECT_EQ (request (address, address.root).body, document);
     EXPECT_EQ (request (address, address.root + "__juce__/bridge.js").status, 404);
 
-    EXPECT_EQ (upgradeStatus (address.port, address.root + "__juce__/ws", address.origin, address.host), 404);
+    EXPECT_EQ (
+        upgradeStatus (address.port, address.root + "__juce__/ws", address.origin, address.host),
+        404);
 }
 
 TEST (WebJson, WritesTextThatEveryJsonReaderAccepts)
@@ -318,9 +330,14 @@ TEST (WebJson, WritesTextThatEveryJsonReaderAccepts)
         { "float widened", (double) 0.3f, "0.30000001192092896" },
         { "int64", (juce::int64) -9007199254740993LL, "-9007199254740993" },
         { "control characters", juce::String ("\a\b\t\n\x1f"), R"("\u0007\b\t\n\u001f")" },
-        { "line separators", juce::String::fromUTF8 ("a\xe2\x80\xa8" "b\xe2\x80\xa9"), R"("a\u2028b\u2029")" },
-        { "non-ASCII stays UTF-8", juce::String::fromUTF8 ("\xc3\xa9\xf0\x9f\x8e\xb5"), "\"\xc3\xa9\xf0\x9f\x8e\xb5\"" },
-        { "nested", makeObject ({ { "a", juce::Array<juce::var> { juce::var(), true } } }), R"({"a":[null,true]})" },
+        { "line separators",
+          juce::String::fromUTF8 ("a\xe2\x80\xa8"
+                                  "b\xe2\x80\xa9"),
+          R"("a\u2028b\u2029")" },
+        { "non-ASCII stays UTF-8", juce::String::fromUTF8 ("\xc3\xa9\xf0\x9f\x8e\xb5"),
+          "\"\xc3\xa9\xf0\x9f\x8e\xb5\"" },
+        { "nested", makeObject ({ { "a", juce::Array<juce::var> { juce::var(), true } } }),
+          R"({"a":[null,true]})" },
     };
 
     for (const auto& c : cases)

@@ -11,7 +11,8 @@ namespace
 using namespace test;
 
 const std::string devServerOrigin = "http://127.0.0.1:5173";
-const std::string rootDocument = "<!doctype html><html><head><title>Page</title></head><body></body></html>";
+const std::string rootDocument =
+    "<!doctype html><html><head><title>Page</title></head><body></body></html>";
 
 Resource makeResource (const std::string& text, const juce::String& mimeType)
 {
@@ -47,20 +48,17 @@ protected:
     juce::StringArray requestedPaths;
     std::vector<std::size_t> receivedBulkSizes;
 
-    WebBridge bridge { WebBrowserOptions()
-                           .withNativeIntegrationEnabled()
-                           .withNativeFunction ("sayHello",
-                                                [] (const juce::Array<juce::var>& args, auto complete)
-                                                { complete ("Hello " + args[0].toString()); })
-                           .withEventListener ("bulk",
-                                               [this] (juce::var payload)
-                                               {
-                                                   receivedBulkSizes.push_back (
-                                                       (std::size_t) payload.toString().length());
-                                               })
-                           .withResourceProvider ([this] (const juce::String& path)
-                                                  { return provide (path); },
-                                                  devServerOrigin + "/") };
+    WebBridge bridge {
+        WebBrowserOptions()
+            .withNativeIntegrationEnabled()
+            .withNativeFunction ("sayHello", [] (const juce::Array<juce::var>& args, auto complete)
+                                 { complete ("Hello " + args[0].toString()); })
+            .withEventListener (
+                "bulk", [this] (juce::var payload)
+                { receivedBulkSizes.push_back ((std::size_t) payload.toString().length()); })
+            .withResourceProvider ([this] (const juce::String& path) { return provide (path); },
+                                   devServerOrigin + "/")
+    };
     BridgeAddress address { bridge.getResourceProviderRoot() };
 };
 
@@ -79,8 +77,9 @@ TEST_F (WebBridgeSecurity, ServesUnderATokenRootOnLoopback)
 
 TEST_F (WebBridgeSecurity, RootDocumentGetsTheBridgeScriptFirstInItsHead)
 {
-    const auto expectedBody = "<!doctype html><html><head><script src=\"__juce__/bridge.js\"></script>"
-                              "<title>Page</title></head><body></body></html>";
+    const auto expectedBody =
+        "<!doctype html><html><head><script src=\"__juce__/bridge.js\"></script>"
+        "<title>Page</title></head><body></body></html>";
 
     for (const auto* target : { "", "index.html" })
     {
@@ -93,9 +92,11 @@ TEST_F (WebBridgeSecurity, RootDocumentGetsTheBridgeScriptFirstInItsHead)
 
         const auto policy = reply.header ("content-security-policy");
         EXPECT_NE (policy.find ("script-src 'self';"), std::string::npos) << policy;
-        EXPECT_NE (policy.find ("connect-src 'self' ws://" + address.host + ";"), std::string::npos) << policy;
+        EXPECT_NE (policy.find ("connect-src 'self' ws://" + address.host + ";"), std::string::npos)
+            << policy;
         EXPECT_NE (policy.find ("frame-ancestors 'none'"), std::string::npos) << policy;
-        EXPECT_EQ (reply.header ("referrer-policy"), "no-referrer") << "the token must not leak to links";
+        EXPECT_EQ (reply.header ("referrer-policy"), "no-referrer")
+            << "the token must not leak to links";
         EXPECT_FALSE (reply.hasHeader ("access-control-allow-origin"));
     }
 
@@ -143,16 +144,28 @@ TEST_F (WebBridgeSecurity, RequestsOutsideTheRulesAreRefusedBeforeTheProvider)
         { "part of the token", rawRequest ("GET", "/" + address.token.substr (0, 31) + "/"), 404 },
         { "absolute target", rawRequest ("GET", address.origin + root), 404 },
         { "unknown reserved path", rawRequest ("GET", root + "__juce__/other.js"), 404 },
-        { "Host by name", "GET " + root + " HTTP/1.1\r\nHost: localhost:" + std::to_string (address.port) + "\r\n\r\n", 421 },
+        { "Host by name",
+          "GET " + root + " HTTP/1.1\r\nHost: localhost:" + std::to_string (address.port)
+              + "\r\n\r\n",
+          421 },
         { "Host without port", "GET " + root + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 421 },
         { "Host with another port", "GET " + root + " HTTP/1.1\r\nHost: 127.0.0.1:1\r\n\r\n", 421 },
-        { "Host with a suffix", "GET " + root + " HTTP/1.1\r\nHost: " + address.host + ".example.com\r\n\r\n", 421 },
+        { "Host with a suffix",
+          "GET " + root + " HTTP/1.1\r\nHost: " + address.host + ".example.com\r\n\r\n", 421 },
         { "no Host", "GET " + root + " HTTP/1.0\r\n\r\n", 421 },
-        { "two Hosts", "GET " + root + " HTTP/1.1\r\nHost: " + address.host + "\r\nHost: " + address.host + "\r\n\r\n", 421 },
-        { "POST", rawRequest ("POST", root, "Content-Type: text/plain\r\nContent-Length: 5\r\n") + "hello", 405 },
+        { "two Hosts",
+          "GET " + root + " HTTP/1.1\r\nHost: " + address.host + "\r\nHost: " + address.host
+              + "\r\n\r\n",
+          421 },
+        { "POST",
+          rawRequest ("POST", root, "Content-Type: text/plain\r\nContent-Length: 5\r\n") + "hello",
+          405 },
         { "PUT", rawRequest ("PUT", root + "index.html", "Content-Length: 0\r\n"), 405 },
         { "DELETE", rawRequest ("DELETE", root + "index.html"), 405 },
-        { "CORS preflight", rawRequest ("OPTIONS", root, "Origin: http://example.com\r\nAccess-Control-Request-Method: GET\r\n"), 405 },
+        { "CORS preflight",
+          rawRequest ("OPTIONS", root,
+                      "Origin: http://example.com\r\nAccess-Control-Request-Method: GET\r\n"),
+          405 },
         { "GET with a body", rawRequest ("GET", root, "Content-Length: 5\r\n") + "hello", 413 },
         { "dot-dot", rawRequest ("GET", root + "../" + address.token + "/index.html"), 400 },
         { "dot-dot below a folder", rawRequest ("GET", root + "assets/../../index.html"), 400 },
@@ -166,7 +179,8 @@ TEST_F (WebBridgeSecurity, RequestsOutsideTheRulesAreRefusedBeforeTheProvider)
         { "encoded NUL", rawRequest ("GET", root + "index.html%00.js"), 400 },
         { "broken escape", rawRequest ("GET", root + "index%2"), 400 },
         { "WebSocket path without upgrade", rawRequest ("GET", root + "__juce__/ws"), 426 },
-        { "huge header", rawRequest ("GET", root, "X-Filler: " + std::string (20000, 'x') + "\r\n"), 431 },
+        { "huge header", rawRequest ("GET", root, "X-Filler: " + std::string (20000, 'x') + "\r\n"),
+          431 },
     };
 
     for (const auto& c : cases)
@@ -202,17 +216,21 @@ TEST_F (WebBridgeSecurity, WebSocketOpensOnlyForTheRootOriginAndTheDevServer)
         { "the development server", devServerOrigin, address.host, wsPath, 101 },
         { "the development server with a path", devServerOrigin + "/", address.host, wsPath, 403 },
         { "another loopback port", std::string ("http://127.0.0.1:1"), address.host, wsPath, 403 },
-        { "the same port by name", "http://localhost:" + std::to_string (address.port), address.host, wsPath, 403 },
+        { "the same port by name", "http://localhost:" + std::to_string (address.port),
+          address.host, wsPath, 403 },
         { "https on the same port", "https://" + address.host, address.host, wsPath, 403 },
         { "an opaque origin", std::string ("null"), address.host, wsPath, 403 },
         { "a web site", std::string ("https://example.com"), address.host, wsPath, 403 },
         { "no Origin at all", std::nullopt, address.host, wsPath, 403 },
-        { "a rebound host name", address.origin, "attacker.example:" + std::to_string (address.port), wsPath, 421 },
-        { "another token", address.origin, address.host, "/00000000000000000000000000000000/__juce__/ws", 404 },
+        { "a rebound host name", address.origin,
+          "attacker.example:" + std::to_string (address.port), wsPath, 421 },
+        { "another token", address.origin, address.host,
+          "/00000000000000000000000000000000/__juce__/ws", 404 },
     };
 
     for (const auto& c : cases)
-        EXPECT_EQ (upgradeStatus (address.port, c.target, c.origin, c.host), c.expectedStatus) << c.who;
+        EXPECT_EQ (upgradeStatus (address.port, c.target, c.origin, c.host), c.expectedStatus)
+            << c.who;
 
     WebSocketClient page (address);
     EXPECT_TRUE (page.isAccepted()) << "a full WebSocket client gets through as the page";
@@ -224,7 +242,8 @@ TEST_F (WebBridgeSecurity, OversizedMessageClosesOnlyItsOwnConnection)
     const auto messageOfSize = [] (std::size_t size)
     {
         const std::string envelope = R"({"eventId":"bulk","payload":""})";
-        return R"({"eventId":"bulk","payload":")" + std::string (size - envelope.size(), 'x') + R"("})";
+        return R"({"eventId":"bulk","payload":")" + std::string (size - envelope.size(), 'x')
+               + R"("})";
     };
 
     WebSocketClient sender (address);

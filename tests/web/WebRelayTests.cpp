@@ -30,14 +30,17 @@ public:
 
         return {
             std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID { "gain", 1 }, "Gain", juce::NormalisableRange<float> (-24.0f, 24.0f, 0.5f),
-                0.0f, juce::AudioParameterFloatAttributes().withLabel ("dB")),
+                juce::ParameterID { "gain", 1 }, "Gain",
+                juce::NormalisableRange<float> (-24.0f, 24.0f, 0.5f), 0.0f,
+                juce::AudioParameterFloatAttributes().withLabel ("dB")),
             std::make_unique<juce::AudioParameterFloat> (
                 juce::ParameterID { "frequency", 1 }, "Frequency", frequencyRange, 1000.0f,
                 juce::AudioParameterFloatAttributes().withLabel ("Hz")),
-            std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { "slope", 1 }, "Slope",
-                                                          juce::StringArray { "6", "12", "24", "48" }, 1),
-            std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass", false),
+            std::make_unique<juce::AudioParameterChoice> (
+                juce::ParameterID { "slope", 1 }, "Slope",
+                juce::StringArray { "6", "12", "24", "48" }, 1),
+            std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", 1 }, "Bypass",
+                                                        false),
         };
     }
 
@@ -79,16 +82,26 @@ protected:
     WebRelays()
     {
         gain.addListener (&gestures);
-        sliderAttachments.push_back (std::make_unique<WebSliderParameterAttachment> (gain, gainRelay, &processor.undoManager));
-        sliderAttachments.push_back (std::make_unique<WebSliderParameterAttachment> (frequency, frequencyRelay, &processor.undoManager));
-        sliderAttachments.push_back (std::make_unique<WebSliderParameterAttachment> (slope, slopeRelay, &processor.undoManager));
-        bypassAttachment = std::make_unique<WebToggleButtonParameterAttachment> (bypass, bypassRelay, &processor.undoManager);
+        sliderAttachments.push_back (std::make_unique<WebSliderParameterAttachment> (
+            gain, gainRelay, &processor.undoManager));
+        sliderAttachments.push_back (std::make_unique<WebSliderParameterAttachment> (
+            frequency, frequencyRelay, &processor.undoManager));
+        sliderAttachments.push_back (std::make_unique<WebSliderParameterAttachment> (
+            slope, slopeRelay, &processor.undoManager));
+        bypassAttachment = std::make_unique<WebToggleButtonParameterAttachment> (
+            bypass, bypassRelay, &processor.undoManager);
     }
 
     ~WebRelays() override { gain.removeListener (&gestures); }
 
-    juce::RangedAudioParameter& parameter (const char* id) { return *processor.parameters.getParameter (id); }
-    float realValue (juce::RangedAudioParameter& p) const { return p.convertFrom0to1 (p.getValue()); }
+    juce::RangedAudioParameter& parameter (const char* id)
+    {
+        return *processor.parameters.getParameter (id);
+    }
+    float realValue (juce::RangedAudioParameter& p) const
+    {
+        return p.convertFrom0to1 (p.getValue());
+    }
 
     /** Waits until the tree that feeds the undo history holds the parameter's current value. */
     void waitForUndoHistory (juce::RangedAudioParameter& p)
@@ -96,17 +109,20 @@ protected:
         ASSERT_TRUE (pumpMessagesUntil (
             [&]
             {
-                const auto stored = processor.parameters.state.getChildWithProperty ("id", p.paramID)["value"];
+                const auto stored =
+                    processor.parameters.state.getChildWithProperty ("id", p.paramID)["value"];
                 return ! stored.isVoid() && std::abs ((float) stored - realValue (p)) < 1.0e-4f;
             }));
     }
 
-    static std::function<bool (const juce::var&)> isEvent (const juce::String& eventId, const juce::String& eventType,
+    static std::function<bool (const juce::var&)> isEvent (const juce::String& eventId,
+                                                           const juce::String& eventType,
                                                            const juce::var& value = {})
     {
         return [=] (const juce::var& m)
         {
-            return m["eventId"] == juce::var (eventId) && m["payload"]["eventType"] == juce::var (eventType)
+            return m["eventId"] == juce::var (eventId)
+                   && m["payload"]["eventType"] == juce::var (eventType)
                    && (value.isVoid() || m["payload"]["value"] == value);
         };
     }
@@ -156,7 +172,8 @@ TEST_F (WebRelays, InitialUpdateCarriesRangeAndValueInRealUnits)
     {
         const auto eventId = juce::String ("__juce__slider") + s.relay;
         page.sendEvent (eventId, makeObject ({ { "eventType", "requestInitialUpdate" } }));
-        const auto properties = page.waitForMessage (isEvent (eventId, "propertiesChanged"))["payload"];
+        const auto properties =
+            page.waitForMessage (isEvent (eventId, "propertiesChanged"))["payload"];
         const auto& range = s.parameter.getNormalisableRange();
 
         EXPECT_FLOAT_EQ ((float) properties["start"], range.start) << s.relay;
@@ -168,18 +185,24 @@ TEST_F (WebRelays, InitialUpdateCarriesRangeAndValueInRealUnits)
         EXPECT_EQ ((int) properties["numSteps"], s.parameter.getNumSteps()) << s.relay;
         EXPECT_EQ ((int) properties["parameterIndex"], s.parameter.getParameterIndex()) << s.relay;
 
-        const auto value = page.waitForMessage (isEvent (eventId, "valueChanged"))["payload"]["value"];
-        EXPECT_FLOAT_EQ ((float) value, s.expectedValue) << s.relay << " sends its value in real units";
+        const auto value =
+            page.waitForMessage (isEvent (eventId, "valueChanged"))["payload"]["value"];
+        EXPECT_FLOAT_EQ ((float) value, s.expectedValue)
+            << s.relay << " sends its value in real units";
     }
 
     EXPECT_NE (frequency.getNormalisableRange().skew, 1.0f) << "the skew reaches the page as it is";
     EXPECT_EQ (slope.getNumSteps(), 4);
 
-    page.sendEvent ("__juce__togglebypassToggle", makeObject ({ { "eventType", "requestInitialUpdate" } }));
-    const auto toggleProperties = page.waitForMessage (isEvent ("__juce__togglebypassToggle", "propertiesChanged"))["payload"];
+    page.sendEvent ("__juce__togglebypassToggle",
+                    makeObject ({ { "eventType", "requestInitialUpdate" } }));
+    const auto toggleProperties = page.waitForMessage (
+        isEvent ("__juce__togglebypassToggle", "propertiesChanged"))["payload"];
     EXPECT_EQ (toggleProperties["name"], juce::var ("Bypass"));
     EXPECT_EQ ((int) toggleProperties["parameterIndex"], bypass.getParameterIndex());
-    EXPECT_TRUE (page.waitForMessage (isEvent ("__juce__togglebypassToggle", "valueChanged"))["payload"]["value"].isBool())
+    EXPECT_TRUE (page.waitForMessage (
+                         isEvent ("__juce__togglebypassToggle", "valueChanged"))["payload"]["value"]
+                     .isBool())
         << "toggles travel as booleans";
 }
 
@@ -211,29 +234,37 @@ TEST_F (WebRelays, PageChangesSetParametersInRealUnits)
             << c.relay << " set to " << c.pageValue.toString();
     }
 
-    page.sendEvent ("__juce__togglebypassToggle", makeObject ({ { "eventType", "valueChanged" }, { "value", true } }));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return bypass.getValue() == 1.0f; })) << "page toggle on sets bypass";
+    page.sendEvent ("__juce__togglebypassToggle",
+                    makeObject ({ { "eventType", "valueChanged" }, { "value", true } }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bypass.getValue() == 1.0f; }))
+        << "page toggle on sets bypass";
 
-    page.sendEvent ("__juce__togglebypassToggle", makeObject ({ { "eventType", "valueChanged" }, { "value", false } }));
-    EXPECT_TRUE (pumpMessagesUntil ([&] { return bypass.getValue() == 0.0f; })) << "page toggle off clears bypass";
+    page.sendEvent ("__juce__togglebypassToggle",
+                    makeObject ({ { "eventType", "valueChanged" }, { "value", false } }));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return bypass.getValue() == 0.0f; }))
+        << "page toggle off clears bypass";
 }
 
 TEST_F (WebRelays, HostChangesFromAnyThreadReachThePage)
 {
     WebSocketClient page (address);
 
-    std::thread automation ([this]
-                            {
-                                gain.setValueNotifyingHost (gain.convertTo0to1 (-12.0f));
-                                bypass.setValueNotifyingHost (1.0f);
-                            });
+    std::thread automation (
+        [this]
+        {
+            gain.setValueNotifyingHost (gain.convertTo0to1 (-12.0f));
+            bypass.setValueNotifyingHost (1.0f);
+        });
     automation.join();
 
-    const auto gainValue = page.waitForMessage (isEvent ("__juce__slidergainSlider", "valueChanged", -12.0));
+    const auto gainValue =
+        page.waitForMessage (isEvent ("__juce__slidergainSlider", "valueChanged", -12.0));
     EXPECT_FALSE (gainValue.isVoid()) << "the page hears -12 dB in real units";
 
-    const auto bypassValue = page.waitForMessage (isEvent ("__juce__togglebypassToggle", "valueChanged", true));
-    EXPECT_TRUE (bypassValue["payload"]["value"].isBool()) << "the page hears bypass on as a boolean";
+    const auto bypassValue =
+        page.waitForMessage (isEvent ("__juce__togglebypassToggle", "valueChanged", true));
+    EXPECT_TRUE (bypassValue["payload"]["value"].isBool())
+        << "the page hears bypass on as a boolean";
 }
 
 TEST_F (WebRelays, EachDragIsOneGestureAndOneUndoStep)
@@ -241,14 +272,18 @@ TEST_F (WebRelays, EachDragIsOneGestureAndOneUndoStep)
     WebSocketClient page (address);
     const auto drag = [&] (std::initializer_list<double> values)
     {
-        page.sendEvent ("__juce__slidergainSlider", makeObject ({ { "eventType", "sliderDragStarted" } }));
+        page.sendEvent ("__juce__slidergainSlider",
+                        makeObject ({ { "eventType", "sliderDragStarted" } }));
 
         for (auto v : values)
-            page.sendEvent ("__juce__slidergainSlider", makeObject ({ { "eventType", "valueChanged" }, { "value", v } }));
+            page.sendEvent ("__juce__slidergainSlider",
+                            makeObject ({ { "eventType", "valueChanged" }, { "value", v } }));
 
-        page.sendEvent ("__juce__slidergainSlider", makeObject ({ { "eventType", "sliderDragEnded" } }));
+        page.sendEvent ("__juce__slidergainSlider",
+                        makeObject ({ { "eventType", "sliderDragEnded" } }));
         const auto last = (float) *(values.end() - 1);
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return gestures.ended > 0 && realValue (gain) == last; }));
+        ASSERT_TRUE (
+            pumpMessagesUntil ([&] { return gestures.ended > 0 && realValue (gain) == last; }));
         waitForUndoHistory (gain);
     };
 
@@ -271,12 +306,14 @@ TEST_F (WebRelays, ChangesOutsideADragAreCompleteGestures)
 {
     WebSocketClient page (address);
 
-    page.sendEvent ("__juce__slidergainSlider", makeObject ({ { "eventType", "valueChanged" }, { "value", 6.0 } }));
+    page.sendEvent ("__juce__slidergainSlider",
+                    makeObject ({ { "eventType", "valueChanged" }, { "value", 6.0 } }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return gestures.ended == 1; }));
     EXPECT_EQ (gestures.begun, 1);
     waitForUndoHistory (gain);
 
-    page.sendEvent ("__juce__togglebypassToggle", makeObject ({ { "eventType", "valueChanged" }, { "value", true } }));
+    page.sendEvent ("__juce__togglebypassToggle",
+                    makeObject ({ { "eventType", "valueChanged" }, { "value", true } }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return bypass.getValue() == 1.0f; }));
     waitForUndoHistory (bypass);
 
@@ -290,15 +327,15 @@ TEST_F (WebRelays, ChangesOutsideADragAreCompleteGestures)
 TEST_F (WebRelays, GesturesStayBalancedWhatTheHostIsSent)
 {
     WebSocketClient page (address);
-    const auto send = [&] (const char* eventType)
-    {
+    const auto send = [&] (const char* eventType) {
         page.sendEvent ("__juce__slidergainSlider", makeObject ({ { "eventType", eventType } }));
     };
 
     send ("sliderDragEnded");
     send ("sliderDragStarted");
     send ("sliderDragStarted");
-    page.sendEvent ("__juce__slidergainSlider", makeObject ({ { "eventType", "valueChanged" }, { "value", 2.0 } }));
+    page.sendEvent ("__juce__slidergainSlider",
+                    makeObject ({ { "eventType", "valueChanged" }, { "value", 2.0 } }));
     ASSERT_TRUE (pumpMessagesUntil ([&] { return realValue (gain) == 2.0f; }));
 
     EXPECT_EQ (gestures.begun, 1) << "a repeated drag start opens no second gesture";
@@ -325,8 +362,11 @@ TEST_F (WebRelays, ReconnectingPageGetsAFreshStateOfEveryRelay)
         EXPECT_FALSE (second.waitForMessage (isEvent (eventId, "propertiesChanged")).isVoid())
             << eventId << " sends its properties to a new connection unasked";
 
-    EXPECT_FALSE (second.waitForMessage (isEvent ("__juce__slidergainSlider", "valueChanged", 9.5)).isVoid());
-    EXPECT_FALSE (second.waitForMessage (isEvent ("__juce__togglebypassToggle", "valueChanged", true)).isVoid());
+    EXPECT_FALSE (
+        second.waitForMessage (isEvent ("__juce__slidergainSlider", "valueChanged", 9.5)).isVoid());
+    EXPECT_FALSE (
+        second.waitForMessage (isEvent ("__juce__togglebypassToggle", "valueChanged", true))
+            .isVoid());
 }
 
 TEST_F (WebRelays, ControlUnderTheMouseIsRemembered)
@@ -339,12 +379,7 @@ TEST_F (WebRelays, ControlUnderTheMouseIsRemembered)
         juce::var reported;
         int expected;
     } cases[] = {
-        { 3, 3 },
-        { "2", 2 },
-        { "not a number", 2 },
-        { 1.0, 1 },
-        { -1, -1 },
-        { "-1", -1 },
+        { 3, 3 }, { "2", 2 }, { "not a number", 2 }, { 1.0, 1 }, { -1, -1 }, { "-1", -1 },
     };
 
     auto resultId = 0;

@@ -160,37 +160,38 @@ struct TestHost
             .withOptionsFrom (gainRelay)
             .withOptionsFrom (enabledRelay)
             .withOptionsFrom (controlParameterIndexReceiver)
-            .withNativeFunction ("sayHello",
-                                 [] (const juce::Array<juce::var>& args, auto complete)
-                                 { complete ("Hello " + (args.isEmpty() ? juce::var() : args[0]).toString()); })
-            .withNativeFunction ("getResultOfKind",
-                                 [] (const juce::Array<juce::var>& args, auto complete)
-                                 { complete (resultOfKind (args.isEmpty() ? "" : args[0].toString())); })
-            .withNativeFunction ("echo",
-                                 [] (const juce::Array<juce::var>& args, auto complete)
+            .withNativeFunction (
+                "sayHello", [] (const juce::Array<juce::var>& args, auto complete)
+                { complete ("Hello " + (args.isEmpty() ? juce::var() : args[0]).toString()); })
+            .withNativeFunction (
+                "getResultOfKind", [] (const juce::Array<juce::var>& args, auto complete)
+                { complete (resultOfKind (args.isEmpty() ? "" : args[0].toString())); })
+            .withNativeFunction ("echo", [] (const juce::Array<juce::var>& args, auto complete)
                                  { complete (args); })
-            .withNativeFunction ("getParameters",
-                                 [this, &gain, &enabled] (const juce::Array<juce::var>&, auto complete)
-                                 {
-                                     complete (makeObject (
-                                         { { "gain", gain.convertFrom0to1 (gain.getValue()) },
-                                           { "enabled", enabled.getValue() >= 0.5f },
-                                           { "controlParameterIndex",
-                                             controlParameterIndexReceiver.getControlParameterIndex() } }));
-                                 })
-            .withNativeFunction ("setParameterFromHost",
-                                 [this] (const juce::Array<juce::var>& args, auto complete)
-                                 {
-                                     auto* parameter = args.size() < 2
-                                                           ? nullptr
-                                                           : processor.parameters.getParameter (args[0].toString());
+            .withNativeFunction (
+                "getParameters",
+                [this, &gain, &enabled] (const juce::Array<juce::var>&, auto complete)
+                {
+                    complete (makeObject (
+                        { { "gain", gain.convertFrom0to1 (gain.getValue()) },
+                          { "enabled", enabled.getValue() >= 0.5f },
+                          { "controlParameterIndex",
+                            controlParameterIndexReceiver.getControlParameterIndex() } }));
+                })
+            .withNativeFunction (
+                "setParameterFromHost",
+                [this] (const juce::Array<juce::var>& args, auto complete)
+                {
+                    auto* parameter = args.size() < 2
+                                          ? nullptr
+                                          : processor.parameters.getParameter (args[0].toString());
 
-                                     if (parameter != nullptr)
-                                         parameter->setValueNotifyingHost (
-                                             parameter->convertTo0to1 (static_cast<float> (args[1])));
+                    if (parameter != nullptr)
+                        parameter->setValueNotifyingHost (
+                            parameter->convertTo0to1 (static_cast<float> (args[1])));
 
-                                     complete (parameter != nullptr);
-                                 })
+                    complete (parameter != nullptr);
+                })
             .withNativeFunction ("emitTestEvent",
                                  [this] (const juce::Array<juce::var>& args, auto complete)
                                  {

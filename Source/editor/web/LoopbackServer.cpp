@@ -187,7 +187,8 @@ std::string insertBridgeScript (std::string html)
 
     const auto endOfStartTag = [&lower] (std::string_view name) -> std::size_t
     {
-        for (auto pos = lower.find (name); pos != std::string::npos; pos = lower.find (name, pos + 1))
+        for (auto pos = lower.find (name); pos != std::string::npos;
+             pos = lower.find (name, pos + 1))
         {
             const auto after = pos + name.size();
 
@@ -207,8 +208,8 @@ std::string insertBridgeScript (std::string html)
         return std::string::npos;
     };
 
-    for (auto name : { std::string_view ("<head"), std::string_view ("<html"),
-                       std::string_view ("<!doctype") })
+    for (auto name :
+         { std::string_view ("<head"), std::string_view ("<html"), std::string_view ("<!doctype") })
     {
         if (const auto at = endOfStartTag (name); at != std::string::npos)
         {
@@ -313,8 +314,8 @@ public:
         // the page sees its connection open reaches it; writing waits for the handshake.
         server.connections[id] = weak_from_this();
 
-        ws.async_accept (upgradeRequest,
-                         beast::bind_front_handler (&WebSocketSession::onAccept, shared_from_this()));
+        ws.async_accept (upgradeRequest, beast::bind_front_handler (&WebSocketSession::onAccept,
+                                                                    shared_from_this()));
     }
 
     void queue (const std::shared_ptr<const std::string>& message)
@@ -474,9 +475,9 @@ private:
         parser.emplace();
         parser->header_limit (maxHeaderBytes);
         stream.expires_after (httpTimeout);
-        http::async_read_header (stream, readBuffer, *parser,
-                                 beast::bind_front_handler (&HttpSession::onHeader,
-                                                            shared_from_this()));
+        http::async_read_header (
+            stream, readBuffer, *parser,
+            beast::bind_front_handler (&HttpSession::onHeader, shared_from_this()));
     }
 
     void onHeader (beast::error_code ec, std::size_t)
@@ -604,11 +605,11 @@ private:
         // Browsers always send Origin on a WebSocket handshake; a page of any other origin
         // (another local server, a web site) must not reach the bridge.
         const auto originHeader = request.find (http::field::origin);
-        const auto originAllowed = originHeader != request.end()
-                                   && (originHeader->value() == server.origin
-                                       || (! server.settings.extraAllowedOrigin.empty()
-                                           && originHeader->value()
-                                                  == server.settings.extraAllowedOrigin));
+        const auto originAllowed =
+            originHeader != request.end()
+            && (originHeader->value() == server.origin
+                || (! server.settings.extraAllowedOrigin.empty()
+                    && originHeader->value() == server.settings.extraAllowedOrigin));
 
         if (! originAllowed)
         {
@@ -617,7 +618,8 @@ private:
         }
 
         auto upgradeRequest = parser->release();
-        std::make_shared<WebSocketSession> (server, stream.release_socket())->start (upgradeRequest);
+        std::make_shared<WebSocketSession> (server, stream.release_socket())
+            ->start (upgradeRequest);
     }
 
     void askOwner (const std::string& relative)
@@ -665,15 +667,15 @@ private:
 
         auto shared = std::make_shared<http::response<http::string_body>> (std::move (response));
         stream.expires_after (httpTimeout);
-        http::async_write (stream, *shared,
-                           [self = shared_from_this(), shared, closeAfter] (beast::error_code ec,
-                                                                            std::size_t)
-                           {
-                               if (ec || closeAfter)
-                                   self->shutdown();
-                               else
-                                   self->readHeader();
-                           });
+        http::async_write (
+            stream, *shared,
+            [self = shared_from_this(), shared, closeAfter] (beast::error_code ec, std::size_t)
+            {
+                if (ec || closeAfter)
+                    self->shutdown();
+                else
+                    self->readHeader();
+            });
     }
 
     /** Ends the connection after the reply. Whatever the client still sends (the rest of a
@@ -847,9 +849,7 @@ LoopbackServer::~LoopbackServer() = default;
 
 bool LoopbackServer::isRunning() const noexcept { return impl->running; }
 const std::string& LoopbackServer::getError() const noexcept { return impl->error; }
-int LoopbackServer::getPort() const noexcept { return impl->running ? impl->port : 0; }
 const std::string& LoopbackServer::getRootUrl() const noexcept { return impl->rootUrl; }
-const std::string& LoopbackServer::getOrigin() const noexcept { return impl->origin; }
 
 void LoopbackServer::respond (RequestId request, std::optional<Asset> asset)
 {
@@ -894,8 +894,8 @@ void LoopbackServer::broadcast (std::string text)
     if (! impl->running)
         return;
 
-    net::post (*impl->ioc,
-               [server = impl.get(), message = std::make_shared<const std::string> (std::move (text))]
+    net::post (*impl->ioc, [server = impl.get(),
+                            message = std::make_shared<const std::string> (std::move (text))]
                { server->broadcast (message); });
 }
 

@@ -85,13 +85,9 @@ public:
 
     [[nodiscard]] bool isRunning() const noexcept;
     [[nodiscard]] const std::string& getError() const noexcept;
-    [[nodiscard]] int getPort() const noexcept;
 
     /** "http://127.0.0.1:PORT/TOKEN/", or empty when not running. */
     [[nodiscard]] const std::string& getRootUrl() const noexcept;
-
-    /** "http://127.0.0.1:PORT", or empty when not running. */
-    [[nodiscard]] const std::string& getOrigin() const noexcept;
 
     /** Answers a resource request; an empty asset answers 404. Unknown or already answered
         ids, and requests whose client has gone, are ignored. */

@@ -343,11 +343,9 @@ struct WebBridge::Impl
         {
             if (auto resource = provider (juce::String::fromUTF8 (path.data(), (int) path.size())))
             {
-                asset = LoopbackServer::Asset {
-                    std::string (reinterpret_cast<const char*> (resource->data.data()),
-                                 resource->data.size()),
-                    resource->mimeType.toStdString()
-                };
+                const auto* bytes = reinterpret_cast<const char*> (resource->data.data());
+                asset = LoopbackServer::Asset { std::string (bytes, resource->data.size()),
+                                                resource->mimeType.toStdString() };
             }
         }
 
@@ -416,8 +414,8 @@ struct WebBridge::Impl
             found->second (arguments, std::move (completion));
     }
 
-    WebBrowserOptions::NativeFunctionCompletion makeCompletion (LoopbackServer::ConnectionId connection,
-                                                                const juce::var& resultId)
+    WebBrowserOptions::NativeFunctionCompletion
+    makeCompletion (LoopbackServer::ConnectionId connection, const juce::var& resultId)
     {
         auto answered = std::make_shared<std::atomic<bool>> (false);
 
@@ -429,9 +427,8 @@ struct WebBridge::Impl
                 return;
             }
 
-            auto text = toBridgeMessage (completeEventId,
-                                         makeObject ({ { "promiseId", resultId },
-                                                       { "result", result } }));
+            auto text = toBridgeMessage (
+                completeEventId, makeObject ({ { "promiseId", resultId }, { "result", result } }));
 
             auto sendText = [self, connection, text = std::move (text)]() mutable
             {
@@ -476,7 +473,10 @@ WebBridge::~WebBridge()
     impl->server.reset();
 }
 
-bool WebBridge::isRunning() const { return impl->server != nullptr && impl->server->isRunning(); }
+bool WebBridge::isRunning() const
+{
+    return impl->server != nullptr && impl->server->isRunning();
+}
 
 juce::String WebBridge::getErrorMessage() const
 {

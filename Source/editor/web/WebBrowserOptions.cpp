@@ -55,7 +55,7 @@ WebBrowserOptions WebBrowserOptions::withResourceProvider (ResourceProvider prov
 }
 
 WebBrowserOptions
-    WebBrowserOptions::withWebViewLifetimeListener (WebViewLifetimeListener* listener) const
+WebBrowserOptions::withWebViewLifetimeListener (WebViewLifetimeListener* listener) const
 {
     auto copy = *this;
     copy.lifetimeListeners.push_back (listener);

@@ -86,7 +86,8 @@ WebSliderParameterAttachment::WebSliderParameterAttachment (juce::RangedAudioPar
                                                             juce::UndoManager* undoManager)
     : relay (relayIn)
     , parameter (parameterIn)
-    , link (parameterIn, [this] (float newValue) { relay.setValue (newValue); }, undoManager)
+    , link (
+          parameterIn, [this] (float newValue) { relay.setValue (newValue); }, undoManager)
 {
     relay.addListener (this);
     sendInitialUpdate();
@@ -148,13 +149,13 @@ void WebSliderParameterAttachment::sliderDragEnded (WebSliderRelay*)
 
 //==============================================================================
 WebToggleButtonParameterAttachment::WebToggleButtonParameterAttachment (
-    juce::RangedAudioParameter& parameterIn,
-    WebToggleButtonRelay& relayIn,
+    juce::RangedAudioParameter& parameterIn, WebToggleButtonRelay& relayIn,
     juce::UndoManager* undoManager)
     : relay (relayIn)
     , parameter (parameterIn)
-    , link (parameterIn, [this] (float newValue) { relay.setToggleState (newValue >= 0.5f); },
-            undoManager)
+    , link (
+          parameterIn, [this] (float newValue) { relay.setToggleState (newValue >= 0.5f); },
+          undoManager)
 {
     relay.addListener (this);
     sendInitialUpdate();

@@ -21,8 +21,7 @@ class ParameterLink : private juce::AudioProcessorParameter::Listener, private j
 public:
     /** parameterChanged gets the new value in real units, always on the message thread. */
     ParameterLink (juce::RangedAudioParameter& parameter,
-                   std::function<void (float)> parameterChanged,
-                   juce::UndoManager* undoManager);
+                   std::function<void (float)> parameterChanged, juce::UndoManager* undoManager);
     ~ParameterLink() override;
 
     /** Calls parameterChanged with the current value. */
@@ -62,8 +61,7 @@ class WebSliderParameterAttachment : private WebSliderRelay::Listener
 {
 public:
     /** Sends the initial update at once. */
-    WebSliderParameterAttachment (juce::RangedAudioParameter& parameter,
-                                  WebSliderRelay& relay,
+    WebSliderParameterAttachment (juce::RangedAudioParameter& parameter, WebSliderRelay& relay,
                                   juce::UndoManager* undoManager = nullptr);
     ~WebSliderParameterAttachment() override;
 

@@ -41,7 +41,8 @@ void WebSliderRelay::emitEvent (const juce::var& payload)
 
 WebBrowserOptions WebSliderRelay::buildOptions (const WebBrowserOptions& initialOptions)
 {
-    return initialOptions.withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
+    return initialOptions
+        .withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
         .withInitialisationData ("__juce__sliders", name)
         .withWebViewLifetimeListener (this);
 }
@@ -94,7 +95,8 @@ void WebToggleButtonRelay::emitEvent (const juce::var& payload)
 
 WebBrowserOptions WebToggleButtonRelay::buildOptions (const WebBrowserOptions& initialOptions)
 {
-    return initialOptions.withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
+    return initialOptions
+        .withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
         .withInitialisationData ("__juce__toggles", name)
         .withWebViewLifetimeListener (this);
 }
@@ -120,7 +122,8 @@ void WebToggleButtonRelay::handleEvent (const juce::var& event)
 }
 
 //==============================================================================
-WebBrowserOptions WebControlParameterIndexReceiver::buildOptions (const WebBrowserOptions& initialOptions)
+WebBrowserOptions
+WebControlParameterIndexReceiver::buildOptions (const WebBrowserOptions& initialOptions)
 {
     return initialOptions.withEventListener ("__juce__controlParameterIndexChanged",
                                              [this] (juce::var event) { handleEvent (event); });
