@@ -17,6 +17,7 @@
 #include <deque>
 #include <fstream>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -392,7 +393,7 @@ private:
 
     void onWrite (beast::error_code ec, std::size_t)
     {
-        if (ec)
+        if (ec || finished)
         {
             finish();
             return;
@@ -412,10 +413,9 @@ private:
 
         finished = true;
         server.connections.erase (id);
-        outbox.clear();
-        queuedBytes = 0;
 
-        // Aborts whatever is still pending, so the session is released promptly.
+        // Aborts whatever is still pending, so the session is released promptly. The outbox
+        // stays: a write in progress still refers to its front message.
         beast::error_code ignored;
         beast::get_lowest_layer (ws).socket().close (ignored);
     }
@@ -472,6 +472,8 @@ public:
 private:
     void readHeader()
     {
+        headRequest = false;
+        keepAlive = false;
         parser.emplace();
         parser->header_limit (maxHeaderBytes);
         stream.expires_after (httpTimeout);
@@ -708,6 +710,7 @@ private:
     bool servingRootDocument = false;
     std::array<char, 4096> discardBuffer {};
 };
+
 //==============================================================================
 ServerCore::ServerCore (Settings settingsIn, Callbacks callbacksIn)
     : settings (std::move (settingsIn))
@@ -761,18 +764,27 @@ ServerCore::ServerCore (Settings settingsIn, Callbacks callbacksIn)
     acceptRetryTimer.emplace (*ioc);
     workGuard.emplace (net::make_work_guard (*ioc));
     doAccept();
-    ioThread = std::thread ([this] { ioc->run(); });
+
+    try
+    {
+        ioThread = std::thread ([this] { ioc->run(); });
+    }
+    catch (const std::system_error& e)
+    {
+        error = std::string ("Cannot start the server's thread: ") + e.what();
+        return;
+    }
+
     running = true;
 }
 
 ServerCore::~ServerCore()
 {
+    workGuard.reset();
+    ioc->stop();
+
     if (ioThread.joinable())
-    {
-        workGuard.reset();
-        ioc->stop();
         ioThread.join();
-    }
 
     // Everything that holds a socket goes before the I/O context; destroying the context then
     // releases the sessions still owned by its unfinished handlers.
