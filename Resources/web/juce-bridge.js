@@ -21,7 +21,7 @@
 const juce = window.__JUCE__;
 
 /** Listeners called in the order added; addListener returns an id for removeListener. */
-export class ListenerList {
+class ListenerList {
     #listeners = new Map ();
     #nextId = 0;
 
