@@ -1,0 +1,501 @@
+#include "WebBridge.h"
+
+#include "LoopbackServer.h"
+#include "WebJson.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <map>
+
+namespace Ovlo::web
+{
+namespace
+{
+const juce::String invokeEventId { "__juce__invoke" };
+const juce::String completeEventId { "__juce__complete" };
+
+// The list keys every page library expects, and the event-id prefix of each kind of relay.
+const std::pair<const char*, const char*> relayLists[] {
+    { "__juce__sliders", "__juce__slider" },
+    { "__juce__toggles", "__juce__toggle" },
+    { "__juce__comboBoxes", "__juce__comboBox" },
+};
+
+constexpr int maxMessageNesting = 256;
+
+juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
+
+    for (const auto& [name, value] : properties)
+        object->setProperty (name, value);
+
+    return juce::var (object.get());
+}
+
+/** The page's window.__JUCE__.initialisationData: the options' keys in the order first used,
+    each holding the list of its values, plus the framework's own lists. */
+juce::var makeInitialisationData (const WebBrowserOptions& options)
+{
+    auto data = juce::DynamicObject::Ptr (new juce::DynamicObject());
+
+    const auto append = [&data] (const juce::String& key, const juce::var& value)
+    {
+        if (! data->hasProperty (key))
+            data->setProperty (key, juce::Array<juce::var>());
+
+        data->getProperty (key).getArray()->add (value);
+    };
+
+    for (const auto& [key, value] : options.getInitialisationData())
+        append (key, value);
+
+    for (const auto& [listKey, prefix] : relayLists)
+        if (! data->hasProperty (listKey))
+            data->setProperty (listKey, juce::Array<juce::var>());
+
+    // The loopback server is this project's Linux transport.
+    append ("__juce__platform", "linux");
+
+    if (! data->hasProperty ("__juce__functions"))
+        data->setProperty ("__juce__functions", juce::Array<juce::var>());
+
+    for (const auto& [name, handler] : options.getNativeFunctions())
+        append ("__juce__functions", name.toString());
+
+    juce::StringArray eventIds;
+
+    for (const auto& [eventId, listener] : options.getEventListeners())
+        eventIds.addIfNotAlreadyThere (eventId.toString());
+
+    data->setProperty ("__juce__registeredGlobalEventIds", juce::Array<juce::var>());
+
+    for (const auto& eventId : eventIds)
+        append ("__juce__registeredGlobalEventIds", eventId);
+
+    return juce::var (data.get());
+}
+
+/** The script served at <root>__juce__/bridge.js; see the page protocol in
+    Resources/web/juce-bridge.js for what the page does with it. */
+std::string makeBridgeScript (const juce::var& initialisationData)
+{
+    static constexpr const char* before = R"js((function () {
+    "use strict";
+
+    if (window.__JUCE__ !== undefined && window.__JUCE__.backend !== undefined)
+        return;
+
+    const initialisationData = )js";
+
+    static constexpr const char* after = R"js(;
+
+    const socketUrl = (function () {
+        const url = new URL ("ws", document.currentScript.src);
+        url.protocol = "ws:";
+        return url.href;
+    })();
+
+    function reportLater (error) {
+        setTimeout (function () { throw error; });
+    }
+
+    function makeBackend () {
+        const listenersById = new Map ();
+        let nextListenerId = 0;
+
+        return {
+            addEventListener (eventId, callback) {
+                if (! listenersById.has (eventId))
+                    listenersById.set (eventId, new Map ());
+
+                const listenerId = nextListenerId++;
+                listenersById.get (eventId).set (listenerId, callback);
+                return [eventId, listenerId];
+            },
+
+            removeEventListener (token) {
+                const [eventId, listenerId] = token;
+                const listeners = listenersById.get (eventId);
+
+                if (listeners === undefined)
+                    return;
+
+                listeners.delete (listenerId);
+
+                if (listeners.size === 0)
+                    listenersById.delete (eventId);
+            },
+
+            emitEvent (eventId, payload) {
+                window.__JUCE__.postMessage (JSON.stringify ({ eventId: eventId, payload: payload }));
+            },
+
+            emitByBackend (eventId, payloadText) {
+                const listeners = listenersById.get (eventId);
+
+                if (listeners === undefined)
+                    return;
+
+                const payload = JSON.parse (payloadText);
+
+                for (const callback of Array.from (listeners.values ())) {
+                    try {
+                        callback (payload);
+                    } catch (error) {
+                        reportLater (error);
+                    }
+                }
+            }
+        };
+    }
+
+    const backend = makeBackend ();
+    const waiting = [];
+    let socket = null;
+    let retryDelay = 100;
+    let leaving = false;
+
+    function postMessage (text) {
+        if (socket !== null && socket.readyState === WebSocket.OPEN)
+            socket.send (text);
+        else
+            waiting.push (text);
+    }
+
+    function connect () {
+        const current = new WebSocket (socketUrl);
+        socket = current;
+
+        current.onopen = function () {
+            retryDelay = 100;
+
+            for (const text of waiting.splice (0))
+                current.send (text);
+        };
+
+        current.onmessage = function (message) {
+            let parsed;
+
+            try {
+                parsed = JSON.parse (message.data);
+            } catch (error) {
+                reportLater (error);
+                return;
+            }
+
+            const payload = parsed.payload === undefined ? null : parsed.payload;
+            backend.emitByBackend (parsed.eventId, JSON.stringify (payload));
+        };
+
+        current.onclose = function () {
+            if (socket !== current)
+                return;
+
+            socket = null;
+
+            if (leaving)
+                return;
+
+            setTimeout (connect, retryDelay);
+            retryDelay = Math.min (retryDelay * 2, 2000);
+        };
+    }
+
+    window.addEventListener ("pagehide", function () {
+        leaving = true;
+
+        if (socket !== null)
+            socket.close ();
+    });
+
+    window.addEventListener ("pageshow", function (event) {
+        if (event.persisted && socket === null) {
+            leaving = false;
+            connect ();
+        }
+    });
+
+    window.__JUCE__ = {
+        initialisationData: initialisationData,
+        postMessage: postMessage,
+        backend: backend
+    };
+
+    connect ();
+})();
+)js";
+
+    return before + toJsonText (initialisationData) + after;
+}
+
+/** True when brackets nest deeper than the limit outside strings; the JSON reader recurses
+    once per level, so a hostile message could otherwise exhaust the message thread's stack. */
+bool nestsDeeperThan (const std::string& text, int limit)
+{
+    auto depth = 0;
+    auto inString = false;
+    auto escaped = false;
+
+    for (const auto c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+} // namespace
+
+//==============================================================================
+struct WebBridge::Impl
+{
+    explicit Impl (const WebBrowserOptions& optionsIn)
+        : options (optionsIn)
+    {
+        for (const auto& [name, handler] : options.getNativeFunctions())
+            functions[name.toString()] = handler;
+
+        for (const auto& [eventId, listener] : options.getEventListeners())
+            listeners[eventId.toString()].push_back (listener);
+
+        for (const auto& [key, value] : options.getInitialisationData())
+            for (const auto& [listKey, prefix] : relayLists)
+                if (key == listKey)
+                    relayEventIds.addIfNotAlreadyThere (prefix + value.toString());
+    }
+
+    void start (const std::weak_ptr<Impl>& self)
+    {
+        weakSelf = self;
+
+        LoopbackServer::Settings settings;
+        settings.nativeIntegration = options.getNativeIntegrationsEnabled();
+        settings.bridgeScript = makeBridgeScript (makeInitialisationData (options));
+        settings.extraAllowedOrigin = options.getAllowedOrigin().value_or ("").toStdString();
+
+        // The server calls these on its I/O thread; the work happens on the message thread,
+        // and only while the bridge exists.
+        LoopbackServer::Callbacks callbacks;
+
+        callbacks.onResourceRequest = [self] (LoopbackServer::RequestId request, std::string path)
+        {
+            juce::MessageManager::callAsync (
+                [self, request, path = std::move (path)]
+                {
+                    if (auto impl = self.lock())
+                        impl->serveResource (request, path);
+                });
+        };
+
+        callbacks.onConnectionOpened = [self] (LoopbackServer::ConnectionId)
+        {
+            juce::MessageManager::callAsync (
+                [self]
+                {
+                    if (auto impl = self.lock())
+                        impl->requestInitialUpdates();
+                });
+        };
+
+        callbacks.onMessage = [self] (LoopbackServer::ConnectionId connection, std::string text)
+        {
+            juce::MessageManager::callAsync (
+                [self, connection, text = std::move (text)]
+                {
+                    if (auto impl = self.lock())
+                        impl->handleMessage (connection, text);
+                });
+        };
+
+        server = std::make_unique<LoopbackServer> (std::move (settings), std::move (callbacks));
+    }
+
+    void serveResource (LoopbackServer::RequestId request, const std::string& path)
+    {
+        if (server == nullptr)
+            return;
+
+        std::optional<LoopbackServer::Asset> asset;
+
+        if (const auto& provider = options.getResourceProvider())
+        {
+            if (auto resource = provider (juce::String::fromUTF8 (path.data(), (int) path.size())))
+            {
+                const auto* bytes = reinterpret_cast<const char*> (resource->data.data());
+                asset = LoopbackServer::Asset { std::string (bytes, resource->data.size()),
+                                                resource->mimeType.toStdString() };
+            }
+        }
+
+        if (server != nullptr)
+            server->respond (request, std::move (asset));
+    }
+
+    // A page that (re)connects may have missed changes, and the page library asks only once
+    // when a relay's state is created: resend every relay's properties and value.
+    void requestInitialUpdates()
+    {
+        const auto request = makeObject ({ { "eventType", "requestInitialUpdate" } });
+
+        for (const auto& eventId : relayEventIds)
+            dispatchEvent (eventId, request);
+    }
+
+    void handleMessage (LoopbackServer::ConnectionId connection, const std::string& text)
+    {
+        if (! options.getNativeIntegrationsEnabled() || nestsDeeperThan (text, maxMessageNesting))
+            return;
+
+        juce::var message;
+
+        if (juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), message)
+                .failed()
+            || ! message.isObject())
+            return;
+
+        const auto& eventId = message["eventId"];
+
+        if (! eventId.isString())
+            return;
+
+        if (eventId.toString() == invokeEventId)
+            invoke (connection, message["payload"]);
+        else
+            dispatchEvent (eventId.toString(), message["payload"]);
+    }
+
+    void dispatchEvent (const juce::String& eventId, const juce::var& payload)
+    {
+        const auto found = listeners.find (eventId);
+
+        if (found == listeners.end())
+            return;
+
+        for (const auto& listener : found->second)
+            listener (payload);
+    }
+
+    void invoke (LoopbackServer::ConnectionId connection, const juce::var& call)
+    {
+        juce::Array<juce::var> arguments;
+
+        if (const auto* params = call["params"].getArray())
+            arguments = *params;
+
+        auto completion = makeCompletion (connection, call["resultId"]);
+        const auto found = functions.find (call["name"].toString());
+
+        // An unknown name still answers, so the page's promise does not wait forever.
+        if (found == functions.end())
+            completion (juce::var());
+        else
+            found->second (arguments, std::move (completion));
+    }
+
+    WebBrowserOptions::NativeFunctionCompletion
+    makeCompletion (LoopbackServer::ConnectionId connection, const juce::var& resultId)
+    {
+        auto answered = std::make_shared<std::atomic<bool>> (false);
+
+        return [self = weakSelf, connection, resultId, answered] (juce::var result)
+        {
+            if (answered->exchange (true))
+            {
+                jassertfalse; // a native function answers once
+                return;
+            }
+
+            auto text = toBridgeMessage (
+                completeEventId, makeObject ({ { "promiseId", resultId }, { "result", result } }));
+
+            auto sendText = [self, connection, text = std::move (text)]() mutable
+            {
+                if (auto impl = self.lock(); impl != nullptr && impl->server != nullptr)
+                    impl->server->send (connection, std::move (text));
+            };
+
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                sendText();
+            else
+                juce::MessageManager::callAsync (std::move (sendText));
+        };
+    }
+
+    WebBrowserOptions options;
+    std::map<juce::String, WebBrowserOptions::NativeFunction> functions;
+    std::map<juce::String, std::vector<WebBrowserOptions::NativeEventListener>> listeners;
+    juce::StringArray relayEventIds;
+    std::weak_ptr<Impl> weakSelf;
+    std::unique_ptr<LoopbackServer> server;
+};
+
+//==============================================================================
+WebBridge::WebBridge (const WebBrowserOptions& options)
+    : impl (std::make_shared<Impl> (options))
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    impl->start (impl);
+
+    for (auto* listener : options.getLifetimeListeners())
+        listener->webViewConstructed (this);
+}
+
+WebBridge::~WebBridge()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    for (auto* listener : impl->options.getLifetimeListeners())
+        listener->webViewDestructed (this);
+
+    // Joins the I/O thread: nothing from the page reaches this bridge afterwards.
+    impl->server.reset();
+}
+
+bool WebBridge::isRunning() const
+{
+    return impl->server != nullptr && impl->server->isRunning();
+}
+
+juce::String WebBridge::getErrorMessage() const
+{
+    return impl->server != nullptr ? juce::String (impl->server->getError()) : juce::String();
+}
+
+juce::String WebBridge::getResourceProviderRoot() const
+{
+    return impl->server != nullptr ? juce::String (impl->server->getRootUrl()) : juce::String();
+}
+
+void WebBridge::emitEventIfBrowserIsVisible (const juce::Identifier& eventId,
+                                             const juce::var& payload)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (impl->server != nullptr && impl->server->isRunning()
+        && impl->options.getNativeIntegrationsEnabled())
+        impl->server->broadcast (toBridgeMessage (eventId.toString(), payload));
+}
+
+} // namespace Ovlo::web

@@ -1,0 +1,21 @@
+# The page bridge's transport: a loopback HTTP + WebSocket server on Boost.Beast/Asio (headers
+# from Debian's libboost-dev). Its one translation unit leaves OvloCore for a library of its own,
+# so that only it pays Boost's compile time and it builds without the project's warning flags.
+find_package(Boost 1.74 REQUIRED)
+find_package(Threads REQUIRED)
+
+set(OVLO_WEB_TRANSPORT_SOURCE "${CMAKE_SOURCE_DIR}/Source/editor/web/LoopbackServer.cpp")
+get_target_property(OVLO_CORE_SOURCE_LIST OvloCore SOURCES)
+list(REMOVE_ITEM OVLO_CORE_SOURCE_LIST "${OVLO_WEB_TRANSPORT_SOURCE}")
+set_property(TARGET OvloCore PROPERTY SOURCES ${OVLO_CORE_SOURCE_LIST})
+
+add_library(OvloWebTransport STATIC "${OVLO_WEB_TRANSPORT_SOURCE}")
+target_link_libraries(OvloWebTransport PRIVATE Boost::headers PUBLIC Threads::Threads)
+set_target_properties(OvloWebTransport PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    CXX_VISIBILITY_PRESET hidden)
+target_link_libraries(OvloCore PUBLIC OvloWebTransport)
+
+# Serves a test page through the bridge for the browser tests (tests/browser/run.sh).
+add_executable(ovlo-bridge-testhost "${CMAKE_SOURCE_DIR}/tools/bridge-testhost/Main.cpp")
+target_link_libraries(ovlo-bridge-testhost PRIVATE OvloCore)
