@@ -29,3 +29,9 @@ gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
 target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
+
+# The page bridge in Debian's headless Chromium, driven by playwright-core (tests/browser).
+add_test(NAME browser.bridge
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}")
+set_tests_properties(browser.bridge PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+add_dependencies(ovlo-tests ovlo-bridge-testhost)

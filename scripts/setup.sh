@@ -8,7 +8,11 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lilv-utils
+    libboost-dev
+    chromium xvfb
 )
+# The browser tests need Node.js with npm; any Node.js from 18 on will do.
+command -v npm > /dev/null || packages+=(nodejs npm)
 
 missing=()
 for package in "${packages[@]}"; do
