@@ -1,0 +1,455 @@
+#include "dsp/EqKernels.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace Ovlo::eqkernels
+{
+void DriveLanes::set (const BandDrive* drives, int numBands) noexcept
+{
+    for (int band = 0; band < maxBands; ++band)
+    {
+        const bool active = band < numBands && drives[band].driven;
+        const BandDrive undriven;
+        const auto& d = active ? drives[band] : undriven;
+
+        for (size_t lane = (size_t) (2 * band); lane < (size_t) (2 * band + maxChannels); ++lane)
+        {
+            g[lane] = d.params.g;
+            outScale[lane] = d.params.outScale;
+            blend[lane] = d.params.blend;
+            oneMinusBlend[lane] = d.params.oneMinusBlend;
+            driven[lane] = active ? -1 : 0;
+
+            for (int type = 0; type < SaturationType::count; ++type)
+            {
+                fromIs[(size_t) type][lane] = active && d.satTypeFrom == type ? -1 : 0;
+                toIs[(size_t) type][lane] = active && d.satTypeTo == type ? -1 : 0;
+            }
+        }
+    }
+}
+
+namespace
+{
+template <typename V>
+struct BitsFor;
+
+template <>
+struct BitsFor<vec::Float4>
+{
+    using type = vec::Int4;
+    using unsignedType = vec::UInt4;
+};
+
+template <>
+struct BitsFor<vec::Float8>
+{
+    using type = vec::Int8;
+    using unsignedType = vec::UInt8;
+};
+
+template <>
+struct BitsFor<vec::Float16>
+{
+    using type = vec::Int16;
+    using unsignedType = vec::UInt16;
+};
+
+template <typename V>
+using Bits = typename BitsFor<V>::type;
+
+template <typename V>
+using UnsignedBits = typename BitsFor<V>::unsignedType;
+
+//==============================================================================
+// Wavefront: a vector holds L/2 consecutive bands x two channels, and band b works on sample
+// t - b at step t. Within a step no band waits for another, so the recursions of all bands in
+// flight overlap. The block is drained at its end, so there is no added latency, and every band
+// sees exactly the samples it would see if the bands ran one after the other.
+
+// x[i] = below[L - 2 + i] for i < 2, else y[i - 2]: each band takes the output that the band
+// before it produced in the previous step.
+template <typename V, size_t... I>
+OVLO_FORCE_INLINE V shiftInImpl (V below, V y, std::index_sequence<I...>) noexcept
+{
+    constexpr int L = vec::numLanes<V>;
+    return __builtin_shufflevector (below, y, ((int) I < 2 ? L - 2 + (int) I : L + (int) I - 2)...);
+}
+
+template <typename V>
+OVLO_FORCE_INLINE V shiftIn (V below, V y) noexcept
+{
+    return shiftInImpl (below, y, std::make_index_sequence<(size_t) vec::numLanes<V>> {});
+}
+
+template <typename V>
+struct GroupDrive
+{
+    V g, outScale, blend, oneMinusBlend;
+    Bits<V> driven;
+    Bits<V> fromIs[SaturationType::count], toIs[SaturationType::count];
+    unsigned usedFrom = 0, usedTo = 0; // bit k set when a driven lane uses type k
+};
+
+template <typename V>
+OVLO_FORCE_INLINE void loadGroupDrive (GroupDrive<V>& gd, const DriveLanes& d, int lane) noexcept
+{
+    gd.g = vec::load<V> (d.g.data() + lane);
+    gd.outScale = vec::load<V> (d.outScale.data() + lane);
+    gd.blend = vec::load<V> (d.blend.data() + lane);
+    gd.oneMinusBlend = vec::load<V> (d.oneMinusBlend.data() + lane);
+    gd.driven = vec::loadBits<Bits<V>> (d.driven.data() + lane);
+    gd.usedFrom = gd.usedTo = 0;
+
+    for (int type = 0; type < SaturationType::count; ++type)
+    {
+        gd.fromIs[type] = vec::loadBits<Bits<V>> (d.fromIs[(size_t) type].data() + lane);
+        gd.toIs[type] = vec::loadBits<Bits<V>> (d.toIs[(size_t) type].data() + lane);
+
+        for (int j = lane; j < lane + vec::numLanes<V>; ++j)
+        {
+            gd.usedFrom |= d.fromIs[(size_t) type][(size_t) j] != 0 ? 1u << type : 0u;
+            gd.usedTo |= d.toIs[(size_t) type][(size_t) j] != 0 ? 1u << type : 0u;
+        }
+    }
+}
+
+/** Each lane's own shape; only the shapes some lane uses are evaluated. Gives the bits of
+    shapes::shape for every lane. */
+template <typename V>
+OVLO_FORCE_INLINE V shapeLanes (V d, const Bits<V>* is, unsigned used) noexcept
+{
+    constexpr unsigned rational = (1u << SaturationType::tanh) | (1u << SaturationType::tube);
+    V h = d;
+
+    if ((used & rational) != 0)
+    {
+        // one rational curve per lane: at d for "tanh", at tubeArgument (d) for "tube"
+        const V r = shapes::rationalTanh (
+            vec::select (is[SaturationType::tube], shapes::tubeArgument (d), d));
+        h = vec::select (is[SaturationType::tanh], r, h);
+        h = vec::select (is[SaturationType::tube], shapes::tubeFromRational (d, r), h);
+    }
+
+    if ((used & (1u << SaturationType::softclip)) != 0)
+        h = vec::select (is[SaturationType::softclip], shapes::softclip (d), h);
+
+    if ((used & (1u << SaturationType::hardclip)) != 0)
+        h = vec::select (is[SaturationType::hardclip], shapes::hardclip (d), h);
+
+    return h;
+}
+
+template <typename V>
+OVLO_FORCE_INLINE V saturateLanes (V x, const GroupDrive<V>& gd) noexcept
+{
+    const V d = gd.g * x;
+    const V hFrom = shapeLanes (d, gd.fromIs, gd.usedFrom);
+    const V hTo = shapeLanes (d, gd.toIs, gd.usedTo);
+    return vec::select (gd.driven, (hFrom * gd.oneMinusBlend + hTo * gd.blend) * gd.outScale, x);
+}
+
+template <typename V, int Groups, bool Saturate>
+struct Pass
+{
+    V b0[Groups], b1[Groups], b2[Groups], a1[Groups], a2[Groups], s1[Groups], s2[Groups];
+    V y[Groups];
+    UnsignedBits<V> laneBand[Groups]; // band of each lane, counted within the pass
+    GroupDrive<V> drive[Saturate ? Groups : 1];
+};
+
+template <bool Masked, typename V, int Groups, bool Saturate>
+OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n) noexcept
+{
+    // from the last group to the first, so y[g - 1] still holds the previous step's output
+    for (int g = Groups - 1; g >= 0; --g)
+    {
+        V x = shiftIn (g > 0 ? p.y[g - 1] : input, p.y[g]);
+
+        if constexpr (Saturate)
+            if ((p.drive[g].usedFrom | p.drive[g].usedTo) != 0)
+                x = saturateLanes (x, p.drive[g]);
+
+        const V out = p.b0[g] * x + p.s1[g];
+        const V n1 = (p.b1[g] * x - p.a1[g] * out) + p.s2[g];
+        const V n2 = p.b2[g] * x - p.a2[g] * out;
+
+        if constexpr (Masked)
+        {
+            // a lane advances only while its band has a sample of this block to work on, that is
+            // while 0 <= t - band < n (one unsigned comparison)
+            const UnsignedBits<V> index = (unsigned) t - p.laneBand[g];
+            const Bits<V> valid = index < (unsigned) n;
+            p.s1[g] = vec::select (valid, n1, p.s1[g]);
+            p.s2[g] = vec::select (valid, n2, p.s2[g]);
+        }
+        else
+        {
+            p.s1[g] = n1;
+            p.s2[g] = n2;
+        }
+
+        p.y[g] = out;
+    }
+}
+
+template <typename V, bool Stereo>
+OVLO_FORCE_INLINE V inputAt (const float* ch0, const float* ch1, int t) noexcept
+{
+    V in {};
+    in[vec::numLanes<V> - 2] = ch0[t];
+
+    if constexpr (Stereo)
+        in[vec::numLanes<V> - 1] = ch1[t];
+
+    return in;
+}
+
+template <typename V, bool Stereo>
+OVLO_FORCE_INLINE void writeOutput (V lastGroup, float* ch0, float* ch1, int i) noexcept
+{
+    ch0[i] = lastGroup[vec::numLanes<V> - 2];
+
+    if constexpr (Stereo)
+        ch1[i] = lastGroup[vec::numLanes<V> - 1];
+}
+
+template <typename V, int Groups, bool Stereo, bool Saturate>
+OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int firstLane, float* ch0,
+                                float* ch1, int n) noexcept
+{
+    constexpr int L = vec::numLanes<V>;
+    constexpr int lastBand = Groups * L / 2 - 1;
+    Pass<V, Groups, Saturate> p;
+
+    for (int g = 0; g < Groups; ++g)
+    {
+        const int lane = firstLane + g * L;
+        p.b0[g] = vec::load<V> (f.b0.data() + lane);
+        p.b1[g] = vec::load<V> (f.b1.data() + lane);
+        p.b2[g] = vec::load<V> (f.b2.data() + lane);
+        p.a1[g] = vec::load<V> (f.a1.data() + lane);
+        p.a2[g] = vec::load<V> (f.a2.data() + lane);
+        p.s1[g] = vec::load<V> (f.s1.data() + lane);
+        p.s2[g] = vec::load<V> (f.s2.data() + lane);
+        p.y[g] = V {};
+        p.laneBand[g] = UnsignedBits<V> {};
+
+        for (int j = 0; j < L; ++j)
+            p.laneBand[g][j] = (unsigned) (g * L / 2 + j / 2);
+
+        if constexpr (Saturate)
+            loadGroupDrive (p.drive[g], *drive, lane);
+    }
+
+    const int fillEnd = std::min (lastBand, n);
+    int t = 0;
+
+    for (; t < fillEnd; ++t)
+        step<true> (p, inputAt<V, Stereo> (ch0, ch1, t), t, n);
+
+    for (; t < n; ++t)
+    {
+        step<false> (p, inputAt<V, Stereo> (ch0, ch1, t), t, n);
+        writeOutput<V, Stereo> (p.y[Groups - 1], ch0, ch1, t - lastBand);
+    }
+
+    for (; t < n + lastBand; ++t)
+    {
+        step<true> (p, V {}, t, n);
+
+        if (t >= lastBand)
+            writeOutput<V, Stereo> (p.y[Groups - 1], ch0, ch1, t - lastBand);
+    }
+
+    for (int g = 0; g < Groups; ++g)
+    {
+        vec::store (f.s1.data() + firstLane + g * L, p.s1[g]);
+        vec::store (f.s2.data() + firstLane + g * L, p.s2[g]);
+    }
+}
+
+template <typename V, int MaxGroups, bool Stereo, bool Saturate, int Groups = 1>
+OVLO_FORCE_INLINE void runPassOf (int groups, FilterLanes& f, const DriveLanes* drive, int firstLane,
+                                  float* ch0, float* ch1, int n) noexcept
+{
+    if constexpr (Groups <= MaxGroups)
+    {
+        if (groups == Groups)
+            runPass<V, Groups, Stereo, Saturate> (f, drive, firstLane, ch0, ch1, n);
+        else
+            runPassOf<V, MaxGroups, Stereo, Saturate, Groups + 1> (groups, f, drive, firstLane, ch0,
+                                                                   ch1, n);
+    }
+}
+
+/** The bands run in passes of up to PassGroups vectors: enough bands in flight to hide the
+    latency of the recursion, few enough that the pass fits the registers and fills and drains
+    quickly in short blocks. */
+template <typename V, int PassGroups>
+OVLO_FORCE_INLINE void runBandsWith (FilterLanes& f, const DriveLanes* drive, int numBands, float* ch0,
+                                     float* ch1, int n) noexcept
+{
+    constexpr int L = vec::numLanes<V>;
+    const int totalGroups = (numBands + L / 2 - 1) / (L / 2);
+
+    for (int first = 0; first < totalGroups; first += PassGroups)
+    {
+        const int groups = std::min (PassGroups, totalGroups - first);
+        const int lane = first * L;
+        bool saturate = false;
+
+        if (drive != nullptr)
+            for (int j = lane; j < lane + groups * L; ++j)
+                saturate = saturate || drive->driven[(size_t) j] != 0;
+
+        if (ch1 != nullptr)
+        {
+            if (saturate)
+                runPassOf<V, PassGroups, true, true> (groups, f, drive, lane, ch0, ch1, n);
+            else
+                runPassOf<V, PassGroups, true, false> (groups, f, drive, lane, ch0, ch1, n);
+        }
+        else
+        {
+            if (saturate)
+                runPassOf<V, PassGroups, false, true> (groups, f, drive, lane, ch0, ch1, n);
+            else
+                runPassOf<V, PassGroups, false, false> (groups, f, drive, lane, ch0, ch1, n);
+        }
+    }
+}
+
+//==============================================================================
+// Saturation over a buffer: memoryless, so the bands can run one after the other over a tile
+// (the same samples as passing each sample through all bands); tiles stay in the first-level
+// cache.
+template <typename V, int From, int To>
+OVLO_FORCE_INLINE void saturateRun (float* data, int n, const shapes::DriveParams& p) noexcept
+{
+    int i = 0;
+
+    for (; i + vec::numLanes<V> <= n; i += vec::numLanes<V>)
+        vec::store (data + i, shapes::saturate<From, To> (vec::load<V> (data + i), p));
+
+    for (; i + 4 <= n; i += 4)
+        vec::store (data + i, shapes::saturate<From, To> (vec::load<vec::Float4> (data + i), p));
+
+    for (; i < n; ++i)
+        data[i] = shapes::saturate<From, To> (data[i], p);
+}
+
+template <typename V, int Code = 0>
+OVLO_FORCE_INLINE void saturateBand (int code, float* data, int n, const shapes::DriveParams& p) noexcept
+{
+    if constexpr (Code < SaturationType::count * SaturationType::count)
+    {
+        if (code == Code)
+            saturateRun<V, Code / SaturationType::count, Code % SaturationType::count> (data, n, p);
+        else
+            saturateBand<V, Code + 1> (code, data, n, p);
+    }
+}
+
+template <typename V>
+OVLO_FORCE_INLINE void saturateWith (float* const* channels, int numChannels, int start, int length,
+                                     const BandDrive* drives, int numBands) noexcept
+{
+    constexpr int tileLength = 512;
+    const int end = start + length;
+
+    for (int tile = start; tile < end; tile += tileLength)
+    {
+        const int n = std::min (tileLength, end - tile);
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            const auto& d = drives[band];
+
+            if (! d.driven)
+                continue;
+
+            const int code = d.satTypeFrom * SaturationType::count + d.satTypeTo;
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                saturateBand<V> (code, channels[ch] + tile, n, d.params);
+        }
+    }
+}
+
+//==============================================================================
+void runBandsSse2 (FilterLanes& f, const DriveLanes* drive, int numBands, float* ch0, float* ch1,
+                   int n) noexcept
+{
+    runBandsWith<vec::Float4, 6> (f, drive, numBands, ch0, ch1, n);
+}
+
+void saturateSse2 (float* const* channels, int numChannels, int start, int length,
+                   const BandDrive* drives, int numBands) noexcept
+{
+    saturateWith<vec::Float4> (channels, numChannels, start, length, drives, numBands);
+}
+
+const Kernels sse2Kernels { "SSE2", runBandsSse2, saturateSse2 };
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__ ((target ("avx2"))) void runBandsAvx2 (FilterLanes& f, const DriveLanes* drive,
+                                                      int numBands, float* ch0, float* ch1, int n) noexcept
+{
+    runBandsWith<vec::Float8, 3> (f, drive, numBands, ch0, ch1, n);
+}
+
+__attribute__ ((target ("avx2"))) void saturateAvx2 (float* const* channels, int numChannels,
+                                                      int start, int length,
+                                                      const BandDrive* drives, int numBands) noexcept
+{
+    saturateWith<vec::Float8> (channels, numChannels, start, length, drives, numBands);
+}
+
+__attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl"))) void runBandsAvx512 (FilterLanes& f, const DriveLanes* drive,
+                                                           int numBands, float* ch0, float* ch1,
+                                                           int n) noexcept
+{
+    runBandsWith<vec::Float16, 3> (f, drive, numBands, ch0, ch1, n);
+}
+
+__attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl"))) void saturateAvx512 (float* const* channels, int numChannels,
+                                                           int start, int length,
+                                                           const BandDrive* drives, int numBands) noexcept
+{
+    saturateWith<vec::Float16> (channels, numChannels, start, length, drives, numBands);
+}
+
+const Kernels avx2Kernels { "AVX2", runBandsAvx2, saturateAvx2 };
+const Kernels avx512Kernels { "AVX-512", runBandsAvx512, saturateAvx512 };
+#endif
+
+} // namespace
+
+KernelList availableKernels() noexcept
+{
+    KernelList list;
+
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq")
+        && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512vl"))
+        list.kernels[(size_t) list.count++] = &avx512Kernels;
+
+    if (__builtin_cpu_supports ("avx2"))
+        list.kernels[(size_t) list.count++] = &avx2Kernels;
+#endif
+
+    list.kernels[(size_t) list.count++] = &sse2Kernels;
+    return list;
+}
+
+const Kernels& bestKernels() noexcept
+{
+    static const Kernels* const best = availableKernels().kernels[0];
+    return *best;
+}
+
+} // namespace Ovlo::eqkernels

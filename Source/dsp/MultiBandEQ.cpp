@@ -1,0 +1,700 @@
+#include "dsp/MultiBandEQ.h"
+
+#include "dsp/VectorMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Ovlo
+{
+namespace
+{
+using vec::Float2;
+
+struct LanePointers
+{
+    const float* b0;
+    const float* b1;
+    const float* b2;
+    const float* a1;
+    const float* a2;
+    float* s1;
+    float* s2;
+};
+
+//==============================================================================
+// Bands in series, one sample at a time: both channels of a band are the two lanes of a pair,
+// so a band's saturation and filter alternate exactly as written. Used while ramps move, one
+// sub-block of 8 samples at a time (the wavefront of EqKernels needs longer stretches with
+// constant coefficients).
+template <bool Stereo, bool Saturate, typename DriveArray>
+void runSampleBySample (const LanePointers& f, const DriveArray& drives, int numBands, float* ch0,
+                        float* ch1, int start, int end) noexcept
+{
+    for (int i = start; i < end; ++i)
+    {
+        Float2 v { ch0[i], Stereo ? ch1[i] : 0.0f };
+
+        for (int band = 0; band < numBands; ++band)
+        {
+            if constexpr (Saturate)
+            {
+                const auto& drive = drives[(size_t) band];
+
+                if (drive.driven)
+                    shapes::withShapes (drive.satTypeFrom, drive.satTypeTo,
+                                        [&] (auto from, auto to)
+                                        {
+                                            v = shapes::saturate<decltype (from)::value,
+                                                                 decltype (to)::value> (v, drive.params);
+                                        });
+            }
+
+            const int lane = 2 * band;
+            const Float2 x = v;
+            const Float2 out = vec::load<Float2> (f.b0 + lane) * x + vec::load<Float2> (f.s1 + lane);
+            vec::store (f.s1 + lane, (vec::load<Float2> (f.b1 + lane) * x
+                                      - vec::load<Float2> (f.a1 + lane) * out)
+                                         + vec::load<Float2> (f.s2 + lane));
+            vec::store (f.s2 + lane, vec::load<Float2> (f.b2 + lane) * x
+                                         - vec::load<Float2> (f.a2 + lane) * out);
+            v = out;
+        }
+
+        ch0[i] = v[0];
+
+        if constexpr (Stereo)
+            ch1[i] = v[1];
+    }
+}
+
+BandValues sanitise (const BandValues& v) noexcept
+{
+    BandValues s;
+    s.freq = std::isfinite (v.freq) ? std::max (v.freq, 1.0f) : BandValues {}.freq;
+    s.q = std::isfinite (v.q) ? v.q : BandValues {}.q;
+    s.gain = std::isfinite (v.gain) ? v.gain : BandValues {}.gain;
+    s.drive = std::isfinite (v.drive) ? v.drive : BandValues {}.drive;
+    s.blend = std::isfinite (v.blend) ? std::clamp (v.blend, 0.0f, 1.0f) : BandValues {}.blend;
+    s.satTypeFrom = juce::isPositiveAndBelow (v.satTypeFrom, SaturationType::count) ? v.satTypeFrom : 0;
+    s.satTypeTo = juce::isPositiveAndBelow (v.satTypeTo, SaturationType::count) ? v.satTypeTo : 0;
+    return s;
+}
+
+} // namespace
+
+//==============================================================================
+MultiBandEQ::MultiBandEQ()
+{
+    for (auto& bank : banks)
+        setActiveBandCount (bank, 0);
+}
+
+MultiBandEQ::~MultiBandEQ() = default;
+
+void MultiBandEQ::prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels)
+{
+    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    maxBlockSize = std::max (1, newMaxBlockSize);
+    numChannels = std::clamp (newNumChannels, 1, maxChannels);
+    rampLengthSamples = (int) std::floor (rampLengthSeconds * sampleRate);
+
+    {
+        const juce::SpinLock::ScopedLockType lock (requestLock);
+        drainOverflow();
+        updatePending.store (false, std::memory_order_relaxed);
+
+        if (collectPending (incoming))
+            installUpdate (incoming);
+    }
+
+    for (auto& bank : banks)
+    {
+        for (auto& band : bank.bands)
+        {
+            band.freq.reset (rampLengthSamples);
+            band.q.reset (rampLengthSamples);
+            band.gain.reset (rampLengthSamples);
+            band.drive.reset (rampLengthSamples);
+            band.blend.reset (rampLengthSamples);
+        }
+
+        for (auto& key : bank.designedFor)
+            key.valid = false;
+
+        bank.settled = false;
+    }
+
+    for (size_t i = 0; i < oversamplers.size(); ++i)
+    {
+        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
+            (size_t) numChannels, i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+            true, false);
+        oversamplers[i]->initProcessing ((size_t) maxBlockSize);
+        oversamplerLatency[i].store (oversamplers[i]->getLatencyInSamples());
+    }
+
+    clearFilterStates();
+    lastOversamplingChoice = -1;
+}
+
+void MultiBandEQ::reset() noexcept
+{
+    clearFilterStates();
+
+    for (auto& oversampler : oversamplers)
+        if (oversampler != nullptr)
+            oversampler->reset();
+}
+
+void MultiBandEQ::setOversamplingChoice (int index) noexcept
+{
+    oversamplingIndex.store (std::clamp (index, 0, numOversamplingChoices - 1));
+}
+
+int MultiBandEQ::getOversamplingChoice() const noexcept { return oversamplingIndex.load(); }
+
+float MultiBandEQ::getLatencySamples (int choice) const noexcept
+{
+    if (! saturationEnabled.load() || choice < 1 || choice >= numOversamplingChoices)
+        return 0.0f;
+
+    return oversamplerLatency[(size_t) choice - 1].load();
+}
+
+void MultiBandEQ::setSaturationEnabled (bool shouldBeEnabled) noexcept
+{
+    saturationEnabled.store (shouldBeEnabled);
+}
+
+bool MultiBandEQ::isSaturationEnabled() const noexcept { return saturationEnabled.load(); }
+
+void MultiBandEQ::setDriveScale (float newDriveScale) noexcept
+{
+    driveScale.store (std::isfinite (newDriveScale) ? newDriveScale : 0.0f);
+}
+
+float MultiBandEQ::getDriveScale() const noexcept
+{
+    return saturationEnabled.load() ? driveScale.load() : 0.0f;
+}
+
+//==============================================================================
+// Update hand-over. Every update gets a ticket; per band (and for the band count) the newest
+// ticket wins, so merging is independent of the order in which updates reach the shared state.
+// An update enters the shared state under requestLock if it can take the lock at once, otherwise
+// through an overflow slot that the next lock holder merges. The audio thread only ever tries the
+// lock; while it is busy the audio thread plays on and installs the update one block later.
+void MultiBandEQ::updateBands (const BandValues* values, int count, int newNumBands,
+                               float newDriveScale, bool immediate) noexcept
+{
+    setDriveScale (newDriveScale);
+
+    const auto ticket = nextTicket.fetch_add (1, std::memory_order_relaxed);
+    const int valueCount = values != nullptr ? std::clamp (count, 0, maxBands) : 0;
+
+    Request request;
+
+    for (int i = 0; i < valueCount; ++i)
+        request.values[(size_t) i] = sanitise (values[i]);
+
+    request.count = valueCount;
+    request.numBands = std::clamp (newNumBands, 0, maxBands);
+    request.immediate = immediate;
+    request.ticket = ticket;
+
+    if (requestLock.tryEnter())
+    {
+        drainOverflow();
+        mergeRequest (request);
+        updatePending.store (true, std::memory_order_release);
+        requestLock.exit();
+        return;
+    }
+
+    for (auto& slot : overflow)
+    {
+        auto expected = OverflowSlot::free;
+
+        if (slot.state.compare_exchange_strong (expected, OverflowSlot::writing,
+                                                std::memory_order_acquire))
+        {
+            slot.request = request;
+            slot.state.store (OverflowSlot::ready, std::memory_order_release);
+            updatePending.store (true, std::memory_order_release);
+            return;
+        }
+    }
+
+    // Every overflow slot is taken by another caller at this very moment: wait for the lock.
+    const juce::SpinLock::ScopedLockType lock (requestLock);
+    drainOverflow();
+    mergeRequest (request);
+    updatePending.store (true, std::memory_order_release);
+}
+
+void MultiBandEQ::mergeRequest (const Request& request) const noexcept
+{
+    for (int i = 0; i < request.count; ++i)
+    {
+        auto& band = requested.bands[(size_t) i];
+
+        if (request.ticket > band.ticket)
+        {
+            band.immediate = request.immediate || (band.pending && band.immediate);
+            band.values = request.values[(size_t) i];
+            band.ticket = request.ticket;
+            band.pending = true;
+            requested.anyPending = true;
+        }
+    }
+
+    if (request.ticket > requested.numBandsTicket)
+    {
+        requested.numBands = request.numBands;
+        requested.numBandsTicket = request.ticket;
+        requested.numBandsPending = true;
+        requested.anyPending = true;
+    }
+}
+
+void MultiBandEQ::drainOverflow() const noexcept
+{
+    for (auto& slot : overflow)
+    {
+        if (slot.state.load (std::memory_order_acquire) == OverflowSlot::ready)
+        {
+            mergeRequest (slot.request);
+            slot.state.store (OverflowSlot::free, std::memory_order_release);
+        }
+    }
+}
+
+bool MultiBandEQ::collectPending (RequestedState& destination) const noexcept
+{
+    if (! requested.anyPending)
+        return false;
+
+    destination = requested;
+
+    for (auto& band : requested.bands)
+        band.pending = false;
+
+    requested.numBandsPending = false;
+    requested.anyPending = false;
+    return true;
+}
+
+void MultiBandEQ::takePendingUpdate() noexcept
+{
+    if (! updatePending.load (std::memory_order_relaxed))
+        return;
+
+    bool haveUpdate = false;
+
+    if (requestLock.tryEnter())
+    {
+        // Cleared before draining: a caller that fills an overflow slot afterwards raises it again.
+        updatePending.exchange (false, std::memory_order_acq_rel);
+        drainOverflow();
+        haveUpdate = collectPending (incoming);
+        requestLock.exit();
+    }
+
+    if (haveUpdate)
+        installUpdate (incoming);
+}
+
+// The bank switch, run by the audio thread itself (or by prepare): the inactive bank receives a
+// copy of the active one, filter states included, so the switch is seamless; then the new values
+// go in and the banks swap.
+void MultiBandEQ::installUpdate (const RequestedState& update) noexcept
+{
+    const int active = activeBank.load (std::memory_order_relaxed);
+    auto& bank = banks[(size_t) (1 - active)];
+    bank = banks[(size_t) active];
+    bank.settled = false;
+
+    if (update.numBandsPending && update.numBands != numBands)
+    {
+        setActiveBandCount (bank, update.numBands);
+        numBands = update.numBands;
+    }
+
+    for (size_t i = 0; i < (size_t) maxBands; ++i)
+    {
+        const auto& source = update.bands[i];
+
+        if (! source.pending)
+            continue;
+
+        auto& band = bank.bands[i];
+        const auto& v = source.values;
+
+        if (source.immediate)
+        {
+            band.freq.setCurrentAndTargetValue (v.freq);
+            band.q.setCurrentAndTargetValue (v.q);
+            band.gain.setCurrentAndTargetValue (v.gain);
+            band.drive.setCurrentAndTargetValue (v.drive);
+            band.blend.setCurrentAndTargetValue (v.blend);
+        }
+        else
+        {
+            band.freq.setTargetValue (v.freq);
+            band.q.setTargetValue (v.q);
+            band.gain.setTargetValue (v.gain);
+            band.drive.setTargetValue (v.drive);
+            band.blend.setTargetValue (v.blend);
+        }
+
+        band.satTypeFrom = v.satTypeFrom;
+        band.satTypeTo = v.satTypeTo;
+    }
+
+    activeBank.store (1 - active, std::memory_order_release);
+}
+
+int MultiBandEQ::getNumBands() const noexcept
+{
+    const juce::SpinLock::ScopedLockType lock (requestLock);
+    drainOverflow();
+    return requested.numBands;
+}
+
+BandValues MultiBandEQ::getBandTargets (int band) const noexcept
+{
+    if (! juce::isPositiveAndBelow (band, maxBands))
+        return {};
+
+    const juce::SpinLock::ScopedLockType lock (requestLock);
+    drainOverflow();
+    return requested.bands[(size_t) band].values;
+}
+
+//==============================================================================
+// Bands that become inactive are set to an identity filter with a cleared state (the wavefront
+// pads with them); a band that becomes active starts from that cleared state and is designed at
+// its first use.
+void MultiBandEQ::setActiveBandCount (FilterBank& bank, int newCount) noexcept
+{
+    for (int band = newCount; band < maxBands; ++band)
+    {
+        for (int lane = 2 * band; lane < 2 * band + maxChannels; ++lane)
+        {
+            bank.filters.b0[(size_t) lane] = 1.0f;
+            bank.filters.b1[(size_t) lane] = 0.0f;
+            bank.filters.b2[(size_t) lane] = 0.0f;
+            bank.filters.a1[(size_t) lane] = 0.0f;
+            bank.filters.a2[(size_t) lane] = 0.0f;
+            bank.filters.s1[(size_t) lane] = 0.0f;
+            bank.filters.s2[(size_t) lane] = 0.0f;
+        }
+
+        bank.designedFor[(size_t) band].valid = false;
+    }
+}
+
+// Designs a band from its current (not target) values. A design is a pure function of those
+// values, so it is skipped when they are the ones the coefficients already came from.
+void MultiBandEQ::refreshCoefficients (FilterBank& bank, int band) noexcept
+{
+    const auto& b = bank.bands[(size_t) band];
+    auto& key = bank.designedFor[(size_t) band];
+    const DesignKey current { b.freq.getCurrentValue(), b.q.getCurrentValue(),
+                              b.gain.getCurrentValue(), true };
+
+    if (key.valid && key.freq == current.freq && key.q == current.q && key.gain == current.gain)
+        return;
+
+    const auto c = designPeaking (current.freq, current.q, current.gain, sampleRate);
+
+    for (int lane = 2 * band; lane < 2 * band + maxChannels; ++lane)
+    {
+        bank.filters.b0[(size_t) lane] = c.b0;
+        bank.filters.b1[(size_t) lane] = c.b1;
+        bank.filters.b2[(size_t) lane] = c.b2;
+        bank.filters.a1[(size_t) lane] = c.a1;
+        bank.filters.a2[(size_t) lane] = c.a2;
+    }
+
+    key = current;
+}
+
+bool MultiBandEQ::isMoving (const FilterBank& bank) const noexcept
+{
+    if (bank.settled)
+        return false;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto& b = bank.bands[(size_t) i];
+
+        if (b.freq.isSmoothing() || b.q.isSmoothing() || b.gain.isSmoothing()
+            || b.drive.isSmoothing() || b.blend.isSmoothing())
+            return true;
+    }
+
+    return false;
+}
+
+// Once its ramps rest, a bank's coefficients and saturation stages stay as they are until the next
+// installed update (or drive scale): later blocks skip the checks and designs.
+bool MultiBandEQ::settle (FilterBank& bank, float scale) noexcept
+{
+    if (! bank.settled)
+    {
+        for (int band = 0; band < numBands; ++band)
+            refreshCoefficients (bank, band);
+
+        bank.settled = true;
+        bank.driveScaleUsed = std::numeric_limits<float>::quiet_NaN();
+    }
+
+    if (! (scale == bank.driveScaleUsed))
+    {
+        bank.anyDriven = updateDriveParams (bank, scale);
+
+        if (bank.anyDriven)
+            driveLanes.set (drives.data(), numBands);
+
+        bank.driveScaleUsed = scale;
+    }
+
+    return bank.anyDriven;
+}
+
+bool MultiBandEQ::updateDriveParams (const FilterBank& bank, float scale) noexcept
+{
+    bool anyDriven = false;
+
+    for (int i = 0; i < numBands; ++i)
+    {
+        const auto& b = bank.bands[(size_t) i];
+        auto& d = drives[(size_t) i];
+        const float drive = b.drive.getCurrentValue() * scale;
+        const float blend = b.blend.getCurrentValue();
+
+        d.driven = drive >= 0.001f;
+        d.params = shapes::makeDriveParams (drive, blend);
+        d.satTypeFrom = b.satTypeFrom;
+        d.satTypeTo = b.satTypeTo;
+        anyDriven = anyDriven || d.driven;
+    }
+
+    return anyDriven;
+}
+
+void MultiBandEQ::clearFilterStates() noexcept
+{
+    for (auto& bank : banks)
+    {
+        bank.filters.s1.fill (0.0f);
+        bank.filters.s2.fill (0.0f);
+    }
+}
+
+//==============================================================================
+void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSamples) noexcept
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    takePendingUpdate();
+
+    const int channelsToProcess = std::min (numChannelsIn, numChannels);
+
+    if (numBands == 0 || channelsToProcess <= 0 || numSamples <= 0 || channels == nullptr)
+    {
+        lastOversamplingChoice = -1;
+        return;
+    }
+
+    const bool saturating = saturationEnabled.load (std::memory_order_relaxed);
+    const float scale = saturating ? driveScale.load (std::memory_order_relaxed) : 0.0f;
+    const int choice = saturating ? oversamplingIndex.load (std::memory_order_relaxed) : 0;
+    auto* oversampler = choice > 0 ? oversamplers[(size_t) choice - 1].get() : nullptr;
+
+    if (choice > 0 && oversampler == nullptr)
+        return; // not prepared yet: the EQ is skipped
+
+    auto& bank = banks[(size_t) activeBank.load (std::memory_order_acquire)];
+    float* ch0 = channels[0];
+    float* ch1 = channelsToProcess > 1 ? channels[1] : nullptr;
+
+    // With one channel processed out of two, the second channel's filter lanes stay as they are.
+    std::array<float, maxBands> keptS1, keptS2;
+    const bool keepSecondChannel = ch1 == nullptr && numChannels > 1;
+
+    if (keepSecondChannel)
+        for (size_t band = 0; band < (size_t) maxBands; ++band)
+        {
+            keptS1[band] = bank.filters.s1[2 * band + 1];
+            keptS2[band] = bank.filters.s2[2 * band + 1];
+        }
+
+    if (oversampler == nullptr)
+    {
+        processPlain (bank, ch0, ch1, numSamples, scale);
+        lastOversamplingChoice = 0;
+    }
+    else
+    {
+        if (choice != lastOversamplingChoice)
+        {
+            oversampler->reset(); // it last ran long ago: its stale state must not leak in
+            lastOversamplingChoice = choice;
+        }
+
+        for (int start = 0; start < numSamples; start += maxBlockSize)
+            processOversampled (bank, *oversampler, channels, channelsToProcess, start,
+                                std::min (maxBlockSize, numSamples - start), scale);
+    }
+
+    if (keepSecondChannel)
+        for (size_t band = 0; band < (size_t) maxBands; ++band)
+        {
+            bank.filters.s1[2 * band + 1] = keptS1[band];
+            bank.filters.s2[2 * band + 1] = keptS2[band];
+        }
+
+    // A non-finite sample would stay in the recursive states for ever. x - x is 0 for every
+    // finite x and NaN otherwise, so one sum tells; finite audio is not affected by the test.
+    float check = 0.0f;
+
+    for (size_t lane = 0; lane < (size_t) eqkernels::numLanes; ++lane)
+        check += (bank.filters.s1[lane] - bank.filters.s1[lane])
+                 + (bank.filters.s2[lane] - bank.filters.s2[lane]);
+
+    if (check != 0.0f)
+    {
+        clearFilterStates();
+
+        if (oversampler != nullptr)
+            oversampler->reset();
+    }
+}
+
+void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples,
+                                float scale) noexcept
+{
+    if (! isMoving (bank))
+    {
+        const bool anyDriven = settle (bank, scale);
+        kernels.runBands (bank.filters, anyDriven ? &driveLanes : nullptr, numBands, ch0, ch1,
+                          numSamples);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += subBlockLength)
+    {
+        const int length = std::min (subBlockLength, numSamples - start);
+
+        for (int i = 0; i < numBands; ++i)
+        {
+            auto& band = bank.bands[(size_t) i];
+            band.freq.skip (length);
+            band.q.skip (length);
+            band.gain.skip (length);
+            band.drive.skip (length);
+            band.blend.skip (length);
+            refreshCoefficients (bank, i);
+        }
+
+        runSubBlock (bank, ch0, ch1, start, start + length, updateDriveParams (bank, scale));
+    }
+}
+
+// All saturation runs at the high rate before all filters run at the base rate. While ramps move,
+// the saturation pass advances the drive and blend ramps sub-block by sub-block and the filter
+// pass advances frequency, Q and gain over the same sub-blocks, so each filter sub-block uses the
+// coefficients of its own moment.
+void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<float>& oversampler,
+                                      float* const* channels, int numChannelsToProcess,
+                                      int startSample, int numSamples, float scale) noexcept
+{
+    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannelsToProcess, (size_t) startSample,
+                                        (size_t) numSamples);
+    auto upsampled = oversampler.processSamplesUp (block);
+    const int factor = (int) oversampler.getOversamplingFactor();
+    const bool moving = isMoving (bank);
+    float* upChannels[maxChannels] = { upsampled.getChannelPointer (0),
+                                       numChannelsToProcess > 1 ? upsampled.getChannelPointer (1)
+                                                                : nullptr };
+
+    if (! moving)
+    {
+        if (settle (bank, scale))
+            kernels.saturate (upChannels, numChannelsToProcess, 0, numSamples * factor, drives.data(),
+                              numBands);
+    }
+    else
+    {
+        for (int start = 0; start < numSamples; start += subBlockLength)
+        {
+            const int length = std::min (subBlockLength, numSamples - start);
+
+            for (int i = 0; i < numBands; ++i)
+            {
+                bank.bands[(size_t) i].drive.skip (length);
+                bank.bands[(size_t) i].blend.skip (length);
+            }
+
+            if (updateDriveParams (bank, scale))
+                kernels.saturate (upChannels, numChannelsToProcess, start * factor, length * factor,
+                                  drives.data(), numBands);
+        }
+    }
+
+    oversampler.processSamplesDown (block);
+
+    float* ch0 = block.getChannelPointer (0);
+    float* ch1 = numChannelsToProcess > 1 ? block.getChannelPointer (1) : nullptr;
+
+    if (! moving)
+    {
+        kernels.runBands (bank.filters, nullptr, numBands, ch0, ch1, numSamples);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += subBlockLength)
+    {
+        const int length = std::min (subBlockLength, numSamples - start);
+
+        for (int i = 0; i < numBands; ++i)
+        {
+            auto& band = bank.bands[(size_t) i];
+            band.freq.skip (length);
+            band.q.skip (length);
+            band.gain.skip (length);
+            refreshCoefficients (bank, i);
+        }
+
+        runSubBlock (bank, ch0, ch1, start, start + length, false);
+    }
+}
+
+void MultiBandEQ::runSubBlock (FilterBank& bank, float* ch0, float* ch1, int start, int end,
+                               bool withSaturation) noexcept
+{
+    auto& f = bank.filters;
+    const LanePointers lanes { f.b0.data(), f.b1.data(), f.b2.data(), f.a1.data(),
+                               f.a2.data(), f.s1.data(), f.s2.data() };
+
+    if (ch1 != nullptr)
+    {
+        if (withSaturation)
+            runSampleBySample<true, true> (lanes, drives, numBands, ch0, ch1, start, end);
+        else
+            runSampleBySample<true, false> (lanes, drives, numBands, ch0, ch1, start, end);
+    }
+    else
+    {
+        if (withSaturation)
+            runSampleBySample<false, true> (lanes, drives, numBands, ch0, ch1, start, end);
+        else
+            runSampleBySample<false, false> (lanes, drives, numBands, ch0, ch1, start, end);
+    }
+}
+
+} // namespace Ovlo

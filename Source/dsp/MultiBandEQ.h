@@ -1,0 +1,219 @@
+#pragma once
+
+#include "dsp/EqKernels.h"
+#include "dsp/PeakingCoefficients.h"
+#include "dsp/Saturation.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+namespace Ovlo
+{
+/** Targets of one EQ band: centre frequency in Hz, Q, gain in dB, drive, the crossfade (0..1)
+    from satTypeFrom to satTypeTo, and the two saturation type codes (SaturationType). */
+struct BandValues
+{
+    float freq = 1000.0f, q = 1.0f, gain = 0.0f, drive = 0.0f, blend = 0.0f;
+    int satTypeFrom = 0, satTypeTo = 0;
+};
+
+/** Up to 24 peaking bands in series, each preceded by a waveshaping saturation stage, with
+    optional oversampling of the saturation. Every band value glides over 0.05 s (frequency
+    multiplicatively, the rest linearly) so that morphing is smooth.
+
+    Threads: prepare() and reset() run while audio is stopped; process() runs on the audio thread;
+    updateBands() and the setters may be called from any thread at any time, including the audio
+    thread, and never allocate or wait for the audio thread. An update is handed to the audio
+    thread, which installs it at the start of its next block. */
+class MultiBandEQ
+{
+public:
+    static constexpr int maxBands = 24, maxChannels = 2;
+    static constexpr int numOversamplingChoices = 5; // off, 2x, 4x, 8x, 16x
+    static constexpr double rampLengthSeconds = 0.05;
+    static constexpr int subBlockLength = 8;
+
+    MultiBandEQ();
+    ~MultiBandEQ();
+
+    /** Host thread, audio stopped. Limits the channels to 1..2, installs any update still waiting,
+        resets every ramp to its target with the ramp length floor (0.05 x sampleRate), clears the
+        filter states and builds the four oversamplers (2x, 4x, 8x, 16x; half-band polyphase IIR,
+        maximum quality, fractional latency) for maxBlockSize samples. Sizes all memory that
+        process() and updateBands() use. */
+    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+
+    /** Clears the filter and oversampler states (audio stopped, or on the audio thread). */
+    void reset() noexcept;
+
+    /** 0 off, 1..4 for 2x..16x oversampling of the saturation; other values are limited to that
+        range. Any thread. */
+    void setOversamplingChoice (int index) noexcept;
+    [[nodiscard]] int getOversamplingChoice() const noexcept;
+
+    /** Latency in samples of the oversampler for a choice: 0 for choice 0, before prepare(), for
+        choices outside 1..4, and whenever saturation is disabled. Any thread. */
+    [[nodiscard]] float getLatencySamples (int choice) const noexcept;
+
+    /** With saturation disabled (the reduced build) the drive scale is held at 0, so every band
+        is a plain peaking filter, and the oversampled path is never taken (latency 0). */
+    void setSaturationEnabled (bool shouldBeEnabled) noexcept;
+    [[nodiscard]] bool isSaturationEnabled() const noexcept;
+
+    /** Global drive multiplier; a non-finite value counts as 0. Any thread. */
+    void setDriveScale (float newDriveScale) noexcept;
+    /** The drive scale in effect: 0 while saturation is disabled. */
+    [[nodiscard]] float getDriveScale() const noexcept;
+
+    /** Sets the drive scale and the number of active bands (limited to 0..24), and gives bands
+        0..count-1 new values; bands from count on keep theirs. With immediate the values take
+        effect at once, otherwise the ramps glide to them from where they are. An immediate update
+        that is superseded before the audio thread installs it makes its successor immediate too.
+        Non-finite values are replaced by the BandValues defaults, frequencies below 1 Hz become
+        1 Hz, the blend is limited to 0..1 and unknown type codes become 0. Any thread; never
+        allocates and never blocks the audio thread (it waits only in the unlikely case that more
+        than four other threads are inside this call at the same moment). */
+    void updateBands (const BandValues* values, int count, int numBands, float driveScale,
+                      bool immediate) noexcept;
+
+    /** Audio thread. Processes the first min (numChannels, prepared channels) channels in place;
+        further channels are untouched. Installs a waiting update first. Does nothing while no
+        band is active. A block with a non-finite sample leaves the filter and oversampler states
+        cleared at its end, so the next finite block is finite again. */
+    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** Number of active bands of the most recent update (not for the audio thread). */
+    [[nodiscard]] int getNumBands() const noexcept;
+
+    /** Targets of a band as set by the most recent update that covered it, after the limits of
+        updateBands(); defaults for a band no update has set or an index outside 0..23 (not for
+        the audio thread). */
+    [[nodiscard]] BandValues getBandTargets (int band) const noexcept;
+
+    [[nodiscard]] double getSampleRate() const noexcept { return sampleRate; }
+    [[nodiscard]] int getNumChannels() const noexcept { return numChannels; }
+
+private:
+    static constexpr int numOverflowSlots = 4;
+
+    struct Band
+    {
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> freq { 1000.0f };
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> q { 1.0f };
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain { 0.0f };
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 0.0f };
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> blend { 0.0f };
+        int satTypeFrom = 0, satTypeTo = 0;
+    };
+
+    struct DesignKey
+    {
+        float freq = 0.0f, q = 0.0f, gain = 0.0f;
+        bool valid = false;
+    };
+
+    struct FilterBank
+    {
+        std::array<Band, maxBands> bands;
+        eqkernels::FilterLanes filters; // bands from the active count on: identity, cleared
+        std::array<DesignKey, maxBands> designedFor; // values the band's coefficients came from
+
+        // Set once the ramps rest and every band is designed; cleared by an installed update.
+        bool settled = false;
+        float driveScaleUsed = 0.0f; // the drive scale the saturation stages were set up for
+        bool anyDriven = false;
+    };
+
+    struct RequestedBand
+    {
+        BandValues values;
+        uint64_t ticket = 0;
+        bool pending = false, immediate = false;
+    };
+
+    /** Latest values asked for, per band, with what the audio thread has not installed yet. */
+    struct RequestedState
+    {
+        std::array<RequestedBand, maxBands> bands;
+        int numBands = 0;
+        uint64_t numBandsTicket = 0;
+        bool numBandsPending = false;
+        bool anyPending = false;
+    };
+
+    struct Request
+    {
+        std::array<BandValues, maxBands> values;
+        int count = 0, numBands = 0;
+        bool immediate = false;
+        uint64_t ticket = 0;
+    };
+
+    /** Holds an update whose caller found the request lock busy; the next lock holder merges it. */
+    struct OverflowSlot
+    {
+        static constexpr int free = 0, writing = 1, ready = 2;
+        std::atomic<int> state { free };
+        Request request;
+    };
+
+    void mergeRequest (const Request& request) const noexcept;
+    void drainOverflow() const noexcept;
+    bool collectPending (RequestedState& destination) const noexcept;
+    void takePendingUpdate() noexcept;
+    void installUpdate (const RequestedState& update) noexcept;
+
+    void setActiveBandCount (FilterBank& bank, int newCount) noexcept;
+    void refreshCoefficients (FilterBank& bank, int band) noexcept;
+    [[nodiscard]] bool isMoving (const FilterBank& bank) const noexcept;
+    bool settle (FilterBank& bank, float scale) noexcept;
+    bool updateDriveParams (const FilterBank& bank, float scale) noexcept;
+    void clearFilterStates() noexcept;
+
+    void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples, float scale) noexcept;
+    void processOversampled (FilterBank& bank, juce::dsp::Oversampling<float>& oversampler,
+                             float* const* channels, int numChannelsToProcess, int startSample,
+                             int numSamples, float scale) noexcept;
+    void runSubBlock (FilterBank& bank, float* ch0, float* ch1, int start, int end,
+                      bool withSaturation) noexcept;
+
+    double sampleRate = 44100.0;
+    int numChannels = 2;
+    int numBands = 0; // active bands the audio thread runs
+    int maxBlockSize = 512;
+    int rampLengthSamples = 0;
+
+    std::array<FilterBank, 2> banks;
+    std::atomic<int> activeBank { 0 };
+
+    std::atomic<int> oversamplingIndex { 1 };
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    std::array<std::atomic<float>, 4> oversamplerLatency {};
+    int lastOversamplingChoice = -1; // audio thread: the oversampler in use, reset when it changes
+
+    std::atomic<float> driveScale { 0.1f };
+    std::atomic<bool> saturationEnabled { true };
+
+    // Update hand-over. requestLock guards `requested`; nothing else is ever held with it.
+    mutable juce::SpinLock requestLock;
+    mutable RequestedState requested;
+    mutable std::array<OverflowSlot, numOverflowSlots> overflow;
+    std::atomic<uint64_t> nextTicket { 1 };
+    std::atomic<bool> updatePending { false };
+
+    const eqkernels::Kernels& kernels = eqkernels::bestKernels();
+
+    // Audio-thread scratch, sized here so that process() never allocates.
+    RequestedState incoming;
+    std::array<eqkernels::BandDrive, maxBands> drives;
+    eqkernels::DriveLanes driveLanes;
+
+    JUCE_DECLARE_NON_COPYABLE (MultiBandEQ)
+};
+
+} // namespace Ovlo

@@ -1,0 +1,47 @@
+#include "dsp/Saturation.h"
+
+#include "dsp/SaturationShapes.h"
+
+namespace Ovlo
+{
+namespace
+{
+const char* const typeTexts[SaturationType::count] = { "none", "tanh", "softclip", "hardclip",
+                                                       "tube" };
+} // namespace
+
+int saturationTypeFromText (const juce::String& text)
+{
+    for (int code = 0; code < SaturationType::count; ++code)
+        if (text.equalsIgnoreCase (typeTexts[code]))
+            return code;
+
+    return SaturationType::none;
+}
+
+juce::String saturationTypeToText (int code)
+{
+    return typeTexts[juce::isPositiveAndBelow (code, SaturationType::count) ? code : 0];
+}
+
+float saturationShape (int type, float d) noexcept
+{
+    float result = d;
+    shapes::withShapes (type, type, [&] (auto from, auto)
+                        { result = shapes::shape<decltype (from)::value> (d); });
+    return result;
+}
+
+float saturateSample (float x, float drive, float blend, int satTypeFrom, int satTypeTo) noexcept
+{
+    if (! (drive >= 0.001f))
+        return x;
+
+    const auto params = shapes::makeDriveParams (drive, blend);
+    float result = x;
+    shapes::withShapes (satTypeFrom, satTypeTo, [&] (auto from, auto to)
+                        { result = shapes::saturate<decltype (from)::value, decltype (to)::value> (x, params); });
+    return result;
+}
+
+} // namespace Ovlo

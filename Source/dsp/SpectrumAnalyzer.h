@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace Ovlo
+{
+/** Turns the most recent 5120 samples of one signal into 64 levels in dB (-90..0) on a
+    logarithmic axis from 20 Hz to 20 kHz, for the spectrum display.
+
+    The levels average four fixed, half-overlapping 2048-point frames of the sample ring (no
+    window), average the magnitudes of all bins of each point, and tilt the result by +4.5 dB per
+    octave around 1 kHz. Successive computations are independent. Everything runs on the audio
+    thread; nothing allocates after construction. */
+class SpectrumAnalyzer
+{
+public:
+    static constexpr int fftOrder = 11;
+    static constexpr int fftSize = 1 << fftOrder;
+    static constexpr int numBins = fftSize / 2;
+    static constexpr int historySize = 5120;
+    static constexpr int numPoints = 64;
+    static constexpr float minimumDb = -90.0f;
+
+    SpectrumAnalyzer();
+
+    /** Builds the point frequencies (20 Hz x 1000^(i/63)) and their first bins for a sample rate
+        (a rate of 0 or less counts as 44100). The sample ring and its write position are kept. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Writes the last min (numSamples, 5120) samples of data into the ring. */
+    void pushSamples (const float* data, int numSamples) noexcept;
+
+    /** Fills out[0 .. min (numOut, 64) - 1] with the levels in dB, each within -90..0. A point
+        whose bin range is empty reads -90. */
+    void compute (float* out, int numOut) noexcept;
+
+    [[nodiscard]] float getPointFrequency (int point) const noexcept;
+    [[nodiscard]] int getPointFirstBin (int point) const noexcept;
+    [[nodiscard]] double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    double sampleRate = 44100.0;
+    std::array<float, numPoints> bandFrequencies {};
+    std::array<int, numPoints> bandBins {};
+    juce::dsp::FFT fft { fftOrder };
+    juce::HeapBlock<char> fftStorage, historyStorage;
+    juce::dsp::AudioBlock<float> fftData, history;
+    size_t writePosition = 0;
+    std::array<float, numBins> accumulator {};
+
+    JUCE_DECLARE_NON_COPYABLE (SpectrumAnalyzer)
+};
+
+} // namespace Ovlo
