@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "dsp/SoftLimiter.h"
+#include "processor/MorphInterpolation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,32 @@ juce::String choiceText (const juce::StringArray& choices, float index)
 {
     return choices[juce::roundToInt (index)];
 }
+
+/** Holds a spin lock for a scope: waits for it when allowed, otherwise only tries it. */
+class HeldSpinLock
+{
+public:
+    HeldSpinLock (juce::SpinLock& lockToHold, bool mayWait) noexcept : lock (lockToHold)
+    {
+        if (mayWait)
+            lock.enter();
+        held = mayWait || lock.tryEnter();
+    }
+
+    ~HeldSpinLock()
+    {
+        if (held)
+            lock.exit();
+    }
+
+    [[nodiscard]] bool isHeld() const noexcept { return held; }
+
+private:
+    juce::SpinLock& lock;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (HeldSpinLock)
+};
 
 /** Replaces non-finite samples with silence, so that one bad sample cannot latch a filter. */
 void replaceNonFiniteSamples (float* const* channels, int numChannels, int numSamples) noexcept
@@ -56,7 +83,12 @@ OvloAudioProcessor::OvloAudioProcessor (juce::AudioProcessorValueTreeState::Para
     , params (layout)
     , apvts (*this, &undoManager, "STATE", std::move (layout))
     , logBuffer (&OvloAudioProcessor::formatDeferredLog)
+    , inputSpectrum ((size_t) SpectrumAnalyzer::numPoints, SpectrumAnalyzer::minimumDb)
+    , outputSpectrum ((size_t) SpectrumAnalyzer::numPoints, SpectrumAnalyzer::minimumDb)
 {
+    eq.setSaturationEnabled (edition == Edition::pro);
+    eq.setOversamplingChoice (params.oversamplingFactor->getIndex());
+
     for (const auto* id : Parameters::listenedParameters)
         apvts.addParameterListener (id->getParamID(), this);
 
@@ -101,7 +133,7 @@ float OvloAudioProcessor::decibelsToGain (float decibels) noexcept
 
 float OvloAudioProcessor::currentLatencySamples() const noexcept
 {
-    return 0.0f;
+    return eq.getLatencySamples (eq.getOversamplingChoice());
 }
 
 void OvloAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBlock)
@@ -113,6 +145,9 @@ void OvloAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     sampleRate = newSampleRate;
     preparedBlockSize = juce::jmax (1, samplesPerBlock);
     preparedChannels = numChannels;
+
+    eq.setOversamplingChoice (params.oversamplingFactor->getIndex());
+    eq.prepare (sampleRate, preparedBlockSize, juce::jmin (numChannels, MultiBandEQ::maxChannels));
 
     const auto latency = currentLatencySamples();
     reportedLatency = (int) latency;
@@ -142,6 +177,28 @@ void OvloAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     inputGainSmoothed.setCurrentAndTargetValue (decibelsToGain (params.inputGain->get()));
     outputGainSmoothed.setCurrentAndTargetValue (decibelsToGain (params.outputGain->get()));
     mixSmoothed.setCurrentAndTargetValue (params.mix->get() / 100.0f);
+
+    inputAnalyzer.prepare (sampleRate);
+    outputAnalyzer.prepare (sampleRate);
+    samplesSinceSpectrum = 0;
+
+    if (getCurrentPreset() != nullptr)
+    {
+        updateEQFromMorph (morphValue, true);
+    }
+    else if (! stateRestored)
+    {
+        if (const auto* preset = presetManager.findPresetByName (kDefaultPresetName))
+        {
+            {
+                const juce::SpinLock::ScopedLockType lock (presetNameLock);
+                currentPresetName = kDefaultPresetName;
+            }
+            selectPreset (std::make_shared<const Preset> (*preset));
+            updateEQFromMorph (morphValue, true);
+            backendLog ("Loaded default preset: " + kDefaultPresetName);
+        }
+    }
 }
 
 //==============================================================================
@@ -153,6 +210,9 @@ void OvloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
         return;
 
     captureHostTransport();
+
+    if (morphUpdatePending.exchange (false))
+        updateEQFromMorph (effectiveMorph(), false);
 
     // Hosts may exceed the announced block size; every scratch buffer is sized for it, so
     // larger blocks are processed in pieces.
@@ -229,6 +289,10 @@ void OvloAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
             dryBuffer.copyFrom (ch, 0, channels[(size_t) ch], numSamples);
 
     applyRamp (inputGainSmoothed, channels.data(), numOutputs, numSamples);
+    if (numOutputs > 0)
+        inputAnalyzer.pushSamples (channels[0], numSamples);
+
+    eq.process (channels.data(), numOutputs, numSamples);
 
     highpassFilter.process (channels.data(), numOutputs, numSamples, highpassSlopeIndex,
                             params.highpassEnabled->get());
@@ -242,6 +306,56 @@ void OvloAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
 
     if (useDryPath)
         applyDryPath (channels.data(), numOutputs, numSamples, delta);
+
+    if (numOutputs > 0)
+        feedAnalysersAndComputeSpectra (channels[0], numSamples);
+}
+
+void OvloAudioProcessor::noteSpectrumRequest() noexcept
+{
+    lastSpectrumRequestMs = juce::Time::getMillisecondCounter();
+    spectrumRequested = true;
+}
+
+bool OvloAudioProcessor::isSpectrumConsumed() const noexcept
+{
+    if (spectrumViewers.load() > 0)
+        return true;
+    return spectrumRequested.load()
+           && juce::Time::getMillisecondCounter() - lastSpectrumRequestMs.load() < 1000;
+}
+
+void OvloAudioProcessor::feedAnalysersAndComputeSpectra (const float* output, int numSamples) noexcept
+{
+    outputAnalyzer.pushSamples (output, numSamples);
+
+    // The transforms cost eight 2048-point FFTs, so they run only while someone looks, and at most
+    // once per 1/60 s of audio (a display refreshes no faster).
+    samplesSinceSpectrum += numSamples;
+    if (samplesSinceSpectrum < (int) (sampleRate / 60.0) || ! isSpectrumConsumed())
+        return;
+
+    const juce::SpinLock::ScopedTryLockType lock (spectrumLock);
+    if (! lock.isLocked())
+        return;
+
+    inputAnalyzer.compute (inputSpectrum.data(), (int) inputSpectrum.size());
+    outputAnalyzer.compute (outputSpectrum.data(), (int) outputSpectrum.size());
+    samplesSinceSpectrum = 0;
+}
+
+bool OvloAudioProcessor::copySpectra (std::vector<float>& input, std::vector<float>& output,
+                                      bool wait)
+{
+    if (wait)
+        spectrumLock.enter();
+    else if (! spectrumLock.tryEnter())
+        return false;
+
+    input = inputSpectrum;
+    output = outputSpectrum;
+    spectrumLock.exit();
+    return true;
 }
 
 void OvloAudioProcessor::applyDryPath (float* const* channels, int numChannels, int numSamples,
@@ -359,12 +473,25 @@ void OvloAudioProcessor::parameterChanged (const juce::String& parameterID, floa
 
     switch (code)
     {
-        case DeferredLog::morph: morphValue = value; break;
-        case DeferredLog::gainScale: gainScaleValue = value; break;
-        case DeferredLog::qScale: qScaleValue = value; break;
-        case DeferredLog::driveScale: driveScaleValue = value; break;
+        case DeferredLog::morph:
+            morphValue = value;
+            updateEQFromMorph (effectiveMorph(), false);
+            break;
+        case DeferredLog::gainScale:
+            gainScaleValue = value;
+            updateEQFromMorph (effectiveMorph(), false);
+            break;
+        case DeferredLog::qScale:
+            qScaleValue = value;
+            updateEQFromMorph (effectiveMorph(), false);
+            break;
+        case DeferredLog::driveScale:
+            driveScaleValue = value;
+            eq.setDriveScale (value);
+            break;
         case DeferredLog::oversamplingFactor:
         {
+            eq.setOversamplingChoice (juce::roundToInt (value));
             const auto latency = currentLatencySamples();
             dryDelaySamples = juce::jlimit (0, maxDryDelay, (int) latency);
             reportedLatency = (int) latency;
@@ -381,8 +508,14 @@ void OvloAudioProcessor::parameterChanged (const juce::String& parameterID, floa
         case DeferredLog::lowpassSlope: lowpassSlopeIndex = juce::roundToInt (value); break;
         case DeferredLog::bypass:
         case DeferredLog::delta: break;
-        case DeferredLog::scaleKey: scaleKeyValue = juce::roundToInt (value); break;
-        case DeferredLog::scaleType: scaleTypeValue = juce::roundToInt (value); break;
+        case DeferredLog::scaleKey:
+            scaleKeyValue = juce::roundToInt (value);
+            updateEQFromMorph (morphValue, false);
+            break;
+        case DeferredLog::scaleType:
+            scaleTypeValue = juce::roundToInt (value);
+            updateEQFromMorph (morphValue, false);
+            break;
     }
 }
 
@@ -404,6 +537,7 @@ void OvloAudioProcessor::loadPresetByName (const juce::String& name)
             const juce::SpinLock::ScopedLockType lock (presetNameLock);
             currentPresetName = {};
         }
+        selectPreset (nullptr);
         presetChanged = true;
         return;
     }
@@ -412,8 +546,106 @@ void OvloAudioProcessor::loadPresetByName (const juce::String& name)
         const juce::SpinLock::ScopedLockType lock (presetNameLock);
         currentPresetName = name;
     }
+    const auto* found = presetManager.findPresetByName (name);
+    selectPreset (found != nullptr ? std::make_shared<const Preset> (*found) : nullptr);
+
     backendLog ("Preset loaded: " + name);
+    if (found != nullptr && found->isUsable())
+        updateEQFromMorph (morphValue, true);
     presetChanged = true;
+}
+
+void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset)
+{
+    currentPreset = preset;
+    if (preset == nullptr)
+        return; // the EQ keeps playing its last states
+
+    // Room for every published point, reserved here so that publishing never allocates.
+    {
+        const juce::SpinLock::ScopedLockType lock (interpolatedStateLock);
+        interpolatedState.ensureStorageAllocated (preset->numPoints);
+    }
+
+    auto previous = std::move (morphSource);
+    {
+        const juce::SpinLock::ScopedLockType lock (morphSourceLock);
+        morphSource = std::move (preset);
+    }
+    previous.reset(); // freed here, after the swap, never by a reader
+}
+
+std::shared_ptr<const Preset> OvloAudioProcessor::getCurrentPreset() const
+{
+    return currentPreset;
+}
+
+float OvloAudioProcessor::effectiveMorph() const noexcept
+{
+    return juce::jlimit (0.0f, 127.0f, morphValue.load());
+}
+
+void OvloAudioProcessor::updateEQFromMorph (float morph, bool immediate)
+{
+    // The message thread may wait for the locks; every other thread, the audio thread among them,
+    // only tries them and leaves the update for the next block when one is busy.
+    const auto mayWait = juce::MessageManager::existsAndIsCurrentThread();
+
+    std::array<BandValues, MultiBandEQ::maxBands> bands;
+    auto numPlayed = 0;
+    {
+        const HeldSpinLock source (morphSourceLock, mayWait);
+        if (! source.isHeld())
+        {
+            morphUpdatePending = true;
+            return;
+        }
+
+        const auto* preset = morphSource.get();
+        if (preset == nullptr || ! preset->isUsable())
+            return;
+
+        const auto position = morphPosition (morph, preset->states.size());
+        const auto key = scaleKeyValue.load();
+        const auto scale = scaleTypeValue.load();
+        const MorphScalers scalers { juce::jlimit (0.0f, 3.0f, gainScaleValue.load()),
+                                     std::pow (2.0f, juce::jlimit (-3.0f, 3.0f, qScaleValue.load())) };
+        numPlayed = juce::jmin (preset->numPoints, MultiBandEQ::maxBands);
+
+        const HeldSpinLock published (interpolatedStateLock, mayWait);
+        if (published.isHeld())
+            interpolatedState.clearQuick();
+        else
+            morphUpdatePending = true; // the page is copying the points: publish them next block
+
+        for (int point = 0; point < preset->numPoints; ++point)
+        {
+            const auto band = interpolatePoint (*preset, point, position, key, scale, scalers);
+            if (point < numPlayed)
+                bands[(size_t) point] = band;
+            if (published.isHeld()) // within the capacity reserved by selectPreset
+                interpolatedState.add ({ band.freq, band.q, band.gain, band.drive, band.satTypeFrom });
+        }
+        if (published.isHeld())
+            interpolatedStateChanged = true;
+    }
+
+    const auto driveScale = juce::jlimit (0.0f, 3.0f, driveScaleValue.load());
+    eq.updateBands (bands.data(), numPlayed, numPlayed, driveScale, immediate);
+}
+
+bool OvloAudioProcessor::takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination)
+{
+    if (! interpolatedStateChanged.load())
+        return false;
+
+    const juce::SpinLock::ScopedTryLockType lock (interpolatedStateLock);
+    if (! lock.isLocked())
+        return false;
+
+    interpolatedStateChanged = false;
+    destination = interpolatedState;
+    return true;
 }
 
 juce::String OvloAudioProcessor::getCurrentPresetName() const
@@ -462,6 +694,21 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     modulationSidebarCollapsed = tree.getProperty ("modulationSidebarCollapsed", true);
 
     apvts.replaceState (tree);
+
+    const auto restoredName = getCurrentPresetName();
+    if (restoredName.isNotEmpty())
+    {
+        if (const auto* preset = presetManager.findPresetByName (restoredName))
+        {
+            selectPreset (std::make_shared<const Preset> (*preset));
+            backendLog ("Restored preset: " + restoredName);
+            updateEQFromMorph (morphValue, true);
+        }
+        else
+        {
+            selectPreset (nullptr);
+        }
+    }
 
     juce::Component::SafePointer<juce::AudioProcessorEditor> editor (getActiveEditor());
     const auto resize = [editor, width = editorWidth, height = editorHeight]

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "dsp/MultiBandEQ.h"
 #include "dsp/OutputFilter.h"
+#include "dsp/SpectrumAnalyzer.h"
+#include "presets/PresetManager.h"
 #include "processor/Edition.h"
 #include "processor/LogBuffer.h"
 #include "processor/Parameters.h"
@@ -65,8 +68,36 @@ public:
     [[nodiscard]] juce::StringArray getAndClearLogs() { return logBuffer.getAndClear(); }
 
     /** Selects a preset by exact name; an empty name clears the selection. A name that matches
-        nothing is kept as the current name with no preset selected. */
+        nothing is kept as the current name with no preset selected. Message thread. */
     void loadPresetByName (const juce::String& name);
+
+    /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
+        and the scale, and publishes the interpolated points. With `immediate` the EQ jumps,
+        otherwise it glides over 50 ms. Does nothing while the playing preset is unusable.
+        Safe on any thread: it never allocates, and off the message thread it never waits; an
+        update that finds the preset being swapped is retried at the start of the next block. */
+    void updateEQFromMorph (float morph, bool immediate);
+
+    /** The selected preset: the processor's own copy, so later library changes never leave it
+        dangling. Null when none is selected or the name matched nothing. */
+    [[nodiscard]] std::shared_ptr<const Preset> getCurrentPreset() const;
+
+    /** Copies the interpolated points if they changed since the last copy and the lock is free
+        (message thread; never waits). */
+    [[nodiscard]] bool takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination);
+
+    /** The spectra (64 levels in dB each), copied under the spectrum lock. With `wait` false the
+        copy is skipped (returning false) while the audio thread holds the lock. */
+    bool copySpectra (std::vector<float>& input, std::vector<float>& output, bool wait);
+
+    /** Spectra are computed only while something consumes them: an open editor (counted by
+        these two calls) or a spectrum request within the last second. */
+    void addSpectrumViewer() noexcept { ++spectrumViewers; }
+    void removeSpectrumViewer() noexcept { --spectrumViewers; }
+    void noteSpectrumRequest() noexcept;
+
+    [[nodiscard]] PresetManager& getPresetManager() noexcept { return presetManager; }
+    [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return eq; }
 
     [[nodiscard]] Edition getEdition() const noexcept { return edition; }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
@@ -82,6 +113,7 @@ public:
     [[nodiscard]] HostTransport getHostTransport() const noexcept;
 
     std::atomic<bool> presetChanged { false };
+    std::atomic<bool> interpolatedStateChanged { false };
     std::atomic<bool> modulatorsChanged { false };
     std::atomic<bool> limiterActive { false };
 
@@ -94,6 +126,10 @@ private:
     };
 
     static juce::String formatDeferredLog (const LogBuffer::DeferredEntry& entry);
+    void selectPreset (std::shared_ptr<const Preset> preset);
+    [[nodiscard]] float effectiveMorph() const noexcept;
+    [[nodiscard]] bool isSpectrumConsumed() const noexcept;
+    void feedAnalysersAndComputeSpectra (const float* output, int numSamples) noexcept;
     void logParameterChange (DeferredLog code, float value);
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void captureHostTransport() noexcept;
@@ -113,8 +149,28 @@ private:
 
     LogBuffer logBuffer;
 
+    juce::SpinLock spectrumLock;
+    std::vector<float> inputSpectrum, outputSpectrum;
+    SpectrumAnalyzer inputAnalyzer, outputAnalyzer;
+    std::atomic<int> spectrumViewers { 0 };
+    std::atomic<juce::uint32> lastSpectrumRequestMs { 0 };
+    std::atomic<bool> spectrumRequested { false };
+    int samplesSinceSpectrum = 0;
+
+    PresetManager presetManager;
     mutable juce::SpinLock presetNameLock;
     juce::String currentPresetName;
+    std::shared_ptr<const Preset> currentPreset;
+
+    // The preset the morph update plays. Replaced only on the message thread under the lock; every
+    // reader holds the lock while it reads, so a replaced preset is never read after it is freed.
+    // Lock order: morphSourceLock, then interpolatedStateLock.
+    juce::SpinLock morphSourceLock;
+    std::shared_ptr<const Preset> morphSource;
+    std::atomic<bool> morphUpdatePending { false };
+
+    juce::SpinLock interpolatedStateLock;
+    juce::Array<EQPoint> interpolatedState;
 
     int editorWidth = 1024, editorHeight = 768;
     bool modulationSidebarCollapsed = true;
@@ -124,6 +180,7 @@ private:
     std::atomic<float> gainScaleValue { 1.0f }, qScaleValue { 0.0f }, driveScaleValue { 0.1f };
     std::atomic<int> scaleKeyValue { 0 }, scaleTypeValue { 0 };
 
+    MultiBandEQ eq;
     OutputFilter highpassFilter { OutputFilter::Type::highpass };
     OutputFilter lowpassFilter { OutputFilter::Type::lowpass };
     std::atomic<int> highpassSlopeIndex { 1 }, lowpassSlopeIndex { 1 };

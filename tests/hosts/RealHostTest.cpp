@@ -1,3 +1,4 @@
+#include "Main/ProcessorWrapper.h"
 #include "hosts/Lv2Host.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,46 @@ struct Product
     const char* lv2Bundle;
     const char* lv2Uri;
     const char* vst3Binary;
+    Ovlo::Edition edition;
 };
 
 const std::vector<Product> products {
-    { "oVlo Pro", OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro", OVLO_PRO_VST3_BINARY },
+    { "oVlo Pro", OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro", OVLO_PRO_VST3_BINARY,
+      Ovlo::Edition::pro },
     { "oVlo Free", OVLO_FREE_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-free",
-      OVLO_FREE_VST3_BINARY },
+      OVLO_FREE_VST3_BINARY, Ovlo::Edition::free },
 };
+
+/** What the processor itself makes of `input` (the default preset, then -6 dB of output gain
+    from the middle on), for comparison with what a host gets out of the built bundle. */
+std::vector<std::vector<float>> renderInProcess (Ovlo::Edition edition,
+                                                 const std::vector<std::vector<float>>& input)
+{
+    Ovlo::OvloAudioProcessorWrapper processor (edition);
+    processor.prepareToPlay (sampleRate, blockSize);
+    std::vector<std::vector<float>> output (input.begin(), input.begin() + 2);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        if (b == numBlocks / 2)
+        {
+            auto* gain = processor.getParameterTree().getParameter ("outputGain");
+            gain->setValueNotifyingHost (gain->convertTo0to1 (-6.0f));
+        }
+        float* channels[] = { output[0].data() + b * blockSize, output[1].data() + b * blockSize };
+        juce::AudioBuffer<float> buffer (channels, 2, blockSize);
+        processor.processBlock (buffer, midi);
+    }
+    return output;
+}
+
+void expectSameAudio (const std::vector<std::vector<float>>& actual,
+                      const std::vector<std::vector<float>>& expected)
+{
+    for (size_t ch = 0; ch < 2; ++ch)
+        for (size_t i = 0; i < expected[ch].size(); ++i)
+            ASSERT_NEAR (actual[ch][i], expected[ch][i], 1.0e-6f) << "channel " << ch << " sample " << i;
+}
 
 std::vector<std::vector<float>> makeNoise (int numChannels, int numSamples)
 {
@@ -74,13 +108,9 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
 
-float gainOfMinus6dB()
-{
-    return std::pow (10.0f, -6.0f / 20.0f);
-}
 } // namespace
 
-TEST (RealHosts, Lv2BundlesLoadThroughLilvAndPassAudio)
+TEST (RealHosts, Lv2BundlesLoadThroughLilvAndSoundLikeTheProcessor)
 {
     for (const auto& product : products)
     {
@@ -109,21 +139,14 @@ TEST (RealHosts, Lv2BundlesLoadThroughLilvAndPassAudio)
         };
 
         runRange (0, numBlocks / 2);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize * numBlocks / 2; ++i)
-                ASSERT_FLOAT_EQ (output[(size_t) ch][(size_t) i], input[(size_t) ch][(size_t) i])
-                    << "channel " << ch << " sample " << i;
-
-        // A parameter set with patch:Set reaches the processor: -6 dB output gain, after its
-        // 50 ms ramp.
+        // A parameter set with patch:Set reaches the processor.
         host.setParameter (std::string (product.lv2Uri) + ":outputGain", -6.0f);
         runRange (numBlocks / 2, numBlocks);
-        const auto last = input[0].size() - 1;
-        EXPECT_NEAR (output[0][last], input[0][last] * gainOfMinus6dB(), 1.0e-5f);
+        expectSameAudio (output, renderInProcess (product.edition, input));
     }
 }
 
-TEST (RealHosts, Vst3BundlesLoadThroughJuceAndPassAudio)
+TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
 {
     for (const auto& product : products)
     {
@@ -154,14 +177,8 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndPassAudio)
         };
 
         runRange (0, numBlocks / 2);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < blockSize * numBlocks / 2; ++i)
-                ASSERT_FLOAT_EQ (output[(size_t) ch][(size_t) i], input[(size_t) ch][(size_t) i])
-                    << "channel " << ch << " sample " << i;
-
         host.setParameterByName ("Output Gain", (-6.0f + 24.0f) / 48.0f);
         runRange (numBlocks / 2, numBlocks);
-        const auto last = input[0].size() - 1;
-        EXPECT_NEAR (output[0][last], input[0][last] * gainOfMinus6dB(), 1.0e-5f);
+        expectSameAudio (output, renderInProcess (product.edition, input));
     }
 }

@@ -114,17 +114,29 @@ TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
 
 TEST_F (RenderTool, RendersAFileWithParametersAndKeepsItsLength)
 {
+    const auto reference = dir.getChildFile ("reference.wav");
+    const auto plain = runTool ({ input.getFullPathName(), reference.getFullPathName(),
+                                  "--param", "lowpassEnabled=on" });
+    ASSERT_EQ (plain.exitCode, 0) << plain.output;
+
     const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
-                                   "outputGain=-6", "--param", "scaleType=Major",
-                                   "--block-size", "333", "--morph-sweep", "0:127" });
+                                   "outputGain=-6", "--param", "lowpassEnabled=on",
+                                   "--block-size", "333" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
-    EXPECT_TRUE (result.output.contains ("morph swept from 0 to 127")) << result.output;
 
     const auto in = readAudio (input);
-    const auto out = readAudio (output);
-    ASSERT_EQ (out.getNumChannels(), 2);
-    ASSERT_EQ (out.getNumSamples(), in.getNumSamples());
+    const auto quieter = readAudio (output);
+    const auto louder = readAudio (reference);
+    ASSERT_EQ (quieter.getNumChannels(), 2);
+    ASSERT_EQ (quieter.getNumSamples(), in.getNumSamples());
     // After the 50 ms gain ramp the level is 6 dB down.
-    const auto ratio = out.getRMSLevel (0, 4800, 4800) / in.getRMSLevel (0, 4800, 4800);
-    EXPECT_NEAR (juce::Decibels::gainToDecibels (ratio), -6.0f, 0.3f);
+    const auto ratio = quieter.getRMSLevel (0, 4800, 4800) / louder.getRMSLevel (0, 4800, 4800);
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (ratio), -6.0f, 0.05f);
+
+    const auto swept = runTool ({ input.getFullPathName(), output.getFullPathName(),
+                                  "--morph-sweep", "0:127", "--oversampling", "4x" });
+    ASSERT_EQ (swept.exitCode, 0) << swept.output;
+    EXPECT_TRUE (swept.output.contains ("morph swept from 0 to 127")) << swept.output;
+    EXPECT_EQ (readAudio (output).getNumSamples(), in.getNumSamples())
+        << "the oversampling latency is compensated";
 }

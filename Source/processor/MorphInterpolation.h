@@ -1,0 +1,41 @@
+#pragma once
+
+#include "dsp/MultiBandEQ.h"
+#include "presets/Preset.h"
+
+namespace Ovlo
+{
+/** Semitone offsets from the key for "scaleType" choices 1 to 6 (row 0 is "Major"), each list
+    ended by -1. */
+extern const int kScaleIntervals[6][12];
+
+/** Snaps `freq` (Hz, above 0) to the nearest equal-tempered note of the scale `scaleType` (1 to
+    6) in `key` (0 = C .. 11 = B). Ties keep the lower note. */
+[[nodiscard]] float snapToScale (float freq, int key, int scaleType) noexcept;
+
+/** Where a morph position falls between two states. */
+struct MorphPosition
+{
+    int lower = 0, upper = 0;
+    float fraction = 0.0f;
+};
+
+/** Position of `morph` (0 to 127) among `numStates` states: at 127 both indices are the last
+    state and the fraction is 0. */
+[[nodiscard]] MorphPosition morphPosition (float morph, int numStates) noexcept;
+
+/** The scalers applied to every interpolated point. */
+struct MorphScalers
+{
+    float gainScale = 1.0f; // multiplies the gain in dB
+    float qFactor = 1.0f;   // multiplies Q (2 to the power of the Sharpness exponent)
+};
+
+/** Interpolates point `index` of a usable preset (frequency geometrically when both are above 0,
+    everything else linearly, saturation as a crossfade from the lower to the upper state's
+    type), snaps the frequency when a scale is set, and applies the scalers. No allocation. */
+[[nodiscard]] BandValues interpolatePoint (const Preset& preset, int index,
+                                           const MorphPosition& position, int scaleKey,
+                                           int scaleType, const MorphScalers& scalers) noexcept;
+
+} // namespace Ovlo
