@@ -43,6 +43,13 @@ void SpectrumAnalyzer::pushSamples (const float* data, int numSamples) noexcept
     writePosition += (size_t) count;
 }
 
+void SpectrumAnalyzer::copyHistoryFrom (const SpectrumAnalyzer& other) noexcept
+{
+    const auto* source = other.history.getChannelPointer (0);
+    std::copy (source, source + historySize, history.getChannelPointer (0));
+    writePosition = other.writePosition;
+}
+
 void SpectrumAnalyzer::compute (float* out, int numOut) noexcept
 {
     const int numValues = std::clamp (numOut, 0, numPoints);

@@ -32,6 +32,10 @@ public:
     /** Writes the last min (numSamples, 5120) samples of data into the ring. */
     void pushSamples (const float* data, int numSamples) noexcept;
 
+    /** Takes over the sample ring and write position of `other` (a copy of 5120 samples), so that
+        the spectrum can be computed away from the thread that feeds `other`. */
+    void copyHistoryFrom (const SpectrumAnalyzer& other) noexcept;
+
     /** Fills out[0 .. min (numOut, 64) - 1] with the levels in dB, each within -90..0. A point
         whose bin range is empty reads -90. */
     void compute (float* out, int numOut) noexcept;

@@ -178,8 +178,8 @@ void OvloAudioProcessor::prepareToPlay (double newSampleRate, int samplesPerBloc
     outputGainSmoothed.setCurrentAndTargetValue (decibelsToGain (params.outputGain->get()));
     mixSmoothed.setCurrentAndTargetValue (params.mix->get() / 100.0f);
 
-    inputAnalyzer.prepare (sampleRate);
-    outputAnalyzer.prepare (sampleRate);
+    for (auto* analyzer : { &inputAnalyzer, &outputAnalyzer, &inputSnapshot, &outputSnapshot })
+        analyzer->prepare (sampleRate);
     samplesSinceSpectrum = 0;
 
     if (getCurrentPreset() != nullptr)
@@ -308,7 +308,7 @@ void OvloAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
         applyDryPath (channels.data(), numOutputs, numSamples, delta);
 
     if (numOutputs > 0)
-        feedAnalysersAndComputeSpectra (channels[0], numSamples);
+        feedAnalysers (channels[0], numSamples);
 }
 
 void OvloAudioProcessor::noteSpectrumRequest() noexcept
@@ -325,36 +325,43 @@ bool OvloAudioProcessor::isSpectrumConsumed() const noexcept
            && juce::Time::getMillisecondCounter() - lastSpectrumRequestMs.load() < 1000;
 }
 
-void OvloAudioProcessor::feedAnalysersAndComputeSpectra (const float* output, int numSamples) noexcept
+void OvloAudioProcessor::feedAnalysers (const float* output, int numSamples) noexcept
 {
     outputAnalyzer.pushSamples (output, numSamples);
 
-    // The transforms cost eight 2048-point FFTs, so they run only while someone looks, and at most
-    // once per 1/60 s of audio (a display refreshes no faster).
+    // Eight 2048-point transforms per spectrum are too costly for the audio thread: it only hands
+    // the recent signal over, while someone looks and at most once per 1/60 s of audio (no
+    // display refreshes faster), and the readers compute from it.
     samplesSinceSpectrum += numSamples;
     if (samplesSinceSpectrum < (int) (sampleRate / 60.0) || ! isSpectrumConsumed())
         return;
 
-    const juce::SpinLock::ScopedTryLockType lock (spectrumLock);
+    const juce::SpinLock::ScopedTryLockType lock (snapshotLock);
     if (! lock.isLocked())
         return;
 
-    inputAnalyzer.compute (inputSpectrum.data(), (int) inputSpectrum.size());
-    outputAnalyzer.compute (outputSpectrum.data(), (int) outputSpectrum.size());
+    inputSnapshot.copyHistoryFrom (inputAnalyzer);
+    outputSnapshot.copyHistoryFrom (outputAnalyzer);
+    snapshotIsNew = true;
     samplesSinceSpectrum = 0;
 }
 
 bool OvloAudioProcessor::copySpectra (std::vector<float>& input, std::vector<float>& output,
                                       bool wait)
 {
-    if (wait)
-        spectrumLock.enter();
-    else if (! spectrumLock.tryEnter())
+    const HeldSpinLock lock (spectrumLock, wait);
+    if (! lock.isHeld())
         return false;
+
+    if (snapshotIsNew.exchange (false))
+    {
+        const juce::SpinLock::ScopedLockType snapshot (snapshotLock);
+        inputSnapshot.compute (inputSpectrum.data(), (int) inputSpectrum.size());
+        outputSnapshot.compute (outputSpectrum.data(), (int) outputSpectrum.size());
+    }
 
     input = inputSpectrum;
     output = outputSpectrum;
-    spectrumLock.exit();
     return true;
 }
 

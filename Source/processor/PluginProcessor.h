@@ -87,7 +87,9 @@ public:
     [[nodiscard]] bool takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination);
 
     /** The spectra (64 levels in dB each), copied under the spectrum lock. With `wait` false the
-        copy is skipped (returning false) while the audio thread holds the lock. */
+        copy is skipped (returning false) while another reader holds the lock. When the audio
+        thread has left a newer snapshot of the signals, the spectra are computed from it first,
+        here on the reader's thread. */
     bool copySpectra (std::vector<float>& input, std::vector<float>& output, bool wait);
 
     /** Spectra are computed only while something consumes them: an open editor (counted by
@@ -129,7 +131,7 @@ private:
     void selectPreset (std::shared_ptr<const Preset> preset);
     [[nodiscard]] float effectiveMorph() const noexcept;
     [[nodiscard]] bool isSpectrumConsumed() const noexcept;
-    void feedAnalysersAndComputeSpectra (const float* output, int numSamples) noexcept;
+    void feedAnalysers (const float* output, int numSamples) noexcept;
     void logParameterChange (DeferredLog code, float value);
     void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
     void captureHostTransport() noexcept;
@@ -152,6 +154,11 @@ private:
     juce::SpinLock spectrumLock;
     std::vector<float> inputSpectrum, outputSpectrum;
     SpectrumAnalyzer inputAnalyzer, outputAnalyzer;
+    // The analysers' recent signal as the audio thread last left it for the readers, who run the
+    // transforms. The audio thread only tries this lock.
+    juce::SpinLock snapshotLock;
+    SpectrumAnalyzer inputSnapshot, outputSnapshot;
+    std::atomic<bool> snapshotIsNew { false };
     std::atomic<int> spectrumViewers { 0 };
     std::atomic<juce::uint32> lastSpectrumRequestMs { 0 };
     std::atomic<bool> spectrumRequested { false };
