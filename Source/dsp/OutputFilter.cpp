@@ -22,6 +22,7 @@ void OutputFilter::prepare (const juce::dsp::ProcessSpec& spec, float frequency,
 
     frequencyRamp.reset ((int) std::floor (0.05 * sampleRate));
     frequencyRamp.setCurrentAndTargetValue (frequency);
+    designedSlope = -1;
     installCoefficients (slopeIndex);
     reset();
 }
@@ -66,6 +67,12 @@ std::array<float, 5> OutputFilter::designSection (Type type, bool firstOrder, fl
 
 void OutputFilter::installCoefficients (int slopeIndex) noexcept
 {
+    // A design depends only on the frequency and the slope: a still ramp keeps its coefficients.
+    if (frequencyRamp.getCurrentValue() == designedFrequency && slopeIndex == designedSlope)
+        return;
+    designedFrequency = frequencyRamp.getCurrentValue();
+    designedSlope = slopeIndex;
+
     const auto section = designSection (type, slopeIndex == 0, frequencyRamp.getCurrentValue(),
                                         sampleRate);
     for (int s = 0; s < sectionsForSlope (slopeIndex); ++s)

@@ -58,6 +58,8 @@ private:
 
     Type type;
     double sampleRate = 44100.0;
+    float designedFrequency = -1.0f; // what the installed coefficients were designed for
+    int designedSlope = -1;
     int numPreparedChannels = 0;
     std::array<Stage, maxSections> stages;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> frequencyRamp;

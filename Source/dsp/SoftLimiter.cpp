@@ -1,5 +1,7 @@
 #include "dsp/SoftLimiter.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,8 +11,10 @@ float SoftLimiter::process (float* const* channels, int numChannels, int numSamp
 {
     auto peak = 0.0f;
     for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            peak = std::max (peak, std::abs (channels[ch][i]));
+    {
+        const auto range = juce::FloatVectorOperations::findMinAndMax (channels[ch], numSamples);
+        peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+    }
 
     if (peak <= threshold)
         return peak;

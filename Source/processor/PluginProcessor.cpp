@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace Ovlo
 {
@@ -53,17 +54,27 @@ private:
     JUCE_DECLARE_NON_COPYABLE (HeldSpinLock)
 };
 
+/** True when a sample is infinite or NaN: its exponent bits are all set. Integer work, so that
+    the compiler vectorises the scan without reassociating float arithmetic. */
+bool hasNonFiniteSample (const float* data, int numSamples) noexcept
+{
+    std::uint32_t found = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        found |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+    }
+    return found != 0;
+}
+
 /** Replaces non-finite samples with silence, so that one bad sample cannot latch a filter. */
 void replaceNonFiniteSamples (float* const* channels, int numChannels, int numSamples) noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* data = channels[ch];
-        auto probe = 0.0f; // stays 0 unless a sample is infinite or NaN (inf x 0 is NaN)
-        for (int i = 0; i < numSamples; ++i)
-            probe += data[i] * 0.0f;
-
-        if (probe == 0.0f)
+        if (! hasNonFiniteSample (data, numSamples))
             continue;
 
         for (int i = 0; i < numSamples; ++i)
