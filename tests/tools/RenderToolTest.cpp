@@ -100,6 +100,8 @@ TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
         { { input.getFullPathName() }, "expected IN and OUT" },
         { { input.getFullPathName(), output.getFullPathName(), "--frobnicate" },
           "unknown option --frobnicate" },
+        { { input.getFullPathName(), output.getFullPathName(), "--preset", "filter sweep" },
+          "unknown preset \"filter sweep\"" },
     };
 
     for (const auto& c : cases)
@@ -139,4 +141,27 @@ TEST_F (RenderTool, RendersAFileWithParametersAndKeepsItsLength)
     EXPECT_TRUE (swept.output.contains ("morph swept from 0 to 127")) << swept.output;
     EXPECT_EQ (readAudio (output).getNumSamples(), in.getNumSamples())
         << "the oversampling latency is compensated";
+}
+
+TEST_F (RenderTool, PlaysAndListsFactoryPresets)
+{
+    const auto list = runTool ({ "--list-presets" });
+    ASSERT_EQ (list.exitCode, 0);
+    EXPECT_TRUE (list.output.contains ("Vocals / Telephone Lo-Fi  (10 points x 5 states)")) << list.output;
+    EXPECT_EQ (juce::StringArray::fromLines (list.output.trim()).size(), 121);
+
+    const auto defaultRender = dir.getChildFile ("default.wav");
+    ASSERT_EQ (runTool ({ input.getFullPathName(), defaultRender.getFullPathName() }).exitCode, 0);
+    const auto phone = runTool ({ input.getFullPathName(), output.getFullPathName(), "--preset",
+                                  "Telephone Lo-Fi" });
+    ASSERT_EQ (phone.exitCode, 0) << phone.output;
+    EXPECT_TRUE (phone.output.contains ("preset \"Telephone Lo-Fi\"")) << phone.output;
+
+    const auto a = readAudio (defaultRender);
+    const auto b = readAudio (output);
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    auto difference = 0.0f;
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        difference = std::max (difference, std::abs (a.getSample (0, i) - b.getSample (0, i)));
+    EXPECT_GT (difference, 0.01f) << "the preset changes the sound";
 }

@@ -14,12 +14,14 @@ const char* const usage = R"(usage: ovlo-render IN OUT [options]
 Runs IN (WAV, FLAC, OGG or AIFF) through oVlo and writes OUT (.wav or .flac, 24-bit).
 
 options:
+  --preset NAME          play a factory preset (default: "Basic 4-Band Morph")
   --param ID=VALUE       set a parameter in its own units; choices take an index or their
                          text (--param oversamplingFactor=4x), switches on/off; repeatable
   --morph-sweep FROM:TO  automate "morph" from FROM to TO over the length of the file
   --oversampling CHOICE  shorthand for --param oversamplingFactor=CHOICE (off, 2x .. 16x)
   --block-size N         processing block size, 1 to 8192 (default 512)
   --edition pro|free     which product to run (default pro)
+  --list-presets         list the factory presets (category / name, points x states), then exit
   --list-params          list every parameter with its range and default, then exit
   --quiet                no progress display
   --help                 this text
@@ -35,9 +37,11 @@ struct Options
     juce::File input, output;
     std::vector<std::pair<juce::String, juce::String>> parameters;
     std::optional<std::pair<float, float>> morphSweep;
+    juce::String preset;
     int blockSize = 512;
     Ovlo::Edition edition = Ovlo::Edition::pro;
     bool listParams = false;
+    bool listPresets = false;
     bool quiet = false;
 };
 
@@ -83,6 +87,8 @@ Options parseArguments (const juce::StringArray& args)
             options.parameters.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
                                              assignment.fromFirstOccurrenceOf ("=", false, false).trim());
         }
+        else if (arg == "--preset")
+            options.preset = next();
         else if (arg == "--oversampling")
             options.parameters.emplace_back ("oversamplingFactor", next());
         else if (arg == "--morph-sweep")
@@ -115,6 +121,8 @@ Options parseArguments (const juce::StringArray& args)
         }
         else if (arg == "--list-params")
             options.listParams = true;
+        else if (arg == "--list-presets")
+            options.listPresets = true;
         else if (arg == "--quiet")
             options.quiet = true;
         else if (arg.startsWith ("--"))
@@ -123,7 +131,7 @@ Options parseArguments (const juce::StringArray& args)
             positional.add (arg);
     }
 
-    if (options.listParams)
+    if (options.listParams || options.listPresets)
         return options;
     if (positional.size() != 2)
         throw Failure { "expected IN and OUT files" };
@@ -187,6 +195,16 @@ void listParameters (Ovlo::OvloAudioProcessor& processor)
     }
 }
 
+void listPresets (const PresetManager& library)
+{
+    for (int i = 0; i < library.getNumPresets(); ++i)
+    {
+        const auto& preset = *library.getPreset (i);
+        std::cout << preset.categoryPath.joinIntoString (" / ") << " / " << preset.name << "  ("
+                  << preset.numPoints << " points x " << preset.states.size() << " states)\n";
+    }
+}
+
 std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate,
                                                        int numChannels)
 {
@@ -224,6 +242,13 @@ int run (const Options& options)
         listParameters (processor);
         return 0;
     }
+    if (options.listPresets)
+    {
+        listPresets (processor.getPresetManager());
+        return 0;
+    }
+    if (options.preset.isNotEmpty() && processor.getPresetManager().findPresetByName (options.preset) == nullptr)
+        throw Failure { "unknown preset \"" + options.preset + "\" (see --list-presets)" };
 
     if (! options.input.existsAsFile())
         throw Failure { "input file not found: " + options.input.getFullPathName() };
@@ -264,7 +289,9 @@ int run (const Options& options)
         morph->setValueNotifyingHost (morph->convertTo0to1 (options.morphSweep->first));
 
     processor.setRateAndBufferSizeDetails (sampleRate, options.blockSize);
-    processor.prepareToPlay (sampleRate, options.blockSize);
+    processor.prepareToPlay (sampleRate, options.blockSize); // selects the default preset
+    if (options.preset.isNotEmpty())
+        processor.loadPresetByName (options.preset);
     const auto latency = processor.getLatencySamples();
 
     auto writer = createWriter (options.output, sampleRate, numChannels);
@@ -322,7 +349,8 @@ int run (const Options& options)
               << "  " << processor.getName() << ", " << juce::String (seconds, 2) << " s, "
               << sampleRate << " Hz, " << numChannels << (numChannels == 1 ? " channel" : " channels")
               << ", block size " << options.blockSize << ", oversampling "
-              << processor.getTypedParameters().oversamplingFactor->getCurrentChoiceName() << "\n";
+              << processor.getTypedParameters().oversamplingFactor->getCurrentChoiceName() << "\n"
+              << "  preset \"" << processor.getCurrentPresetName() << "\"\n";
     if (options.morphSweep)
         std::cout << "  morph swept from " << options.morphSweep->first << " to "
                   << options.morphSweep->second << "\n";
