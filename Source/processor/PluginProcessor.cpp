@@ -280,6 +280,13 @@ void OvloAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer, int sta
     for (auto ch = totalInputs; ch < totalOutputs; ++ch)
         buffer.clear (ch, startSample, numSamples);
 
+    // The ramps belong to the audio thread; parameter reactions only leave their new targets.
+    inputGainSmoothed.setTargetValue (rampTargets.inputGain);
+    outputGainSmoothed.setTargetValue (rampTargets.outputGain);
+    mixSmoothed.setTargetValue (rampTargets.mix);
+    highpassFilter.setTargetFrequency (rampTargets.highpassFreq);
+    lowpassFilter.setTargetFrequency (rampTargets.lowpassFreq);
+
     if (params.bypass->get())
         return;
 
@@ -517,11 +524,11 @@ void OvloAudioProcessor::parameterChanged (const juce::String& parameterID, floa
                 setLatencySamples (reportedLatency);
             break;
         }
-        case DeferredLog::inputGain: inputGainSmoothed.setTargetValue (decibelsToGain (value)); break;
-        case DeferredLog::outputGain: outputGainSmoothed.setTargetValue (decibelsToGain (value)); break;
-        case DeferredLog::mix: mixSmoothed.setTargetValue (value / 100.0f); break;
-        case DeferredLog::highpassFreq: highpassFilter.setTargetFrequency (value); break;
-        case DeferredLog::lowpassFreq: lowpassFilter.setTargetFrequency (value); break;
+        case DeferredLog::inputGain: rampTargets.inputGain = decibelsToGain (value); break;
+        case DeferredLog::outputGain: rampTargets.outputGain = decibelsToGain (value); break;
+        case DeferredLog::mix: rampTargets.mix = value / 100.0f; break;
+        case DeferredLog::highpassFreq: rampTargets.highpassFreq = value; break;
+        case DeferredLog::lowpassFreq: rampTargets.lowpassFreq = value; break;
         case DeferredLog::highpassSlope: highpassSlopeIndex = juce::roundToInt (value); break;
         case DeferredLog::lowpassSlope: lowpassSlopeIndex = juce::roundToInt (value); break;
         case DeferredLog::bypass:

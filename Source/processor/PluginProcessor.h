@@ -199,6 +199,13 @@ private:
     juce::SmoothedValue<float> inputGainSmoothed { 1.0f }, outputGainSmoothed { 1.0f },
         mixSmoothed { 1.0f };
 
+    /** Ramp targets from the parameter reactions, which may run on any thread. */
+    struct RampTargets
+    {
+        std::atomic<float> inputGain { 1.0f }, outputGain { 1.0f }, mix { 1.0f },
+            highpassFreq { 80.0f }, lowpassFreq { 10000.0f };
+    } rampTargets;
+
     static constexpr int maxDryDelay = 512;
     juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay {
         maxDryDelay + 1
