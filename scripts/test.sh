@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test through ctest.
+# Installs what the tests need, builds everything and runs every test through ctest; then runs
+# the concurrency stress tests once more in a ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,3 +9,10 @@ cd "$(dirname "$0")/.."
 
 build_dir="${OVLO_BUILD_DIR:-build}"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
+
+echo
+echo "Concurrency stress tests under ThreadSanitizer:"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVLO_SANITIZER=thread
+cmake --build build-tsan --target ovlo-tests -j "$(nproc)"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan --output-on-failure -R 'Concurrency'
