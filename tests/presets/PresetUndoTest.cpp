@@ -64,3 +64,24 @@ TEST (PresetUndo, UndoingTheFirstLoadClearsTheSelection)
     EXPECT_EQ (processor->getAndClearLogs(),
                juce::StringArray ({ "Preset loaded: No Such Preset", "Preset cleared (no preset)" }));
 }
+
+TEST (PresetUndo, UndoingTheFirstLoadOfAFreshInstanceReturnsToTheDefaultPreset)
+{
+    const auto processor = test::makeProcessor();
+    processor->prepareToPlay (48000.0, 256);
+    ASSERT_EQ (processor->getCurrentPresetName(), kDefaultPresetName);
+    EXPECT_FALSE (processor->getUndoManager().canUndo()) << "the default preset is not a step";
+
+    play (*processor, { { UndoStep::load, "Tilt EQ" }, { UndoStep::undo, "Basic 4-Band Morph" } });
+    EXPECT_EQ (processor->getEQ().getNumBands(), 4);
+}
+
+TEST (PresetUndo, ClearingTheSelectionKeepsTheLoadedStates)
+{
+    const auto processor = test::makeProcessor();
+    processor->setStateInformation (nullptr, 0); // restored without a preset
+    processor->prepareToPlay (48000.0, 256);
+    play (*processor, { { UndoStep::load, "Tilt EQ" }, { UndoStep::undo, "" } });
+    EXPECT_EQ (processor->getCurrentPreset(), nullptr);
+    EXPECT_EQ (processor->getEQ().getNumBands(), 10) << "the EQ keeps playing Tilt EQ";
+}

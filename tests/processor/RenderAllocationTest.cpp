@@ -28,16 +28,16 @@ std::vector<Configuration> configurations()
     return list;
 }
 
-/** Every parameter moved once, as host automation on the audio thread would. */
+/** All eighteen parameters moved, as host automation on the audio thread would. Bypass is
+    switched on only every fourth time, so that most automated blocks run the whole chain. */
 void automateEveryParameter (OvloAudioProcessor& processor, int step)
 {
     for (auto* parameter : processor.getParameters())
     {
-        // stay clear of bypass, so that the automated blocks still run the whole chain
-        if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr
-            && parameter == processor.getBypassParameter())
-            continue;
-        parameter->setValueNotifyingHost ((float) ((step * 37 + parameter->getParameterIndex() * 11) % 100) / 100.0f);
+        const auto value = parameter == processor.getBypassParameter()
+                               ? (step % 4 == 3 ? 1.0f : 0.0f)
+                               : (float) ((step * 37 + parameter->getParameterIndex() * 11) % 100) / 100.0f;
+        parameter->setValueNotifyingHost (value);
     }
 }
 } // namespace
