@@ -22,8 +22,10 @@ std::vector<float> sineAtBin (int bin, double sampleRate, int numSamples)
     std::vector<float> samples ((size_t) numSamples);
     const double freq = bin * sampleRate / SpectrumAnalyzer::fftSize;
 
+    const double w = juce::MathConstants<double>::twoPi * freq / sampleRate;
+
     for (int i = 0; i < numSamples; ++i)
-        samples[(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / sampleRate);
+        samples[(size_t) i] = (float) std::sin (w * i);
 
     return samples;
 }
