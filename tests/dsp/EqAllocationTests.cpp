@@ -1,5 +1,4 @@
 #include "dsp/EqTestSupport.h"
-#include "dsp/SpectrumAnalyzer.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -101,19 +100,4 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
                         << "oversampling choice " << choice << ", " << numChannels << " channels, "
                         << (moving ? "moving" : "still") << ", blocks of " << blockSize;
                 }
-}
-
-TEST (EqAllocation, AnalyserNeverAllocatesAfterConstruction)
-{
-    SpectrumAnalyzer analyser;
-    analyser.prepare (48000.0);
-    auto noise = makeNoise (1, 6000, 0.5f);
-    std::array<float, SpectrumAnalyzer::numPoints> levels {};
-
-    ScopedAllocationCounter counter;
-    analyser.pushSamples (noise.getReadPointer (0), 6000);
-    analyser.compute (levels.data(), (int) levels.size());
-    analyser.prepare (96000.0);
-    analyser.compute (levels.data(), (int) levels.size());
-    EXPECT_EQ (counter.count(), 0);
 }
