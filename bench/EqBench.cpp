@@ -14,6 +14,31 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int numBands = Ovlo::MultiBandEQ::maxBands;
 
+void reportPerStereoSample (benchmark::State& state, int blockSize)
+{
+    state.counters["ns_per_sample"] = benchmark::Counter (
+        (double) blockSize,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+juce::AudioBuffer<float> noise (juce::Random& random, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < blockSize; ++i)
+            buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
+
+    return buffer;
+}
+
+// Every block starts from the same noise, so the cost does not depend on what earlier blocks did.
+void copyInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<float>& source)
+{
+    for (int ch = 0; ch < 2; ++ch)
+        destination.copyFrom (ch, 0, source, ch, 0, source.getNumSamples());
+}
+
 std::array<Ovlo::BandValues, numBands> makeBands (juce::Random& random, bool driven)
 {
     std::array<Ovlo::BandValues, numBands> bands;
@@ -40,11 +65,8 @@ void eqBlock (benchmark::State& state)
     auto bands = makeBands (random, driven);
     eq.updateBands (bands.data(), numBands, numBands, 1.0f, true);
 
+    const auto input = noise (random, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 
     const int blocksPerUpdate = std::max (1, (int) (sampleRate / 30.0) / blockSize);
     int block = 0;
@@ -57,17 +79,13 @@ void eqBlock (benchmark::State& state)
             eq.updateBands (bands.data(), numBands, numBands, 1.0f, false);
         }
 
+        copyInto (buffer, input);
         eq.process (buffer.getArrayOfWritePointers(), 2, blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
-
-        // keep the signal bounded however the bands stack up
-        if (buffer.getMagnitude (0, 1) > 4.0f)
-            buffer.applyGain (0.25f);
     }
 
-    state.counters["ns_per_sample"] = benchmark::Counter (
-        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPerStereoSample (state, blockSize);
 }
 
 // For comparison: the same 24 bands as a plain loop of juce::dsp::IIR::Filter objects.
@@ -83,17 +101,17 @@ void plainFilterLoop (benchmark::State& state)
         const auto c = Ovlo::designPeaking (bands[b].freq, bands[b].q, bands[b].gain, sampleRate);
 
         for (auto& f : filters[b])
-            f.coefficients = new juce::dsp::IIR::Coefficients<float> (c.b0, c.b1, c.b2, 1.0f, c.a1, c.a2);
+            f.coefficients =
+                new juce::dsp::IIR::Coefficients<float> (c.b0, c.b1, c.b2, 1.0f, c.a1, c.a2);
     }
 
+    const auto input = noise (random, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 
     for (auto _ : state)
     {
+        copyInto (buffer, input);
+
         for (int ch = 0; ch < 2; ++ch)
         {
             auto* data = buffer.getWritePointer (ch);
@@ -107,8 +125,7 @@ void plainFilterLoop (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.counters["ns_per_sample"] = benchmark::Counter (
-        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPerStereoSample (state, blockSize);
 }
 } // namespace
 
@@ -169,30 +186,25 @@ void kernelBands (benchmark::State& state)
             filters.a2[lane] = c.a2;
         }
 
-        drives[(size_t) b] = { Ovlo::shapes::makeDriveParams (bands[(size_t) b].drive, bands[(size_t) b].blend),
-                               bands[(size_t) b].satTypeFrom, bands[(size_t) b].satTypeTo, driven };
+        const auto& v = bands[(size_t) b];
+        drives[(size_t) b] = { Ovlo::shapes::makeDriveParams (v.drive, v.blend), v.satTypeFrom,
+                               v.satTypeTo, driven };
     }
 
     driveLanes.set (drives.data(), numBands);
+    const auto input = noise (random, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
-
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < blockSize; ++i)
-            buffer.setSample (ch, i, 0.25f * (2.0f * random.nextFloat() - 1.0f));
 
     for (auto _ : state)
     {
-        kernels.runBands (filters, driven ? &driveLanes : nullptr, numBands, buffer.getWritePointer (0),
-                          buffer.getWritePointer (1), blockSize);
+        copyInto (buffer, input);
+        kernels.runBands (filters, driven ? &driveLanes : nullptr, numBands,
+                          buffer.getWritePointer (0), buffer.getWritePointer (1), blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
         benchmark::ClobberMemory();
-
-        if (buffer.getMagnitude (0, 1) > 4.0f)
-            buffer.applyGain (0.25f);
     }
 
-    state.counters["ns_per_sample"] = benchmark::Counter (
-        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    reportPerStereoSample (state, blockSize);
 }
 } // namespace
 

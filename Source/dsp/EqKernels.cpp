@@ -271,8 +271,8 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
 }
 
 template <typename V, int MaxGroups, bool Stereo, bool Saturate, int Groups = 1>
-OVLO_FORCE_INLINE void runPassOf (int groups, FilterLanes& f, const DriveLanes* drive, int firstLane,
-                                  float* ch0, float* ch1, int n) noexcept
+OVLO_FORCE_INLINE void runPassOf (int groups, FilterLanes& f, const DriveLanes* drive,
+                                  int firstLane, float* ch0, float* ch1, int n) noexcept
 {
     if constexpr (Groups <= MaxGroups)
     {
@@ -288,8 +288,8 @@ OVLO_FORCE_INLINE void runPassOf (int groups, FilterLanes& f, const DriveLanes* 
     latency of the recursion, few enough that the pass fits the registers and fills and drains
     quickly in short blocks. */
 template <typename V, int PassGroups>
-OVLO_FORCE_INLINE void runBandsWith (FilterLanes& f, const DriveLanes* drive, int numBands, float* ch0,
-                                     float* ch1, int n) noexcept
+OVLO_FORCE_INLINE void runBandsWith (FilterLanes& f, const DriveLanes* drive, int numBands,
+                                     float* ch0, float* ch1, int n) noexcept
 {
     constexpr int L = vec::numLanes<V>;
     const int totalGroups = (numBands + L / 2 - 1) / (L / 2);
@@ -341,7 +341,8 @@ OVLO_FORCE_INLINE void saturateRun (float* data, int n, const shapes::DriveParam
 }
 
 template <typename V, int Code = 0>
-OVLO_FORCE_INLINE void saturateBand (int code, float* data, int n, const shapes::DriveParams& p) noexcept
+OVLO_FORCE_INLINE void saturateBand (int code, float* data, int n,
+                                     const shapes::DriveParams& p) noexcept
 {
     if constexpr (Code < SaturationType::count * SaturationType::count)
     {
@@ -382,7 +383,7 @@ OVLO_FORCE_INLINE void saturateWith (float* const* channels, int numChannels, in
 void runBandsSse2 (FilterLanes& f, const DriveLanes* drive, int numBands, float* ch0, float* ch1,
                    int n) noexcept
 {
-    runBandsWith<vec::Float4, 6> (f, drive, numBands, ch0, ch1, n);
+    runBandsWith<vec::Float4, 4> (f, drive, numBands, ch0, ch1, n);
 }
 
 void saturateSse2 (float* const* channels, int numChannels, int start, int length,
@@ -394,29 +395,29 @@ void saturateSse2 (float* const* channels, int numChannels, int start, int lengt
 const Kernels sse2Kernels { "SSE2", runBandsSse2, saturateSse2 };
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__ ((target ("avx2"))) void runBandsAvx2 (FilterLanes& f, const DriveLanes* drive,
-                                                      int numBands, float* ch0, float* ch1, int n) noexcept
+ #define OVLO_TARGET_AVX2 __attribute__ ((target ("avx2")))
+ #define OVLO_TARGET_AVX512 __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl")))
+
+OVLO_TARGET_AVX2 void runBandsAvx2 (FilterLanes& f, const DriveLanes* drive, int numBands,
+                                    float* ch0, float* ch1, int n) noexcept
 {
     runBandsWith<vec::Float8, 3> (f, drive, numBands, ch0, ch1, n);
 }
 
-__attribute__ ((target ("avx2"))) void saturateAvx2 (float* const* channels, int numChannels,
-                                                      int start, int length,
-                                                      const BandDrive* drives, int numBands) noexcept
+OVLO_TARGET_AVX2 void saturateAvx2 (float* const* channels, int numChannels, int start, int length,
+                                    const BandDrive* drives, int numBands) noexcept
 {
     saturateWith<vec::Float8> (channels, numChannels, start, length, drives, numBands);
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl"))) void runBandsAvx512 (FilterLanes& f, const DriveLanes* drive,
-                                                           int numBands, float* ch0, float* ch1,
-                                                           int n) noexcept
+OVLO_TARGET_AVX512 void runBandsAvx512 (FilterLanes& f, const DriveLanes* drive, int numBands,
+                                        float* ch0, float* ch1, int n) noexcept
 {
     runBandsWith<vec::Float16, 3> (f, drive, numBands, ch0, ch1, n);
 }
 
-__attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl"))) void saturateAvx512 (float* const* channels, int numChannels,
-                                                           int start, int length,
-                                                           const BandDrive* drives, int numBands) noexcept
+OVLO_TARGET_AVX512 void saturateAvx512 (float* const* channels, int numChannels, int start,
+                                        int length, const BandDrive* drives, int numBands) noexcept
 {
     saturateWith<vec::Float16> (channels, numChannels, start, length, drives, numBands);
 }

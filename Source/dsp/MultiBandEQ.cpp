@@ -46,14 +46,16 @@ void runSampleBySample (const LanePointers& f, const DriveArray& drives, int num
                     shapes::withShapes (drive.satTypeFrom, drive.satTypeTo,
                                         [&] (auto from, auto to)
                                         {
-                                            v = shapes::saturate<decltype (from)::value,
-                                                                 decltype (to)::value> (v, drive.params);
+                                            constexpr int fromType = decltype (from)::value;
+                                            constexpr int toType = decltype (to)::value;
+                                            v = shapes::saturate<fromType, toType> (v, drive.params);
                                         });
             }
 
             const int lane = 2 * band;
             const Float2 x = v;
-            const Float2 out = vec::load<Float2> (f.b0 + lane) * x + vec::load<Float2> (f.s1 + lane);
+            const Float2 out = vec::load<Float2> (f.b0 + lane) * x
+                               + vec::load<Float2> (f.s1 + lane);
             vec::store (f.s1 + lane, (vec::load<Float2> (f.b1 + lane) * x
                                       - vec::load<Float2> (f.a1 + lane) * out)
                                          + vec::load<Float2> (f.s2 + lane));
@@ -77,8 +79,10 @@ BandValues sanitise (const BandValues& v) noexcept
     s.gain = std::isfinite (v.gain) ? v.gain : BandValues {}.gain;
     s.drive = std::isfinite (v.drive) ? v.drive : BandValues {}.drive;
     s.blend = std::isfinite (v.blend) ? std::clamp (v.blend, 0.0f, 1.0f) : BandValues {}.blend;
-    s.satTypeFrom = juce::isPositiveAndBelow (v.satTypeFrom, SaturationType::count) ? v.satTypeFrom : 0;
-    s.satTypeTo = juce::isPositiveAndBelow (v.satTypeTo, SaturationType::count) ? v.satTypeTo : 0;
+    auto validType = [] (int code)
+    { return juce::isPositiveAndBelow (code, SaturationType::count); };
+    s.satTypeFrom = validType (v.satTypeFrom) ? v.satTypeFrom : 0;
+    s.satTypeTo = validType (v.satTypeTo) ? v.satTypeTo : 0;
     return s;
 }
 
@@ -613,8 +617,8 @@ void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<
                                       float* const* channels, int numChannelsToProcess,
                                       int startSample, int numSamples, float scale) noexcept
 {
-    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannelsToProcess, (size_t) startSample,
-                                        (size_t) numSamples);
+    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannelsToProcess,
+                                        (size_t) startSample, (size_t) numSamples);
     auto upsampled = oversampler.processSamplesUp (block);
     const int factor = (int) oversampler.getOversamplingFactor();
     const bool moving = isMoving (bank);
@@ -625,8 +629,8 @@ void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<
     if (! moving)
     {
         if (settle (bank, scale))
-            kernels.saturate (upChannels, numChannelsToProcess, 0, numSamples * factor, drives.data(),
-                              numBands);
+            kernels.saturate (upChannels, numChannelsToProcess, 0, numSamples * factor,
+                              drives.data(), numBands);
     }
     else
     {

@@ -175,7 +175,8 @@ private:
     bool updateDriveParams (const FilterBank& bank, float scale) noexcept;
     void clearFilterStates() noexcept;
 
-    void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples, float scale) noexcept;
+    void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples,
+                       float scale) noexcept;
     void processOversampled (FilterBank& bank, juce::dsp::Oversampling<float>& oversampler,
                              float* const* channels, int numChannelsToProcess, int startSample,
                              int numSamples, float scale) noexcept;

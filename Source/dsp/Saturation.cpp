@@ -39,8 +39,12 @@ float saturateSample (float x, float drive, float blend, int satTypeFrom, int sa
 
     const auto params = shapes::makeDriveParams (drive, blend);
     float result = x;
-    shapes::withShapes (satTypeFrom, satTypeTo, [&] (auto from, auto to)
-                        { result = shapes::saturate<decltype (from)::value, decltype (to)::value> (x, params); });
+    shapes::withShapes (satTypeFrom, satTypeTo,
+                        [&] (auto from, auto to)
+                        {
+                            constexpr int f = decltype (from)::value, t = decltype (to)::value;
+                            result = shapes::saturate<f, t> (x, params);
+                        });
     return result;
 }
 

@@ -29,8 +29,9 @@ constexpr int count = 5;
 
 /** The saturation stage of one band for a sample x. drive is the band's drive already multiplied
     by the global drive scale; below 0.001 (or NaN) x comes back unchanged. Otherwise, with
-    g = 1 + 5 drive, the result is (shapeFrom (g x) (1 - blend) + shapeTo (g x) blend) (1 + drive) / g,
-    with (1 + drive) / g formed once, so every shape has a small-signal gain of 1 + drive. */
+    g = 1 + 5 drive, the result is
+        (shapeFrom (g x) (1 - blend) + shapeTo (g x) blend) x (1 + drive) / g,
+    with (1 + drive) / g formed once; so every shape has a small-signal gain of 1 + drive. */
 [[nodiscard]] float saturateSample (float x, float drive, float blend, int satTypeFrom,
                                     int satTypeTo) noexcept;
 

@@ -34,7 +34,8 @@ OVLO_FORCE_INLINE T hardclip (T d) noexcept
 {
     using vec::select;
     using vec::splat;
-    return select (d > splat<T> (1.0f), splat<T> (1.0f), select (d < splat<T> (-1.0f), splat<T> (-1.0f), d));
+    return select (d > splat<T> (1.0f), splat<T> (1.0f),
+                   select (d < splat<T> (-1.0f), splat<T> (-1.0f), d));
 }
 
 /** Below zero the tube curve is 2 R (d / 2); as R (h) is -1 for h < -4, it bottoms out at -2.
@@ -87,7 +88,8 @@ OVLO_FORCE_INLINE T saturate (T x, const DriveParams& p) noexcept
 {
     using vec::splat;
     const T d = splat<T> (p.g) * x;
-    const T mixed = shape<From> (d) * splat<T> (p.oneMinusBlend) + shape<To> (d) * splat<T> (p.blend);
+    const T mixed = shape<From> (d) * splat<T> (p.oneMinusBlend)
+                    + shape<To> (d) * splat<T> (p.blend);
     return mixed * splat<T> (p.outScale);
 }
 
@@ -96,25 +98,31 @@ OVLO_FORCE_INLINE T saturate (T x, const DriveParams& p) noexcept
 template <typename Fn>
 inline void withShapes (int from, int to, Fn&& fn)
 {
+    using None = std::integral_constant<int, SaturationType::none>;
+    using Tanh = std::integral_constant<int, SaturationType::tanh>;
+    using Softclip = std::integral_constant<int, SaturationType::softclip>;
+    using Hardclip = std::integral_constant<int, SaturationType::hardclip>;
+    using Tube = std::integral_constant<int, SaturationType::tube>;
+
     auto withTo = [&] (auto fromConstant)
     {
         switch (to)
         {
-            case SaturationType::tanh: fn (fromConstant, std::integral_constant<int, 1> {}); break;
-            case SaturationType::softclip: fn (fromConstant, std::integral_constant<int, 2> {}); break;
-            case SaturationType::hardclip: fn (fromConstant, std::integral_constant<int, 3> {}); break;
-            case SaturationType::tube: fn (fromConstant, std::integral_constant<int, 4> {}); break;
-            default: fn (fromConstant, std::integral_constant<int, 0> {}); break;
+            case SaturationType::tanh: fn (fromConstant, Tanh {}); break;
+            case SaturationType::softclip: fn (fromConstant, Softclip {}); break;
+            case SaturationType::hardclip: fn (fromConstant, Hardclip {}); break;
+            case SaturationType::tube: fn (fromConstant, Tube {}); break;
+            default: fn (fromConstant, None {}); break;
         }
     };
 
     switch (from)
     {
-        case SaturationType::tanh: withTo (std::integral_constant<int, 1> {}); break;
-        case SaturationType::softclip: withTo (std::integral_constant<int, 2> {}); break;
-        case SaturationType::hardclip: withTo (std::integral_constant<int, 3> {}); break;
-        case SaturationType::tube: withTo (std::integral_constant<int, 4> {}); break;
-        default: withTo (std::integral_constant<int, 0> {}); break;
+        case SaturationType::tanh: withTo (Tanh {}); break;
+        case SaturationType::softclip: withTo (Softclip {}); break;
+        case SaturationType::hardclip: withTo (Hardclip {}); break;
+        case SaturationType::tube: withTo (Tube {}); break;
+        default: withTo (None {}); break;
     }
 }
 

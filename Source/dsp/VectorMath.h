@@ -38,7 +38,7 @@ OVLO_FORCE_INLINE T splat (float value) noexcept
 
 OVLO_FORCE_INLINE float select (bool mask, float a, float b) noexcept { return mask ? a : b; }
 
-/** Lane-wise mask ? a : b, for the masks that vector comparisons produce (all bits set or clear). */
+/** Lane-wise mask ? a : b, for masks as vector comparisons produce them (all bits set or clear). */
 template <typename V, typename M>
 OVLO_FORCE_INLINE V select (M mask, V a, V b) noexcept
 {

@@ -1,5 +1,4 @@
 #include "dsp/EqTestSupport.h"
-#include "dsp/SpectrumAnalyzer.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -55,9 +54,11 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
     std::array<BandValues, MultiBandEQ::maxBands> values;
 
     for (auto& v : values)
-        v = makeBand (20.0f * std::pow (1000.0f, random.nextFloat()), 0.5f + 4.0f * random.nextFloat(),
-                      -12.0f + 24.0f * random.nextFloat(), random.nextFloat(), random.nextFloat(),
-                      random.nextInt (SaturationType::count), random.nextInt (SaturationType::count));
+        v = makeBand (20.0f * std::pow (1000.0f, random.nextFloat()),
+                      0.5f + 4.0f * random.nextFloat(), -12.0f + 24.0f * random.nextFloat(),
+                      random.nextFloat(), random.nextFloat(),
+                      random.nextInt (SaturationType::count),
+                      random.nextInt (SaturationType::count));
 
     for (int choice = 0; choice < MultiBandEQ::numOversamplingChoices; ++choice)
         for (const int numChannels : { 1, 2 })
@@ -67,7 +68,8 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
                     MultiBandEQ eq;
                     eq.prepare (48000.0, 4096, numChannels);
                     eq.setOversamplingChoice (choice);
-                    eq.updateBands (values.data(), MultiBandEQ::maxBands, MultiBandEQ::maxBands, 1.0f, true);
+                    constexpr int all = MultiBandEQ::maxBands;
+                    eq.updateBands (values.data(), all, all, 1.0f, true);
 
                     auto buffer = makeNoise (numChannels, 4096, 0.5f);
                     std::array<float*, 2> pointers { buffer.getWritePointer (0),
@@ -82,14 +84,14 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
                             for (auto& v : values)
                                 v.freq = 20.0f * std::pow (1000.0f, random.nextFloat());
 
-                            eq.updateBands (values.data(), MultiBandEQ::maxBands,
-                                            MultiBandEQ::maxBands, 1.0f, round == 1);
+                            eq.updateBands (values.data(), all, all, 1.0f, round == 1);
                         }
 
                         for (int start = 0; start + blockSize <= 4096 && start < 8 * blockSize;
                              start += blockSize)
                         {
-                            std::array<float*, 2> block { pointers[0] + start, pointers[1] + start };
+                            std::array<float*, 2> block { pointers[0] + start,
+                                                          pointers[1] + start };
                             eq.process (block.data(), numChannels, blockSize);
                         }
                     }
@@ -98,19 +100,4 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
                         << "oversampling choice " << choice << ", " << numChannels << " channels, "
                         << (moving ? "moving" : "still") << ", blocks of " << blockSize;
                 }
-}
-
-TEST (EqAllocation, AnalyserNeverAllocatesAfterConstruction)
-{
-    SpectrumAnalyzer analyser;
-    analyser.prepare (48000.0);
-    auto noise = makeNoise (1, 6000, 0.5f);
-    std::array<float, SpectrumAnalyzer::numPoints> levels {};
-
-    ScopedAllocationCounter counter;
-    analyser.pushSamples (noise.getReadPointer (0), 6000);
-    analyser.compute (levels.data(), (int) levels.size());
-    analyser.prepare (96000.0);
-    analyser.compute (levels.data(), (int) levels.size());
-    EXPECT_EQ (counter.count(), 0);
 }

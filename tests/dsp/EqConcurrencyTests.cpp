@@ -16,11 +16,10 @@ void sendRandomUpdate (MultiBandEQ& eq, juce::Random& random)
     const int count = random.nextInt (MultiBandEQ::maxBands + 1);
 
     for (int i = 0; i < count; ++i)
-        values[(size_t) i] = makeBand (20.0f * std::pow (1000.0f, random.nextFloat()),
-                                       0.1f + 9.9f * random.nextFloat(), -12.0f + 24.0f * random.nextFloat(),
-                                       2.0f * random.nextFloat(), random.nextFloat(),
-                                       random.nextInt (SaturationType::count),
-                                       random.nextInt (SaturationType::count));
+        values[(size_t) i] = makeBand (
+            20.0f * std::pow (1000.0f, random.nextFloat()), 0.1f + 9.9f * random.nextFloat(),
+            -12.0f + 24.0f * random.nextFloat(), 2.0f * random.nextFloat(), random.nextFloat(),
+            random.nextInt (SaturationType::count), random.nextInt (SaturationType::count));
 
     eq.updateBands (values.data(), count, random.nextInt (MultiBandEQ::maxBands + 1),
                     random.nextFloat(), random.nextBool());

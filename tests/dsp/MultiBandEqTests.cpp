@@ -31,8 +31,8 @@ double measuredBandGainDb (double sampleRate, const BandValues& band, double fre
     auto buffer = makeSine (1, settle + window, freq, sampleRate, 0.25f);
     processInBlocks (*eq, buffer, 512);
 
-    const auto amplitude = toneAmplitude (buffer.getReadPointer (0), settle, window, freq, sampleRate);
-    return 20.0 * std::log10 (amplitude / 0.25);
+    const auto* output = buffer.getReadPointer (0);
+    return 20.0 * std::log10 (toneAmplitude (output, settle, window, freq, sampleRate) / 0.25);
 }
 
 BandValues randomBand (juce::Random& random, bool driven)
@@ -56,9 +56,11 @@ TEST (MultiBandEq, PeakingBandMeasuredAtItsCentreFrequency)
             for (const float q : { 0.5f, 2.0f, 8.0f })
                 for (const float gain : { -12.0f, 6.0f, 18.0f })
                 {
-                    const auto measured = measuredBandGainDb (sampleRate, makeBand (freq, q, gain), freq);
-                    const auto designed = 20.0 * std::log10 (magnitudeAt (
-                                              designPeaking (freq, q, gain, sampleRate), freq, sampleRate));
+                    const auto band = makeBand (freq, q, gain);
+                    const auto measured = measuredBandGainDb (sampleRate, band, freq);
+                    const auto design = designPeaking (freq, q, gain, sampleRate);
+                    const auto designed =
+                        20.0 * std::log10 (magnitudeAt (design, freq, sampleRate));
 
                     // single-precision coefficients and arithmetic cost at most a few hundredths of
                     // a decibel (worst: low, narrow, high bands at 96 kHz)
@@ -83,8 +85,10 @@ TEST (MultiBandEq, MatchesThePlainAlgorithmSampleForSample)
                 for (const auto motion : { Motion::still, Motion::gliding, Motion::driven,
                                            Motion::drivenGliding })
                 {
-                    const bool driven = motion == Motion::driven || motion == Motion::drivenGliding;
-                    const bool gliding = motion == Motion::gliding || motion == Motion::drivenGliding;
+                    const bool driven = motion == Motion::driven
+                                        || motion == Motion::drivenGliding;
+                    const bool gliding = motion == Motion::gliding
+                                         || motion == Motion::drivenGliding;
                     juce::Random random (numBands * 1000 + blockSize * 10 + numChannels);
 
                     std::array<BandValues, MultiBandEQ::maxBands> first, second;
@@ -163,7 +167,8 @@ TEST (MultiBandEq, FrequencyAndQAreDesignedWithinTheirLimits)
         auto beyond = makeNoise (2, 4096, 0.5f);
         auto limit = beyond;
 
-        for (auto [values, buffer] : { std::pair { c.beyond, &beyond }, std::pair { c.limit, &limit } })
+        for (auto [values, buffer] :
+             { std::pair { c.beyond, &beyond }, std::pair { c.limit, &limit } })
         {
             auto eq = makeEq (sampleRate, 2, 0);
             eq->updateBands (&values, 1, 1, 0.0f, true);
@@ -189,8 +194,8 @@ TEST (MultiBandEq, BandWithDriveBelowThresholdIsAPureFilter)
             auto plain = driven;
 
             auto withDrive = makeEq (48000.0, 2, oversampling);
-            const auto drivenBand = makeBand (440.0f, 1.0f, 9.0f, d.drive, 0.5f, SaturationType::tube,
-                                              SaturationType::hardclip);
+            const auto drivenBand = makeBand (440.0f, 1.0f, 9.0f, d.drive, 0.5f,
+                                              SaturationType::tube, SaturationType::hardclip);
             withDrive->updateBands (&drivenBand, 1, 1, d.driveScale, true);
             processInBlocks (*withDrive, driven, 512);
 
@@ -266,8 +271,8 @@ TEST (MultiBandEq, ReducedBuildIsPureFiltersWithoutLatency)
 {
     const BandValues bands[] = { makeBand (300.0f, 0.7f, 6.0f, 1.0f, 0.5f, SaturationType::tube,
                                            SaturationType::softclip),
-                                 makeBand (3000.0f, 3.0f, -9.0f, 0.8f, 0.0f, SaturationType::hardclip,
-                                           SaturationType::hardclip) };
+                                 makeBand (3000.0f, 3.0f, -9.0f, 0.8f, 0.0f,
+                                           SaturationType::hardclip, SaturationType::hardclip) };
 
     for (int choice = 0; choice < MultiBandEQ::numOversamplingChoices; ++choice)
     {
@@ -304,13 +309,16 @@ TEST (MultiBandEq, RampsGlideOverFiftyMilliseconds)
         eq->updateBands (&band, 1, 1, 1.0f, true);
 
         juce::AudioBuffer<float> buffer (1, rampLength + 100);
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, buffer.getNumSamples());
+        auto fillWithHalf = [&]
+        { juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, rampLength + 100); };
+
+        fillWithHalf();
         processInBlocks (*eq, buffer, 4096);
         ASSERT_EQ (buffer.getSample (0, 0), 0.5f);
 
         band.drive = 1.0f;
         eq->updateBands (&band, 1, 1, 1.0f, false);
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (0), 0.5f, buffer.getNumSamples());
+        fillWithHalf();
         processInBlocks (*eq, buffer, 4096);
 
         const int lastMovingSubBlockEnd = (rampLength - 1) / 8 * 8; // first sample at the target
@@ -324,7 +332,8 @@ TEST (MultiBandEq, RampsGlideOverFiftyMilliseconds)
         }
 
         for (int i = lastMovingSubBlockEnd; i < buffer.getNumSamples(); ++i)
-            ASSERT_EQ (buffer.getSample (0, i), 1.0f) << "sample " << i << " at " << sampleRate << " Hz";
+            ASSERT_EQ (buffer.getSample (0, i), 1.0f)
+                << "sample " << i << " at " << sampleRate << " Hz";
     }
 }
 
@@ -358,7 +367,8 @@ TEST (MultiBandEq, FrequencyGlidesGeometricallyAndTheRestLinearly)
 
     // the 8-sample sub-block that starts at sample `half - 8` plays the values of sample `half`
     for (const auto& [what, values, shouldMatch] :
-         { std::tuple { "geometric frequency, linear Q and gain", makeBand (1000.0f, 3.0f, 9.0f), true },
+         { std::tuple { "geometric frequency, linear Q and gain", makeBand (1000.0f, 3.0f, 9.0f),
+                        true },
            std::tuple { "linear frequency", makeBand (5050.0f, 3.0f, 9.0f), false } })
     {
         auto fixed = makeEq (sampleRate, 1, 0, 4096);
@@ -368,8 +378,11 @@ TEST (MultiBandEq, FrequencyGlidesGeometricallyAndTheRestLinearly)
         float largestDifference = 0.0f;
 
         for (int i = 0; i < 8; ++i)
-            largestDifference = std::max (largestDifference, std::abs (glidingResponse.getSample (0, i)
-                                                                       - fixedResponse.getSample (0, i)));
+        {
+            const float difference =
+                glidingResponse.getSample (0, i) - fixedResponse.getSample (0, i);
+            largestDifference = std::max (largestDifference, std::abs (difference));
+        }
 
         if (shouldMatch)
             EXPECT_LT (largestDifference, 1.0e-4f) << what;
@@ -429,11 +442,12 @@ TEST (MultiBandEq, ChannelsBeyondThePreparedOnesAreUntouched)
 
             for (int ch = 0; ch < 4; ++ch)
             {
-                const bool same = std::memcmp (buffer.getReadPointer (ch), input.getReadPointer (ch),
-                                               sizeof (float) * 2048)
+                const bool same = std::memcmp (buffer.getReadPointer (ch),
+                                               input.getReadPointer (ch), sizeof (float) * 2048)
                                   == 0;
-                EXPECT_EQ (same, ch >= prepared) << "channel " << ch << " with " << prepared
-                                                 << " prepared, oversampling choice " << oversampling;
+                EXPECT_EQ (same, ch >= prepared)
+                    << "channel " << ch << " with " << prepared
+                    << " prepared, oversampling choice " << oversampling;
             }
         }
 }
@@ -458,8 +472,9 @@ TEST (MultiBandEq, OversamplerLatencyMatchesTheDelayOfALowTone)
         const auto input = buffer;
         processInBlocks (*eq, buffer, 512);
 
-        const double phaseShift = tonePhase (input.getReadPointer (0), 24000, window, freq, sampleRate)
-                                  - tonePhase (buffer.getReadPointer (0), 24000, window, freq, sampleRate);
+        auto phaseOf = [&] (const juce::AudioBuffer<float>& b)
+        { return tonePhase (b.getReadPointer (0), 24000, window, freq, sampleRate); };
+        const double phaseShift = phaseOf (input) - phaseOf (buffer);
         const double delay = std::remainder (phaseShift, juce::MathConstants<double>::twoPi)
                              * sampleRate / (juce::MathConstants<double>::twoPi * freq);
         const float latency = eq->getLatencySamples (choice);
@@ -504,10 +519,12 @@ TEST (MultiBandEq, ResentTargetsPlayExactlyAsWithout)
                     busy->updateBands (current, 2, 2, 0.0f, resendImmediately && ! gliding);
                 }
 
-                float* plainPointers[] = { plain.getWritePointer (0, start), plain.getWritePointer (1, start) };
-                float* resentPointers[] = { resent.getWritePointer (0, start), resent.getWritePointer (1, start) };
-                quiet->process (plainPointers, 2, 256);
-                busy->process (resentPointers, 2, 256);
+                float* plainAt[] = { plain.getWritePointer (0, start),
+                                     plain.getWritePointer (1, start) };
+                float* resentAt[] = { resent.getWritePointer (0, start),
+                                      resent.getWritePointer (1, start) };
+                quiet->process (plainAt, 2, 256);
+                busy->process (resentAt, 2, 256);
             }
 
             EXPECT_TRUE (buffersIdentical (plain, resent, 2))

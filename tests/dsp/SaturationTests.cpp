@@ -63,7 +63,8 @@ TEST (Saturation, StageLimitsAndThreshold)
     } cases[] = {
         { "drive below 0.001 leaves the sample", 0.9f, 0.000999f, 0.5f, 4, 3, 0.9f },
         { "negative drive leaves the sample", 0.9f, -1.0f, 0.0f, 1, 1, 0.9f },
-        { "NaN drive leaves the sample", 0.9f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 1, 1, 0.9f },
+        { "NaN drive leaves the sample", 0.9f, std::numeric_limits<float>::quiet_NaN(), 0.0f, 1, 1,
+          0.9f },
         { "hardclip at drive 1 passes 0.1 as (1 + 1) x 0.1", 0.1f, 1.0f, 0.0f, 3, 3, 0.2f },
         { "hardclip at drive 1 clips above 1/6 to 1/3", 0.5f, 1.0f, 0.0f, 3, 3, 1.0f / 3.0f },
         { "hardclip at drive 1 clips below -1/6 to -1/3", -40.0f, 1.0f, 0.0f, 3, 3, -1.0f / 3.0f },
@@ -78,7 +79,8 @@ TEST (Saturation, StageLimitsAndThreshold)
     };
 
     for (const auto& c : cases)
-        EXPECT_NEAR (saturateSample (c.x, c.drive, c.blend, c.from, c.to), c.expected, 2.0e-6f) << c.what;
+        EXPECT_NEAR (saturateSample (c.x, c.drive, c.blend, c.from, c.to), c.expected, 2.0e-6f)
+            << c.what;
 }
 
 TEST (Saturation, TypeTextsMapToCodes)

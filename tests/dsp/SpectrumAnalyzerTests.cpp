@@ -1,4 +1,5 @@
 #include "dsp/SpectrumAnalyzer.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,10 @@ std::vector<float> sineAtBin (int bin, double sampleRate, int numSamples)
     std::vector<float> samples ((size_t) numSamples);
     const double freq = bin * sampleRate / SpectrumAnalyzer::fftSize;
 
+    const double w = juce::MathConstants<double>::twoPi * freq / sampleRate;
+
     for (int i = 0; i < numSamples; ++i)
-        samples[(size_t) i] = (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / sampleRate);
+        samples[(size_t) i] = (float) std::sin (w * i);
 
     return samples;
 }
@@ -138,4 +141,19 @@ TEST (SpectrumAnalyzer, SampleRateChangeMovesBinsButKeepsTheRing)
     EXPECT_EQ (loudest (before), 36);
     EXPECT_GT (loudest (after), 36 + 5);
     EXPECT_GT (*std::max_element (after.begin(), after.end()), -20.0f);
+}
+
+TEST (SpectrumAnalyzer, IntakeAndComputeNeverAllocate)
+{
+    SpectrumAnalyzer analyser;
+    analyser.prepare (48000.0);
+    const auto sine = sineAtBin (100, 48000.0, 6000);
+    std::array<float, SpectrumAnalyzer::numPoints> levels {};
+
+    Ovlo::test::ScopedAllocationCounter counter;
+    analyser.pushSamples (sine.data(), (int) sine.size());
+    analyser.compute (levels.data(), (int) levels.size());
+    analyser.prepare (96000.0);
+    analyser.compute (levels.data(), (int) levels.size());
+    EXPECT_EQ (counter.count(), 0);
 }

@@ -88,8 +88,14 @@ void* operator new (size_t size, const std::nothrow_t&) noexcept { return alloca
 void* operator new[] (size_t size, const std::nothrow_t&) noexcept { return allocate (size); }
 void* operator new (size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
 void* operator new[] (size_t size, std::align_val_t a) { return allocateAlignedOrThrow (size, a); }
-void* operator new (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a); }
-void* operator new[] (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateAligned (size, a); }
+void* operator new (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, a);
+}
+void* operator new[] (size_t size, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    return allocateAligned (size, a);
+}
 
 void operator delete (void* p) noexcept { rawFree (p); }
 void operator delete[] (void* p) noexcept { rawFree (p); }
