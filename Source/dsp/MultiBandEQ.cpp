@@ -507,17 +507,19 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
     takePendingUpdate();
 
     const int channelsToProcess = std::min (numChannelsIn, numChannels);
-
-    if (numBands == 0 || channelsToProcess <= 0 || numSamples <= 0 || channels == nullptr)
-    {
-        lastOversamplingChoice = -1;
-        return;
-    }
-
     const bool saturating = saturationEnabled.load (std::memory_order_relaxed);
     const float scale = saturating ? driveScale.load (std::memory_order_relaxed) : 0.0f;
     const int choice = saturating ? oversamplingIndex.load (std::memory_order_relaxed) : 0;
     auto* oversampler = choice > 0 ? oversamplers[(size_t) choice - 1].get() : nullptr;
+
+    // Without bands there is nothing to do, except that an active oversampler still delays the
+    // signal: the host compensates the latency reported for it, whether or not a preset plays.
+    if ((numBands == 0 && oversampler == nullptr) || channelsToProcess <= 0 || numSamples <= 0
+        || channels == nullptr)
+    {
+        lastOversamplingChoice = -1;
+        return;
+    }
 
     if (choice > 0 && oversampler == nullptr)
         return; // not prepared yet: the EQ is skipped

@@ -24,7 +24,8 @@ TEST (RenderPath, BypassPassesTheInputBitExact)
 TEST (RenderPath, BlocksLargerThanPreparedAreProcessedWhole)
 {
     const auto processor = makeProcessor();
-    processor->setStateInformation (nullptr, 0); // no default preset: the EQ stays transparent
+    processor->setStateInformation (nullptr, 0); // no default preset and no oversampling:
+    setParameter (*processor, ID::oversamplingFactor, 0.0f); // the EQ stays transparent
     setParameter (*processor, ID::outputGain, -6.0f);
     processor->prepareToPlay (48000.0, 64);
 
@@ -54,7 +55,8 @@ TEST (RenderPath, NonFiniteInputDoesNotLatch)
 
 namespace
 {
-/** A processor with a transparent EQ (no preset) and the given setup, prepared at 48 kHz. */
+/** A processor without a preset and with the given setup, prepared at 48 kHz: with oversampling
+    off its EQ is transparent. */
 std::unique_ptr<OvloAudioProcessorWrapper> transparentProcessor (
     const std::vector<std::pair<const juce::ParameterID*, float>>& settings, int blockSize = 256)
 {
@@ -87,7 +89,9 @@ TEST (RenderPath, MixAt99Point9BehavesAsFullyWet)
     // A 6 dB output cut separates wet from dry: a mixed block is louder than a fully wet one.
     for (const auto& [mix, expectDry] : { std::pair { 99.9f, false }, std::pair { 99.8f, true } })
     {
-        const auto processor = transparentProcessor ({ { &ID::outputGain, -24.0f }, { &ID::mix, mix } });
+        const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, 0.0f },
+                                                       { &ID::outputGain, -24.0f },
+                                                       { &ID::mix, mix } });
         const auto input = makeNoise (2, 48000, 0.5f);
         const auto output = render (*processor, input, 256);
         const auto wetOnly = input.getSample (0, 40000) * juce::Decibels::decibelsToGain (-24.0f);
@@ -235,4 +239,25 @@ TEST (RenderPath, ADisabledFilterFollowsItsFrequency)
     setParameter (*processor, ID::highpassEnabled, 1.0f);
     const auto output = render (*processor, input, 256);
     EXPECT_NEAR (rmsDb (output, 24000, 24000) - rmsDb (input, 24000, 24000), -3.01f, 0.1f);
+}
+
+TEST (RenderPath, TheReportedLatencyHoldsWithoutAPreset)
+{
+    // No preset plays, yet the host compensates the reported latency: the signal must carry it.
+    for (const auto choice : { 1, 4 })
+    {
+        const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, (float) choice } });
+        const auto latency = processor->getLatencySamples();
+        ASSERT_GT (latency, 0);
+
+        juce::AudioBuffer<float> impulse (2, 1024);
+        impulse.clear();
+        impulse.setSample (0, 100, 1.0f);
+        const auto output = render (*processor, impulse, 256);
+        auto loudest = 0;
+        for (int i = 0; i < 1024; ++i)
+            if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, loudest)))
+                loudest = i;
+        EXPECT_NEAR (loudest, 100 + latency, 1) << "oversampling choice " << choice;
+    }
 }

@@ -39,7 +39,8 @@ TEST (SpectrumFeed, SpectraAreComputedOnlyWhileSomeoneLooks)
 TEST (SpectrumFeed, ARequestComputesTheSameValuesAsTheAnalyser)
 {
     const auto processor = test::makeProcessor();
-    processor->setStateInformation (nullptr, 0); // no preset: output equals input
+    processor->setStateInformation (nullptr, 0); // no preset and no oversampling:
+    test::setParameter (*processor, ID::oversamplingFactor, 0.0f); // output equals input
     processor->prepareToPlay (48000.0, 800);
     processor->noteSpectrumRequest();
 
