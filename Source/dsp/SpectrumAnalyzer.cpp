@@ -46,7 +46,21 @@ void SpectrumAnalyzer::pushSamples (const float* data, int numSamples) noexcept
 void SpectrumAnalyzer::copyHistoryFrom (const SpectrumAnalyzer& other) noexcept
 {
     const auto* source = other.history.getChannelPointer (0);
-    std::copy (source, source + historySize, history.getChannelPointer (0));
+    auto* ring = history.getChannelPointer (0);
+
+    // Only what `other` has written since the last copy differs.
+    const auto written = other.writePosition - writePosition;
+    if (other.writePosition < writePosition || written >= (size_t) historySize)
+    {
+        std::copy (source, source + historySize, ring);
+    }
+    else
+    {
+        const auto start = (int) (writePosition % (size_t) historySize);
+        const auto firstPart = std::min ((int) written, historySize - start);
+        std::copy (source + start, source + start + firstPart, ring + start);
+        std::copy (source, source + ((int) written - firstPart), ring);
+    }
     writePosition = other.writePosition;
 }
 

@@ -157,3 +157,28 @@ TEST (SpectrumAnalyzer, IntakeAndComputeNeverAllocate)
     analyser.compute (levels.data(), (int) levels.size());
     EXPECT_EQ (counter.count(), 0);
 }
+
+TEST (SpectrumAnalyzer, CopiedHistoryComputesTheSameSpectrum)
+{
+    Ovlo::SpectrumAnalyzer source, copy;
+    for (auto* analyzer : { &source, &copy })
+        analyzer->prepare (48000.0);
+
+    juce::Random random (9);
+    std::vector<float> block (700);
+    std::vector<float> expected (64), actual (64);
+    // Copies after small and large amounts of new signal, across the ring's wrap.
+    for (const auto blocksBetweenCopies : { 1, 3, 9, 1, 2 })
+    {
+        for (int b = 0; b < blocksBetweenCopies; ++b)
+        {
+            for (auto& sample : block)
+                sample = random.nextFloat() - 0.5f;
+            source.pushSamples (block.data(), (int) block.size());
+        }
+        copy.copyHistoryFrom (source);
+        source.compute (expected.data(), 64);
+        copy.compute (actual.data(), 64);
+        EXPECT_EQ (actual, expected) << "after " << blocksBetweenCopies << " blocks";
+    }
+}
