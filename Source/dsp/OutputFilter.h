@@ -24,7 +24,7 @@ public:
 
     explicit OutputFilter (Type filterType);
 
-    /** Sizes every stage for the specification, clears the states and jumps the ramp to
+    /** Sizes every stage for the processing setup, clears the states and jumps the ramp to
         `frequency`. */
     void prepare (const juce::dsp::ProcessSpec& spec, float frequency, int slopeIndex);
     void reset() noexcept;
