@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace Ovlo
 {
@@ -592,10 +593,10 @@ void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset)
         interpolatedState.ensureStorageAllocated (preset->numPoints);
     }
 
-    auto previous = std::move (morphSource);
+    std::shared_ptr<const Preset> previous;
     {
         const juce::SpinLock::ScopedLockType lock (morphSourceLock);
-        morphSource = std::move (preset);
+        previous = std::exchange (morphSource, std::move (preset));
     }
     previous.reset(); // freed here, after the swap, never by a reader
 }
