@@ -283,7 +283,8 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
     // There is no crash reporter in this build: the report goes to the page's log instead.
     functions.emplace_back ("reportJsError", [&processor] (const Arguments& args, Completion done)
                             {
-                                if (args.isEmpty() || ! args[0].isObject())
+                                // JUCE counts arrays as objects; an error report is a plain object.
+                                if (args.isEmpty() || args[0].getDynamicObject() == nullptr)
                                 {
                                     done (false);
                                     return;
