@@ -34,4 +34,4 @@ target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:
 add_test(NAME browser.bridge
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(browser.bridge PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
-add_dependencies(ovlo-tests ovlo-bridge-testhost)
+add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui)

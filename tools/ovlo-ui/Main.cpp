@@ -92,7 +92,9 @@ private:
     std::atomic<double> cpuSeconds { 0.0 };
 };
 
-/** Ticks the event feed every 33 ms, as the editor's timer does, and adds up its CPU time. */
+/** Ticks the event feed every 33 ms, as the editor's timer does, and adds up its CPU time.
+    Prints the host parameter the page reports under the mouse whenever it changes, as a host's
+    parameter menus would see it. */
 class FeedTimer : private juce::Timer
 {
 public:
@@ -109,11 +111,18 @@ private:
         bridge.sendEventFeed();
         feedCpuSeconds += threadCpuSeconds() - start;
         ++ticks;
+
+        if (const auto index = bridge.getControlParameterIndex(); index != controlParameterIndex)
+        {
+            controlParameterIndex = index;
+            std::cout << "control parameter index: " << index << std::endl;
+        }
     }
 
     Ovlo::EditorBridge& bridge;
     double feedCpuSeconds = 0.0;
     int ticks = 0;
+    int controlParameterIndex = -1;
 };
 
 bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
