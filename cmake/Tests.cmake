@@ -35,3 +35,9 @@ add_test(NAME browser.bridge
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(browser.bridge PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui)
+
+# The standalone app's window on a virtual display: the page in the web view (screenshot kept in
+# test-artefacts/), the forwarding web view libraries, and "Open in browser" (tests/standalone).
+add_test(NAME standalone.window
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/standalone/run.sh" "${CMAKE_BINARY_DIR}" "oVlo Pro")
+set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
