@@ -5,7 +5,7 @@
 
 namespace Ovlo
 {
-const juce::String localDevServerAddress { "http://127.0.0.1:4200/" };
+const juce::String localDevServerAddress {"http://127.0.0.1:4200/"};
 
 namespace
 {
@@ -43,13 +43,13 @@ web::WebBrowserOptions createWebBrowserOptions (
                        .withInitialisationData ("companyWebsite", OVLO_COMPANY_WEBSITE)
                        .withInitialisationData ("isDebug", "false");
 
-    for (auto* relay : { &morphRelay, &gainScaleRelay, &qScaleRelay, &driveScaleRelay,
-                         &inputGainRelay, &outputGainRelay, &mixRelay, &oversamplingRelay,
-                         &highpassFreqRelay, &lowpassFreqRelay, &highpassSlopeRelay,
-                         &lowpassSlopeRelay })
+    for (auto* relay :
+         {&morphRelay, &gainScaleRelay, &qScaleRelay, &driveScaleRelay, &inputGainRelay,
+          &outputGainRelay, &mixRelay, &oversamplingRelay, &highpassFreqRelay, &lowpassFreqRelay,
+          &highpassSlopeRelay, &lowpassSlopeRelay})
         options = options.withOptionsFrom (*relay);
 
-    for (auto* relay : { &bypassRelay, &deltaRelay, &highpassEnabledRelay, &lowpassEnabledRelay })
+    for (auto* relay : {&bypassRelay, &deltaRelay, &highpassEnabledRelay, &lowpassEnabledRelay})
         options = options.withOptionsFrom (*relay);
 
     options = options.withOptionsFrom (scaleKeyRelay)
@@ -71,7 +71,8 @@ EditorBridge::EditorBridge (OvloAudioProcessor& processorToUse)
         outputGainRelay, mixRelay, oversamplingRelay, highpassFreqRelay, lowpassFreqRelay,
         highpassSlopeRelay, lowpassSlopeRelay, bypassRelay, deltaRelay, highpassEnabledRelay,
         lowpassEnabledRelay, scaleKeyRelay, scaleTypeRelay, controlParameterIndexReceiver,
-        [&processor = processor] (const juce::String& url) { return serveResource (processor, url); }));
+        [&processor = processor] (const juce::String& url)
+        { return serveResource (processor, url); }));
 
     auto& tree = processor.getParameterTree();
     auto* undoManager = &processor.getUndoManager();

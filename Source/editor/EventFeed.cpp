@@ -6,21 +6,21 @@ namespace Ovlo
 {
 namespace
 {
-const juce::Identifier backendLogId { "backendLog" };
-const juce::Identifier interpolatedStateId { "interpolatedState" };
-const juce::Identifier presetChangedId { "presetChanged" };
-const juce::Identifier modulatorsChangedId { "modulatorsChanged" };
-const juce::Identifier spectrumDataId { "spectrumData" };
-const juce::Identifier limiterActiveId { "limiterActive" };
-const juce::Identifier bypassActiveId { "bypassActive" };
+const juce::Identifier backendLogId {"backendLog"};
+const juce::Identifier interpolatedStateId {"interpolatedState"};
+const juce::Identifier presetChangedId {"presetChanged"};
+const juce::Identifier modulatorsChangedId {"modulatorsChanged"};
+const juce::Identifier spectrumDataId {"spectrumData"};
+const juce::Identifier limiterActiveId {"limiterActive"};
+const juce::Identifier bypassActiveId {"bypassActive"};
 
 juce::var toNumberArray (const std::vector<float>& values)
 {
     juce::Array<juce::var> numbers;
-    numbers.ensureStorageAllocated ((int) values.size());
+    numbers.ensureStorageAllocated ((int)values.size());
 
     for (const auto value : values)
-        numbers.add ((double) value);
+        numbers.add ((double)value);
 
     return numbers;
 }
@@ -39,10 +39,10 @@ juce::var EventFeed::makePointArray (const juce::Array<EQPoint>& pointsToSend)
     for (const auto& point : pointsToSend)
     {
         auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-        object->setProperty ("freq", (double) point.freq);
-        object->setProperty ("q", (double) point.q);
-        object->setProperty ("gain", (double) point.gain);
-        object->setProperty ("drive", (double) point.drive);
+        object->setProperty ("freq", (double)point.freq);
+        object->setProperty ("q", (double)point.q);
+        object->setProperty ("gain", (double)point.gain);
+        object->setProperty ("drive", (double)point.drive);
         object->setProperty ("satType", saturationTypeToText (point.satType));
         array.add (juce::var (object.get()));
     }

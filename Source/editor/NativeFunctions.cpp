@@ -25,7 +25,7 @@ juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> p
 /** The JSON text {"error": message}, the page's failure answer for documents. */
 juce::var errorText (const juce::String& message)
 {
-    return juce::JSON::toString (makeObject ({ { "error", message } }), true);
+    return juce::JSON::toString (makeObject ({{"error", message}}), true);
 }
 
 /** A function whose answer does not depend on its arguments. */
@@ -35,7 +35,8 @@ Handler answer (juce::var value)
 }
 
 /** Answers `whenTooFew` for fewer than `minimum` arguments, otherwise what `handler` answers. */
-Handler needs (int minimum, juce::var whenTooFew, std::function<juce::var (const Arguments&)> handler)
+Handler needs (int minimum, juce::var whenTooFew,
+               std::function<juce::var (const Arguments&)> handler)
 {
     return [minimum, whenTooFew, handler] (const Arguments& args, Completion done)
     { done (args.size() < minimum ? whenTooFew : handler (args)); };
@@ -62,7 +63,7 @@ Handler acceptsAndLogs (OvloAudioProcessor& processor, int minimum,
 
 juce::String idText (const juce::var& id)
 {
-    return juce::String ((int) id);
+    return juce::String ((int)id);
 }
 
 juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name)
@@ -80,9 +81,9 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
     auto& presets = processor.getPresetManager();
     auto& undoManager = processor.getUndoManager();
 
-    functions.emplace_back ("sayHello",
-                            [] (const Arguments& args, Completion done)
-                            { done ("Hello " + (args.isEmpty() ? juce::var() : args[0]).toString()); });
+    functions.emplace_back (
+        "sayHello", [] (const Arguments& args, Completion done)
+        { done ("Hello " + (args.isEmpty() ? juce::var() : args[0]).toString()); });
 
     functions.emplace_back ("getPresetNames", [&presets] (const Arguments&, Completion done)
                             { done (presets.getPresetList()); });
@@ -112,7 +113,8 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                                 done (presetDocumentOrEmpty (processor, name));
                             });
 
-    functions.emplace_back ("getBackendLogs", [&processor] (const Arguments&, Completion done)
+    functions.emplace_back ("getBackendLogs",
+                            [&processor] (const Arguments&, Completion done)
                             {
                                 juce::Array<juce::var> lines;
 
@@ -129,23 +131,26 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
     functions.emplace_back ("setModulationSidebarCollapsed",
                             [&processor] (const Arguments& args, Completion done)
                             {
-                                if (! args.isEmpty())
-                                    processor.setModulationSidebarCollapsed ((bool) args[0]);
+                                if (!args.isEmpty())
+                                    processor.setModulationSidebarCollapsed ((bool)args[0]);
 
                                 done (juce::var());
                             });
 
-    functions.emplace_back ("rescanPresets", [&processor, &presets] (const Arguments&, Completion done)
+    functions.emplace_back ("rescanPresets",
+                            [&processor, &presets] (const Arguments&, Completion done)
                             {
                                 processor.backendLog ("Presets rescanned");
                                 done (presets.getPresetList());
                             });
 
-    functions.emplace_back ("openUrlInBrowser", [] (const Arguments& args, Completion done)
+    functions.emplace_back ("openUrlInBrowser",
+                            [] (const Arguments& args, Completion done)
                             {
-                                const auto address = args.isEmpty() || ! args[0].isString()
-                                                         ? std::nullopt
-                                                         : makeBrowsableAddress (args[0].toString());
+                                const auto address =
+                                    args.isEmpty() || !args[0].isString()
+                                        ? std::nullopt
+                                        : makeBrowsableAddress (args[0].toString());
 
                                 if (address.has_value())
                                     getDesktopActions().openInBrowser (juce::URL (*address));
@@ -153,11 +158,12 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                                 done (address.has_value());
                             });
 
-    functions.emplace_back ("revealUserPresetsFolder", [] (const Arguments&, Completion done)
+    functions.emplace_back ("revealUserPresetsFolder",
+                            [] (const Arguments&, Completion done)
                             {
                                 const auto folder = PresetManager::getUserPresetsDirectory();
 
-                                if (! folder.exists())
+                                if (!folder.exists())
                                     folder.createDirectory();
 
                                 getDesktopActions().revealFolder (folder);
@@ -170,10 +176,10 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
     functions.emplace_back ("redo", [&undoManager] (const Arguments&, Completion done)
                             { done (undoManager.redo()); });
 
-    functions.emplace_back ("getUndoRedoState", [&undoManager] (const Arguments&, Completion done)
-                            {
-                                done (makeObject ({ { "canUndo", undoManager.canUndo() },
-                                                    { "canRedo", undoManager.canRedo() } }));
+    functions.emplace_back ("getUndoRedoState",
+                            [&undoManager] (const Arguments&, Completion done) {
+                                done (makeObject ({{"canUndo", undoManager.canUndo()},
+                                                   {"canRedo", undoManager.canRedo()}}));
                             });
 }
 
@@ -193,8 +199,8 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
 
     const auto removal = [&processor] (juce::String prefix)
     {
-        return acceptsAndLogs (processor, 1, [prefix] (const Arguments& args)
-                               { return prefix + idText (args[0]); });
+        return acceptsAndLogs (
+            processor, 1, [prefix] (const Arguments& args) { return prefix + idText (args[0]); });
     };
 
     // Adding needs the engine that owns the modulators; without it nothing is added.
@@ -205,51 +211,60 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.emplace_back ("removeModulator", removal ("Removed modulator with id: "));
     functions.emplace_back ("setModulatorConfig", acceptsWith (9));
     functions.emplace_back ("addModulatorTarget",
-                            acceptsAndLogs (processor, 2, [] (const Arguments& args)
-                                            {
-                                                return "Added target " + args[1].toString()
-                                                       + " to modulator " + idText (args[0]);
+                            acceptsAndLogs (processor, 2,
+                                            [] (const Arguments& args) {
+                                                return "Added target " + args[1].toString() +
+                                                       " to modulator " + idText (args[0]);
                                             }));
     functions.emplace_back ("removeModulatorTarget",
-                            acceptsAndLogs (processor, 2, [] (const Arguments& args)
-                                            {
-                                                return "Removed target " + args[1].toString()
-                                                       + " from modulator " + idText (args[0]);
+                            acceptsAndLogs (processor, 2,
+                                            [] (const Arguments& args) {
+                                                return "Removed target " + args[1].toString() +
+                                                       " from modulator " + idText (args[0]);
                                             }));
     functions.emplace_back ("setModulatorTargetDepth", acceptsWith (3));
-    functions.emplace_back ("getModulatorLfoValue",
-                            needs (1, juce::var(), [zeros] (const Arguments&)
-                                   { return zeros ({ "value", "phase" }); }));
+    functions.emplace_back ("getModulatorLfoValue", needs (1, juce::var(),
+                                                           [zeros] (const Arguments&) {
+                                                               return zeros ({"value", "phase"});
+                                                           }));
     functions.emplace_back ("hasModulatorsFor", answer (false));
-    functions.emplace_back ("getModulationOffsets", answer (zeros ({ "morph", "gain", "q", "drive" })));
+    functions.emplace_back ("getModulationOffsets",
+                            answer (zeros ({"morph", "gain", "q", "drive"})));
 
     functions.emplace_back ("addEnvelopeFollower", noModulatorAdded);
-    functions.emplace_back ("removeEnvelopeFollower", removal ("Removed envelope follower with id: "));
+    functions.emplace_back ("removeEnvelopeFollower",
+                            removal ("Removed envelope follower with id: "));
     functions.emplace_back ("setEnvelopeFollowerConfig", acceptsWith (6));
     functions.emplace_back ("addEnvelopeFollowerTarget",
-                            acceptsAndLogs (processor, 3, [] (const Arguments& args)
+                            acceptsAndLogs (processor, 3,
+                                            [] (const Arguments& args)
                                             {
-                                                return "Added envelope follower target: "
-                                                       + args[1].toString() + " to id: "
-                                                       + idText (args[0]);
+                                                return "Added envelope follower target: " +
+                                                       args[1].toString() +
+                                                       " to id: " + idText (args[0]);
                                             }));
     functions.emplace_back ("removeEnvelopeFollowerTarget",
-                            acceptsAndLogs (processor, 2, [] (const Arguments& args)
+                            acceptsAndLogs (processor, 2,
+                                            [] (const Arguments& args)
                                             {
-                                                return "Removed envelope follower target: "
-                                                       + args[1].toString() + " from id: "
-                                                       + idText (args[0]);
+                                                return "Removed envelope follower target: " +
+                                                       args[1].toString() +
+                                                       " from id: " + idText (args[0]);
                                             }));
     functions.emplace_back ("setEnvelopeFollowerTargetDepth", acceptsWith (3));
     functions.emplace_back ("getEnvelopeFollowerValue",
-                            needs (1, juce::var(), [zeros] (const Arguments&)
-                                   { return zeros ({ "value", "envelope" }); }));
-    functions.emplace_back ("getSidechainStatus", [&processor] (const Arguments&, Completion done)
-                            {
-                                const auto* sidechain = processor.getBus (true, 1);
-                                done (makeObject ({ { "connected", sidechain != nullptr
-                                                                       && sidechain->getNumberOfChannels() > 0 } }));
-                            });
+                            needs (1, juce::var(),
+                                   [zeros] (const Arguments&) {
+                                       return zeros ({"value", "envelope"});
+                                   }));
+    functions.emplace_back (
+        "getSidechainStatus",
+        [&processor] (const Arguments&, Completion done)
+        {
+            const auto* sidechain = processor.getBus (true, 1);
+            done (makeObject (
+                {{"connected", sidechain != nullptr && sidechain->getNumberOfChannels() > 0}}));
+        });
 
     functions.emplace_back ("addStepSequencer", noModulatorAdded);
     functions.emplace_back ("removeStepSequencer", removal ("Removed step sequencer with id: "));
@@ -260,8 +275,10 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.emplace_back ("removeStepSequencerTarget", acceptsWith (2));
     functions.emplace_back ("setStepSequencerTargetDepth", acceptsWith (3));
     functions.emplace_back ("getStepSequencerValue",
-                            needs (1, juce::var(), [zeros] (const Arguments&)
-                                   { return zeros ({ "value", "currentStep", "stepPhase" }); }));
+                            needs (1, juce::var(),
+                                   [zeros] (const Arguments&) {
+                                       return zeros ({"value", "currentStep", "stepPhase"});
+                                   }));
 
     functions.emplace_back ("addMSEG", noModulatorAdded);
     functions.emplace_back ("removeMSEG", removal ("Removed MSEG with id: "));
@@ -274,14 +291,17 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.emplace_back ("removeMSEGTarget", acceptsWith (2));
     functions.emplace_back ("setMSEGTargetDepth", acceptsWith (3));
     functions.emplace_back ("getMSEGValue",
-                            needs (1, juce::var(), [zeros] (const Arguments&)
-                                   { return zeros ({ "value", "phase", "currentSegment" }); }));
+                            needs (1, juce::var(),
+                                   [zeros] (const Arguments&) {
+                                       return zeros ({"value", "phase", "currentSegment"});
+                                   }));
 }
 
 void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& processor)
 {
     // There is no crash reporter in this build: the report goes to the page's log instead.
-    functions.emplace_back ("reportJsError", [&processor] (const Arguments& args, Completion done)
+    functions.emplace_back ("reportJsError",
+                            [&processor] (const Arguments& args, Completion done)
                             {
                                 // JUCE counts arrays as objects; an error report is a plain object.
                                 if (args.isEmpty() || args[0].getDynamicObject() == nullptr)
@@ -290,7 +310,8 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
                                     return;
                                 }
 
-                                processor.backendLog ("JS error: " + formatJsErrorMessage (args[0]));
+                                processor.backendLog ("JS error: " +
+                                                      formatJsErrorMessage (args[0]));
                                 done (true);
                             });
 }
@@ -299,29 +320,31 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
 // exists and edit mode never starts, so each function answers as its rules say for that state.
 void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
-    functions.emplace_back ("createNewPreset",
-                            [] (const Arguments& args, Completion done)
-                            {
-                                if (args.size() < 2)
-                                    done (errorText ("Name and numPoints required"));
-                                else if (const auto numPoints = (int) args[1]; numPoints < 2 || numPoints > 16)
-                                    done (errorText ("numPoints must be between 2 and 16"));
-                                else
-                                    done (errorText ("Preset editing is not available in this version"));
-                            });
+    functions.emplace_back (
+        "createNewPreset",
+        [] (const Arguments& args, Completion done)
+        {
+            if (args.size() < 2)
+                done (errorText ("Name and numPoints required"));
+            else if (const auto numPoints = (int)args[1]; numPoints < 2 || numPoints > 16)
+                done (errorText ("numPoints must be between 2 and 16"));
+            else
+                done (errorText ("Preset editing is not available in this version"));
+        });
     functions.emplace_back ("getWorkingPreset", answer ("null"));
     functions.emplace_back ("updateEQPoint", acceptsWith (5));
     functions.emplace_back ("addState", answer (-1));
     functions.emplace_back ("removeState", answer (false));
     functions.emplace_back ("reorderState", answer (false));
-    functions.emplace_back ("saveUserPreset",
-                            answer (makeObject ({ { "success", false },
-                                                  { "error", "No working preset to save" } })));
+    functions.emplace_back (
+        "saveUserPreset",
+        answer (makeObject ({{"success", false}, {"error", "No working preset to save"}})));
     functions.emplace_back ("getUserPresetsPath", [] (const Arguments&, Completion done)
                             { done (PresetManager::getUserPresetsDirectory().getFullPathName()); });
-    functions.emplace_back ("getEditModeStatus", answer (makeObject ({ { "isEditing", false } })));
+    functions.emplace_back ("getEditModeStatus", answer (makeObject ({{"isEditing", false}})));
     functions.emplace_back ("enterEditMode", answer (juce::var()));
-    functions.emplace_back ("exitEditMode", [&processor] (const Arguments&, Completion done)
+    functions.emplace_back ("exitEditMode",
+                            [&processor] (const Arguments&, Completion done)
                             {
                                 auto& presets = processor.getPresetManager();
                                 presets.workingPreset = Preset();
@@ -334,25 +357,27 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                 done (true);
                             });
     functions.emplace_back ("renameWorkingPreset", [] (const Arguments& args, Completion done)
-                            { done (! args.isEmpty() && args[0].isString()); });
-    functions.emplace_back ("setEditStateIndex",
-                            acceptsAndLogs (processor, 1, [] (const Arguments& args)
-                                            { return "Edit state index set to: " + idText (args[0]); }));
+                            { done (!args.isEmpty() && args[0].isString()); });
+    functions.emplace_back (
+        "setEditStateIndex",
+        acceptsAndLogs (processor, 1,
+                        [] (const Arguments& args)
+                        { return "Edit state index set to: " + idText (args[0]); }));
     functions.emplace_back ("setEditMorphPreview",
-                            acceptsAndLogs (processor, 1, [] (const Arguments& args)
-                                            {
-                                                return juce::String ("Morph preview ")
-                                                       + ((bool) args[0] ? "enabled" : "disabled");
+                            acceptsAndLogs (processor, 1,
+                                            [] (const Arguments& args) {
+                                                return juce::String ("Morph preview ") +
+                                                       ((bool)args[0] ? "enabled" : "disabled");
                                             }));
 }
 
-const juce::String shellSensitiveCharacters { "\"$`\\ " };
+const juce::String shellSensitiveCharacters {"\"$`\\ "};
 } // namespace
 
 DesktopActions& getDesktopActions()
 {
-    static DesktopActions actions { [] (const juce::URL& url) { url.launchInDefaultBrowser(); },
-                                    [] (const juce::File& folder) { folder.revealToUser(); } };
+    static DesktopActions actions {[] (const juce::URL& url) { url.launchInDefaultBrowser(); },
+                                   [] (const juce::File& folder) { folder.revealToUser(); }};
     return actions;
 }
 
@@ -360,10 +385,10 @@ std::optional<juce::String> makeBrowsableAddress (const juce::String& text)
 {
     auto address = text.trim();
 
-    if (address.containsChar ('@') && ! address.containsChar (':'))
+    if (address.containsChar ('@') && !address.containsChar (':'))
         address = "mailto:" + address;
 
-    if (! address.containsChar (':'))
+    if (!address.containsChar (':'))
         return std::nullopt;
 
     const auto scheme = address.upToFirstOccurrenceOf (":", false, false).toLowerCase();
@@ -375,8 +400,10 @@ std::optional<juce::String> makeBrowsableAddress (const juce::String& text)
 
     for (const auto character : address)
     {
-        if (character < 0x20 || character == 0x7f || shellSensitiveCharacters.containsChar (character))
-            safe << "%" << juce::String::toHexString ((int) character).paddedLeft ('0', 2).toUpperCase();
+        if (character < 0x20 || character == 0x7f ||
+            shellSensitiveCharacters.containsChar (character))
+            safe << "%"
+                 << juce::String::toHexString ((int)character).paddedLeft ('0', 2).toUpperCase();
         else
             safe << juce::String::charToString (character);
     }
@@ -390,8 +417,8 @@ juce::String formatJsErrorMessage (const juce::var& error)
     const auto source = error.getProperty ("source", "").toString();
 
     if (source.isNotEmpty())
-        message << "\n  at " << source << ":" << (int) error.getProperty ("line", 0) << ":"
-                << (int) error.getProperty ("column", 0);
+        message << "\n  at " << source << ":" << (int)error.getProperty ("line", 0) << ":"
+                << (int)error.getProperty ("column", 0);
 
     return message;
 }

@@ -12,8 +12,8 @@ SinglePageBrowser::SinglePageBrowser (const juce::WebBrowserComponent::Options& 
 
 bool SinglePageBrowser::pageAboutToLoad (const juce::String& newURL)
 {
-    return newURL == localDevServerAddress
-           || (resourceProviderRoot.isNotEmpty() && newURL == resourceProviderRoot);
+    return newURL == localDevServerAddress ||
+           (resourceProviderRoot.isNotEmpty() && newURL == resourceProviderRoot);
 }
 
 void SinglePageBrowser::pageFinishedLoading (const juce::String&)
@@ -33,10 +33,10 @@ OvloAudioProcessorEditor::OvloAudioProcessorEditor (OvloAudioProcessor& processo
     webComponent.setResourceProviderRoot (root);
     addAndMakeVisible (webComponent);
 
-    if (! bridge.isRunning())
+    if (!bridge.isRunning())
         statusLabel.setText ("The page could not be served: " + bridge.getErrorMessage(),
                              juce::dontSendNotification);
-    else if (! webComponent.isShowingWebView())
+    else if (!webComponent.isShowingWebView())
         statusLabel.setText ("This window cannot show the page: the system web view (WebKitGTK) "
                              "did not start here. Use \"Open in browser\" to work in your "
                              "default browser instead.",

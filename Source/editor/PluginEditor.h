@@ -83,7 +83,7 @@ private:
     EditorBridge bridge;
 
     juce::Label statusLabel;
-    juce::TextButton openInBrowserButton { "Open in browser" };
+    juce::TextButton openInBrowserButton {"Open in browser"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvloAudioProcessorEditor)
 };

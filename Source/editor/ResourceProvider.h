@@ -28,8 +28,8 @@ enum class AssertAssetExists
     (an LV2 bundle, the standalone app, the tools); the "Assets" folder of the nearest
     "examples" folder above the application. */
 std::unique_ptr<juce::InputStream>
-    createAssetInputStream (const char* relativePath,
-                            AssertAssetExists assertExists = AssertAssetExists::yes);
+createAssetInputStream (const char* relativePath,
+                        AssertAssetExists assertExists = AssertAssetExists::yes);
 
 namespace Ovlo
 {
@@ -57,14 +57,12 @@ using AssetOpener = std::function<std::unique_ptr<juce::InputStream> (const char
     `archive` may be null (no archive). "spectrumData.json" waits for the processor's spectrum
     lock, which the audio thread only ever tries. */
 std::optional<web::Resource> serveFrontendResource (OvloAudioProcessor& processor,
-                                                    const juce::String& url,
-                                                    juce::ZipFile* archive,
+                                                    const juce::String& url, juce::ZipFile* archive,
                                                     const AssetOpener& openAsset);
 
 /** serveFrontendResource with the process-wide archive: the archive is opened with
     createAssetInputStream on the first call in the process and kept, with its zip reader,
     until the plug-in is unloaded; an archive that was missing then stays missing. */
-std::optional<web::Resource> serveResource (OvloAudioProcessor& processor,
-                                            const juce::String& url);
+std::optional<web::Resource> serveResource (OvloAudioProcessor& processor, const juce::String& url);
 
 } // namespace Ovlo

@@ -27,8 +27,10 @@ protected:
     std::vector<Event> tick()
     {
         std::vector<Event> events;
-        feed.tick ([&events] (const juce::Identifier& id, const juce::var& payload)
-                   { events.push_back ({ id.toString(), payload }); });
+        feed.tick (
+            [&events] (const juce::Identifier& id, const juce::var& payload) {
+                events.push_back ({id.toString(), payload});
+            });
         return events;
     }
 
@@ -54,10 +56,10 @@ protected:
     }
 
     std::unique_ptr<OvloAudioProcessorWrapper> processor = test::makeProcessor();
-    EventFeed feed { *processor };
+    EventFeed feed {*processor};
 };
 
-const juce::StringArray everyTickEvents { "spectrumData", "limiterActive", "bypassActive" };
+const juce::StringArray everyTickEvents {"spectrumData", "limiterActive", "bypassActive"};
 
 TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterAndBypassInOrder)
 {
@@ -72,15 +74,16 @@ TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterAndBypassInOrder)
 
 TEST_F (EventFeedTest, EachChangeIsSentOnceInTheTicksOrder)
 {
-    (void) processor->getAndClearLogs();
+    (void)processor->getAndClearLogs();
     PresetChangeAction::loadAsUndoableStep (*processor, "Tilt EQ");
     processor->modulatorsChanged = true;
     processor->backendLog ("a line");
 
     const auto events = tick();
-    EXPECT_EQ (idsOf (events),
-               (juce::StringArray { "backendLog", "backendLog", "interpolatedState", "presetChanged",
-                                    "modulatorsChanged", "spectrumData", "limiterActive", "bypassActive" }));
+    EXPECT_EQ (
+        idsOf (events),
+        (juce::StringArray {"backendLog", "backendLog", "interpolatedState", "presetChanged",
+                            "modulatorsChanged", "spectrumData", "limiterActive", "bypassActive"}));
     EXPECT_EQ (events[0].payload, juce::var ("Preset loaded: Tilt EQ"));
     EXPECT_EQ (events[1].payload, juce::var ("a line"));
     EXPECT_EQ (events[2].payload.size(), 10) << "one object per point of Tilt EQ";
@@ -106,7 +109,7 @@ TEST_F (EventFeedTest, TwoLoadsBetweenTicksGiveOnePresetChangedWithTheDocument)
 
 TEST_F (EventFeedTest, ClearedOrUnknownPresetSendsEmptyData)
 {
-    for (const auto* name : { "", "No Such Preset" })
+    for (const auto* name : {"", "No Such Preset"})
     {
         processor->loadPresetByName (name);
         const auto changes = named (tick(), "presetChanged");
@@ -122,25 +125,27 @@ TEST_F (EventFeedTest, PointsCarryTheirSaturationTypeAsText)
 {
     juce::Array<EQPoint> points;
 
-    for (const auto code : { 0, 1, 2, 3, 4, 5, 7, -1 })
-        points.add ({ 440.0f, 0.7f, -3.5f, 0.25f, code });
+    for (const auto code : {0, 1, 2, 3, 4, 5, 7, -1})
+        points.add ({440.0f, 0.7f, -3.5f, 0.25f, code});
 
     const auto array = EventFeed::makePointArray (points);
-    const juce::StringArray expected { "none", "tanh", "softclip", "hardclip", "tube", "none", "none", "none" };
+    const juce::StringArray expected {"none", "tanh", "softclip", "hardclip",
+                                      "tube", "none", "none",     "none"};
 
     ASSERT_EQ (array.size(), points.size());
 
     for (int i = 0; i < points.size(); ++i)
         EXPECT_EQ (array[i]["satType"], juce::var (expected[i])) << "code " << points[i].satType;
 
-    EXPECT_EQ (juce::JSON::toString (array[0], true),
-               R"({"freq": 440.0, "q": 0.699999988079071, "gain": -3.5, "drive": 0.25, "satType": "none"})");
+    EXPECT_EQ (
+        juce::JSON::toString (array[0], true),
+        R"({"freq": 440.0, "q": 0.699999988079071, "gain": -3.5, "drive": 0.25, "satType": "none"})");
 }
 
 TEST_F (EventFeedTest, BypassIsReportedOnEveryTick)
 {
     test::setParameter (*processor, ID::bypass, 1.0f);
-    (void) processor->getAndClearLogs();
+    (void)processor->getAndClearLogs();
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (named (tick(), "bypassActive")[0].payload, juce::var (true));
@@ -156,11 +161,12 @@ TEST (EventFeed, LinesLoggedWhileNoEditorWasOpenArriveOnTheFirstTick)
 
     std::vector<juce::var> lines;
     EventFeed feed (*processor);
-    feed.tick ([&lines] (const juce::Identifier& id, const juce::var& payload)
-               {
-                   if (id.toString() == "backendLog")
-                       lines.push_back (payload);
-               });
+    feed.tick (
+        [&lines] (const juce::Identifier& id, const juce::var& payload)
+        {
+            if (id.toString() == "backendLog")
+                lines.push_back (payload);
+        });
 
     ASSERT_FALSE (lines.empty());
     EXPECT_EQ (lines.back(), juce::var ("written while closed"));

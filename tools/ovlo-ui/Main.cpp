@@ -29,14 +29,15 @@ double threadCpuSeconds()
 {
     timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+    return (double)now.tv_sec + (double)now.tv_nsec * 1.0e-9;
 }
 
 double processCpuSeconds()
 {
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
-    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    const auto seconds = [] (const timeval& t)
+    { return (double)t.tv_sec + (double)t.tv_usec * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
@@ -46,8 +47,10 @@ class AudioLoop : private juce::Thread
 public:
     AudioLoop (Ovlo::OvloAudioProcessor& processorToRun, juce::AudioBuffer<float> audioToPlay,
                double rate)
-        : juce::Thread ("ovlo-ui audio"), processor (processorToRun), audio (std::move (audioToPlay)),
-          sampleRate (rate)
+        : juce::Thread ("ovlo-ui audio")
+        , processor (processorToRun)
+        , audio (std::move (audioToPlay))
+        , sampleRate (rate)
     {
         startThread (juce::Thread::Priority::highest);
     }
@@ -66,11 +69,12 @@ private:
         auto nextBlockMs = juce::Time::getMillisecondCounterHiRes();
         const auto blockMs = 1000.0 * blockSize / sampleRate;
 
-        while (! threadShouldExit())
+        while (!threadShouldExit())
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
-                    block.setSample (ch, i, audio.getSample (ch, (position + i) % audio.getNumSamples()));
+                    block.setSample (ch, i,
+                                     audio.getSample (ch, (position + i) % audio.getNumSamples()));
 
             position = (position + blockSize) % audio.getNumSamples();
             processor.processBlock (block, midi);
@@ -80,7 +84,7 @@ private:
             const auto waitMs = nextBlockMs - juce::Time::getMillisecondCounterHiRes();
 
             if (waitMs > 0)
-                wait ((int) std::ceil (waitMs));
+                wait ((int)std::ceil (waitMs));
             else
                 nextBlockMs = juce::Time::getMillisecondCounterHiRes();
         }
@@ -89,7 +93,7 @@ private:
     Ovlo::OvloAudioProcessor& processor;
     const juce::AudioBuffer<float> audio;
     const double sampleRate;
-    std::atomic<double> cpuSeconds { 0.0 };
+    std::atomic<double> cpuSeconds {0.0};
 };
 
 /** Ticks the event feed every 33 ms, as the editor's timer does, and adds up its CPU time.
@@ -98,7 +102,11 @@ private:
 class FeedTimer : private juce::Timer
 {
 public:
-    explicit FeedTimer (Ovlo::EditorBridge& bridgeToFeed) : bridge (bridgeToFeed) { startTimer (33); }
+    explicit FeedTimer (Ovlo::EditorBridge& bridgeToFeed)
+        : bridge (bridgeToFeed)
+    {
+        startTimer (33);
+    }
     ~FeedTimer() override { stopTimer(); }
 
     double getFeedCpuSeconds() const { return feedCpuSeconds; }
@@ -134,13 +142,15 @@ bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double&
     if (reader == nullptr || reader->lengthInSamples < blockSize)
         return false;
 
-    const auto length = (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) 60 * 192000);
-    juce::AudioBuffer<float> fileAudio ((int) reader->numChannels, length);
+    const auto length =
+        (int)std::min<juce::int64> (reader->lengthInSamples, (juce::int64)60 * 192000);
+    juce::AudioBuffer<float> fileAudio ((int)reader->numChannels, length);
     reader->read (&fileAudio, 0, length, 0, true, true);
 
     audio.setSize (2, length);
     for (int ch = 0; ch < 2; ++ch)
-        audio.copyFrom (ch, 0, fileAudio, juce::jmin (ch, fileAudio.getNumChannels() - 1), 0, length);
+        audio.copyFrom (ch, 0, fileAudio, juce::jmin (ch, fileAudio.getNumChannels() - 1), 0,
+                        length);
 
     sampleRate = reader->sampleRate;
     return true;
@@ -186,7 +196,7 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> audio;
     auto sampleRate = defaultSampleRate;
 
-    if (audioFile != juce::File() && ! readAudio (audioFile, audio, sampleRate))
+    if (audioFile != juce::File() && !readAudio (audioFile, audio, sampleRate))
     {
         std::cerr << "ovlo-ui: cannot read audio from " << audioFile.getFullPathName() << "\n";
         return 1;
@@ -198,7 +208,7 @@ int main (int argc, char** argv)
 
     Ovlo::EditorBridge bridge (processor);
 
-    if (! bridge.isRunning())
+    if (!bridge.isRunning())
     {
         std::cerr << "ovlo-ui: " << bridge.getErrorMessage() << "\n";
         return 1;
@@ -220,22 +230,26 @@ int main (int argc, char** argv)
         const auto startMessageThread = threadCpuSeconds();
         const auto startAudioThread = audioLoop != nullptr ? audioLoop->getCpuSeconds() : 0.0;
 
-        juce::Timer::callAfterDelay ((int) (measureSeconds * 1000.0), [&]
-        {
-            const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
-            const auto messageThread = threadCpuSeconds() - startMessageThread;
-            const auto audioThread =
-                audioLoop != nullptr ? audioLoop->getCpuSeconds() - startAudioThread : 0.0;
-            const auto pageSide = processCpuSeconds() - startProcess - audioThread;
-            const auto percent = [wall] (double seconds) { return juce::String (100.0 * seconds / wall, 3) + " %"; };
+        juce::Timer::callAfterDelay (
+            (int)(measureSeconds * 1000.0),
+            [&]
+            {
+                const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
+                const auto messageThread = threadCpuSeconds() - startMessageThread;
+                const auto audioThread =
+                    audioLoop != nullptr ? audioLoop->getCpuSeconds() - startAudioThread : 0.0;
+                const auto pageSide = processCpuSeconds() - startProcess - audioThread;
+                const auto percent = [wall] (double seconds)
+                { return juce::String (100.0 * seconds / wall, 3) + " %"; };
 
-            std::cout << "feed ticks: " << feedTimer.getTicks() << " in " << wall << " s\n"
-                      << "feed (timer callbacks, JSON, sending): " << percent (feedTimer.getFeedCpuSeconds()) << "\n"
-                      << "message thread in all: " << percent (messageThread) << "\n"
-                      << "process without the audio thread: " << percent (pageSide) << "\n"
-                      << "audio thread: " << percent (audioThread) << std::endl;
-            juce::MessageManager::getInstance()->stopDispatchLoop();
-        });
+                std::cout << "feed ticks: " << feedTimer.getTicks() << " in " << wall << " s\n"
+                          << "feed (timer callbacks, JSON, sending): "
+                          << percent (feedTimer.getFeedCpuSeconds()) << "\n"
+                          << "message thread in all: " << percent (messageThread) << "\n"
+                          << "process without the audio thread: " << percent (pageSide) << "\n"
+                          << "audio thread: " << percent (audioThread) << std::endl;
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
     }
 
     juce::MessageManager::getInstance()->runDispatchLoop();
