@@ -3,8 +3,30 @@
 #include "editor/NativeFunctions.h"
 #include "processor/PluginProcessor.h"
 
+#include <dlfcn.h>
+
 namespace Ovlo
 {
+namespace
+{
+/** JUCE's web view loads GTK and WebKit2GTK by these names and unloads them when JUCE shuts down
+    in the process, while threads those libraries started are still running in them: the host
+    then crashes after the plug-in closes. Loading them once more, never to be unloaded, keeps
+    their code in place for the life of the process. */
+juce::WebBrowserComponent::Options keepWebViewLibrariesLoaded()
+{
+    [[maybe_unused]] static const auto loaded = []
+    {
+        for (const auto* name : { "libgtk-3.so", "libwebkit2gtk-4.0.so" })
+            dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+
+        return true;
+    }();
+
+    return {};
+}
+} // namespace
+
 SinglePageBrowser::SinglePageBrowser (const juce::WebBrowserComponent::Options& options)
     : juce::WebBrowserComponent (options)
 {
@@ -26,7 +48,7 @@ void SinglePageBrowser::pageFinishedLoading (const juce::String&)
 OvloAudioProcessorEditor::OvloAudioProcessorEditor (OvloAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , processor (processorToEdit)
-    , webComponent (juce::WebBrowserComponent::Options {})
+    , webComponent (keepWebViewLibrariesLoaded())
     , bridge (processorToEdit)
 {
     const auto root = bridge.getResourceProviderRoot();
