@@ -34,4 +34,17 @@ target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:
 add_test(NAME browser.bridge
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(browser.bridge PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
-add_dependencies(ovlo-tests ovlo-bridge-testhost)
+add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui)
+
+# The standalone app's window on a virtual display: the page in the web view (screenshot kept in
+# test-artefacts/), the forwarding web view libraries, and "Open in browser" (tests/standalone).
+add_test(NAME standalone.window
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/standalone/run.sh" "${CMAKE_BINARY_DIR}" "oVlo Pro")
+set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+
+# Opening and closing the editor, then unloading the plug-in, as the LV2 description writer does
+# at every build: the web view's libraries must stay loaded while their threads run.
+add_test(NAME editor.unload
+    COMMAND sh -c "for run in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do \"$0\" \"$1\" > /dev/null || exit 1; done"
+            "${CMAKE_BINARY_DIR}/juce_lv2_helper" "$<TARGET_FILE:OvloPro_LV2>")
+set_tests_properties(editor.unload PROPERTIES TIMEOUT 300)

@@ -9,7 +9,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lilv-utils
     libboost-dev
-    chromium xvfb
+    chromium xvfb imagemagick xdotool curl
 )
 # The browser tests need Node.js with npm; any Node.js from 18 on will do.
 command -v npm > /dev/null || packages+=(nodejs npm)

@@ -1,5 +1,7 @@
 #include "Main/ProcessorWrapper.h"
 
+#include "editor/PluginEditor.h"
+
 namespace Ovlo
 {
 OvloAudioProcessorWrapper::OvloAudioProcessorWrapper (Edition productEdition)
@@ -11,7 +13,7 @@ OvloAudioProcessorWrapper::~OvloAudioProcessorWrapper() = default;
 
 juce::AudioProcessorEditor* OvloAudioProcessorWrapper::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new OvloAudioProcessorEditor (*this);
 }
 
 } // namespace Ovlo

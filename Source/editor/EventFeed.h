@@ -1,0 +1,43 @@
+#pragma once
+
+#include "presets/Preset.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <vector>
+
+namespace Ovlo
+{
+class OvloAudioProcessor;
+
+/** The processor's state as events for the page, one batch per tick (the editor ticks every
+    33 ms). A tick sends, in this order: "backendLog" once per log line, "interpolatedState"
+    when the EQ points changed, "presetChanged" when a preset was loaded or cleared,
+    "modulatorsChanged" when that flag was raised, "spectrumData" when the spectrum lock is
+    free, then always "limiterActive" and "bypassActive". Each flag and log line is consumed by
+    the tick that sends it.
+
+    The audio thread's data is read with try-locks and atomics only: a busy interpolated state
+    is sent on a later tick, a busy spectrum is skipped. Message thread only. */
+class EventFeed
+{
+public:
+    using Emitter = std::function<void (const juce::Identifier& eventId, const juce::var& payload)>;
+
+    explicit EventFeed (OvloAudioProcessor& processorToWatch);
+
+    /** Emits one tick's events through `emit`. */
+    void tick (const Emitter& emit);
+
+    /** The "interpolatedState" payload: one object {"freq", "q", "gain", "drive", "satType"}
+        per point; saturation codes outside 1..4 are "none". */
+    static juce::var makePointArray (const juce::Array<EQPoint>& points);
+
+private:
+    OvloAudioProcessor& processor;
+    juce::Array<EQPoint> points;
+    std::vector<float> inputSpectrum, outputSpectrum;
+};
+
+} // namespace Ovlo

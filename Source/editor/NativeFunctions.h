@@ -1,0 +1,47 @@
+#pragma once
+
+#include "editor/web/WebBrowserOptions.h"
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace Ovlo
+{
+class OvloAudioProcessor;
+
+/** What the page may ask of the desktop. Process-wide; tests replace the members so that no
+    browser or file manager opens. */
+struct DesktopActions
+{
+    /** Opens an address in the user's default browser. */
+    std::function<void (const juce::URL&)> openInBrowser;
+
+    /** Shows a folder in the system's file manager. */
+    std::function<void (const juce::File&)> revealFolder;
+};
+
+/** The process-wide actions; by default juce::URL::launchInDefaultBrowser and
+    juce::File::revealToUser. Message thread only. */
+DesktopActions& getDesktopActions();
+
+/** The address "openUrlInBrowser" opens for a text, or nothing when it must not open it.
+    A text with an at sign and no colon is a mail address ("mailto:" is put in front); after
+    that only http, https and mailto addresses are opened. Characters that the system's
+    launcher would hand to a shell (quotes, "$", "`", "\", blanks and control characters) are
+    percent-encoded. */
+std::optional<juce::String> makeBrowsableAddress (const juce::String& text);
+
+/** The message of a script error the page reports with "reportJsError": the "message" text,
+    followed, when "source" is not empty, by a line "  at SOURCE:LINE:COLUMN". Missing members
+    read as the empty text or 0. */
+juce::String formatJsErrorMessage (const juce::var& error);
+
+/** Adds every native function of the page, in the page protocol's order: the general, preset
+    and modulation functions and "reportJsError", then, in the Pro edition only, the preset
+    editing and saving functions. The handlers keep a reference to the processor, which must
+    outlive every bridge built from the result. */
+[[nodiscard]] web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& options,
+                                                          OvloAudioProcessor& processor);
+
+} // namespace Ovlo

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The standalone app as a user sees it, on a virtual X display (Debian's xvfb, imagemagick and
+# xdotool): the window shows the page in its web view, a screenshot is kept as a test artefact,
+# the web view's libraries come from the app's own forwarding libraries, and "Open in browser"
+# hands the page's address to the default browser (here a stand-in xdg-open that records it).
+#
+#   tests/standalone/run.sh <build dir> [product]     (product: "oVlo Pro" by default)
+set -euo pipefail
+
+build="$(cd "${1:?usage: run.sh <build dir> [product]}" && pwd)"
+product="${2:-oVlo Pro}"
+target="${product// /}"
+app="$build/${target/oVlo/Ovlo}_artefacts/Release/Standalone/$product"
+artefacts="$build/test-artefacts"
+screenshot="$artefacts/standalone-${product// /-}.png"
+pageColour="#15171f" # the page's background (Resources/gui/style.css)
+
+for tool in xvfb-run import convert xdotool curl; do
+    command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+[[ -x "$app" ]] || { echo "run.sh: $app is missing; build the target ${target/oVlo/Ovlo}_Standalone" >&2; exit 1; }
+
+if [[ -z "${OVLO_IN_XVFB:-}" ]]; then
+    OVLO_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x900x24" "$0" "$@"
+fi
+
+work="$(mktemp -d)"
+app_pid=""
+cleanup() {
+    local status=$?
+    if [[ -n "$app_pid" ]]; then
+        kill "$app_pid" 2> /dev/null || true
+        wait "$app_pid" 2> /dev/null || true
+    fi
+    rm -rf "$work"
+    exit "$status"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    echo "--- app output ---" >&2
+    grep -v "^[[:space:]]*[0-9]*:[[:space:]]" "$work/app.log" | tail -20 >&2 || true
+    exit 1
+}
+
+# The default browser: whatever JUCE launches first, xdg-open, records its argument.
+mkdir -p "$work/bin" "$work/home" "$artefacts"
+cat > "$work/bin/xdg-open" << SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >> "$work/opened.txt"
+SCRIPT
+chmod +x "$work/bin/xdg-open"
+
+# LD_DEBUG shows which file each library name resolved to.
+HOME="$work/home" PATH="$work/bin:$PATH" LD_DEBUG=libs "$app" > "$work/app.log" 2>&1 &
+app_pid=$!
+
+fraction_of_page_colour() {
+    convert "$1" -alpha off \( +clone -fill "$pageColour" -colorize 100 \) \
+        -compose difference -composite -colorspace gray -threshold 0 -negate -format "%[fx:mean]" info:
+}
+
+shown=0
+for _ in $(seq 1 60); do
+    sleep 0.5
+    kill -0 "$app_pid" 2> /dev/null || fail "the app quit"
+    import -window root "$screenshot" 2> /dev/null || continue
+    if awk "BEGIN { exit !($(fraction_of_page_colour "$screenshot") > 0.05) }"; then
+        shown=1
+        break
+    fi
+done
+((shown)) || fail "the page never appeared in the window (last screenshot: $screenshot)"
+sleep 1
+import -window root "$screenshot"
+colours=$(convert "$screenshot" -format "%k" info:)
+((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
+echo "ok - the window shows the page ($colours colours; $screenshot)"
+
+appDir="$(dirname "$app")"
+for library in libgtk-3.so libwebkit2gtk-4.0.so; do
+    grep -q "calling init: $appDir/$library\$" "$work/app.log" \
+        || fail "$library did not come from the app's own forwarding library"
+done
+echo "ok - the web view found GTK and WebKit2GTK through the app's forwarding libraries"
+
+window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + WIDTH - 70)) $((Y + HEIGHT - 14)) click 1
+
+for _ in $(seq 1 40); do
+    [[ -s "$work/opened.txt" ]] && break
+    sleep 0.25
+done
+[[ -s "$work/opened.txt" ]] || fail "\"Open in browser\" opened nothing"
+address=$(head -1 "$work/opened.txt")
+[[ "$address" =~ ^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{32}/$ ]] || fail "it opened '$address'"
+curl -sf "$address" | grep -q 'src="app.js"' || fail "$address does not serve the page"
+echo "ok - \"Open in browser\" opened $address, which serves the same page"
+echo "3 passed, 0 failed"

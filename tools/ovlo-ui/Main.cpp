@@ -1,0 +1,257 @@
+// ovlo-ui: the plug-in's page without a plug-in window. Runs a processor with the editor's page
+// bridge and event feed, prints the page's address on its first line of output and serves it
+// until it is killed; open the address in any browser on this machine.
+//
+//   ovlo-ui [--audio FILE] [--edition pro|free] [--measure-feed SECONDS]
+//
+//   --audio FILE            plays FILE in a loop through the processor, block by block at the
+//                           pace of real time, so that the spectra and the limiter move
+//   --edition pro|free      which product to run (default pro)
+//   --measure-feed SECONDS  after SECONDS prints what the event feed cost the message thread
+//                           (and the whole page side of the process), as a share of one core,
+//                           then exits
+
+#include "Main/ProcessorWrapper.h"
+#include "editor/EditorBridge.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <ctime>
+#include <iostream>
+#include <sys/resource.h>
+
+namespace
+{
+constexpr int blockSize = 512;
+constexpr double defaultSampleRate = 48000.0;
+
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double)now.tv_sec + (double)now.tv_nsec * 1.0e-9;
+}
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t)
+    { return (double)t.tv_sec + (double)t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** Plays a buffer in a loop through the processor, one block per block duration. */
+class AudioLoop : private juce::Thread
+{
+public:
+    AudioLoop (Ovlo::OvloAudioProcessor& processorToRun, juce::AudioBuffer<float> audioToPlay,
+               double rate)
+        : juce::Thread ("ovlo-ui audio")
+        , processor (processorToRun)
+        , audio (std::move (audioToPlay))
+        , sampleRate (rate)
+    {
+        startThread (juce::Thread::Priority::highest);
+    }
+
+    ~AudioLoop() override { stopThread (2000); }
+
+    /** CPU time the audio thread has used, read when it stops. */
+    double getCpuSeconds() const { return cpuSeconds.load(); }
+
+private:
+    void run() override
+    {
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        auto position = 0;
+        auto nextBlockMs = juce::Time::getMillisecondCounterHiRes();
+        const auto blockMs = 1000.0 * blockSize / sampleRate;
+
+        while (!threadShouldExit())
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    block.setSample (ch, i,
+                                     audio.getSample (ch, (position + i) % audio.getNumSamples()));
+
+            position = (position + blockSize) % audio.getNumSamples();
+            processor.processBlock (block, midi);
+            cpuSeconds = threadCpuSeconds();
+
+            nextBlockMs += blockMs;
+            const auto waitMs = nextBlockMs - juce::Time::getMillisecondCounterHiRes();
+
+            if (waitMs > 0)
+                wait ((int)std::ceil (waitMs));
+            else
+                nextBlockMs = juce::Time::getMillisecondCounterHiRes();
+        }
+    }
+
+    Ovlo::OvloAudioProcessor& processor;
+    const juce::AudioBuffer<float> audio;
+    const double sampleRate;
+    std::atomic<double> cpuSeconds {0.0};
+};
+
+/** Ticks the event feed every 33 ms, as the editor's timer does, and adds up its CPU time.
+    Prints the host parameter the page reports under the mouse whenever it changes, as a host's
+    parameter menus would see it. */
+class FeedTimer : private juce::Timer
+{
+public:
+    explicit FeedTimer (Ovlo::EditorBridge& bridgeToFeed)
+        : bridge (bridgeToFeed)
+    {
+        startTimer (33);
+    }
+    ~FeedTimer() override { stopTimer(); }
+
+    double getFeedCpuSeconds() const { return feedCpuSeconds; }
+    int getTicks() const { return ticks; }
+
+private:
+    void timerCallback() override
+    {
+        const auto start = threadCpuSeconds();
+        bridge.sendEventFeed();
+        feedCpuSeconds += threadCpuSeconds() - start;
+        ++ticks;
+
+        if (const auto index = bridge.getControlParameterIndex(); index != controlParameterIndex)
+        {
+            controlParameterIndex = index;
+            std::cout << "control parameter index: " << index << std::endl;
+        }
+    }
+
+    Ovlo::EditorBridge& bridge;
+    double feedCpuSeconds = 0.0;
+    int ticks = 0;
+    int controlParameterIndex = -1;
+};
+
+bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->lengthInSamples < blockSize)
+        return false;
+
+    const auto length =
+        (int)std::min<juce::int64> (reader->lengthInSamples, (juce::int64)60 * 192000);
+    juce::AudioBuffer<float> fileAudio ((int)reader->numChannels, length);
+    reader->read (&fileAudio, 0, length, 0, true, true);
+
+    audio.setSize (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        audio.copyFrom (ch, 0, fileAudio, juce::jmin (ch, fileAudio.getNumChannels() - 1), 0,
+                        length);
+
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+int usage()
+{
+    std::cerr << "usage: ovlo-ui [--audio FILE] [--edition pro|free] [--measure-feed SECONDS]\n";
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    auto edition = Ovlo::Edition::pro;
+    juce::File audioFile;
+    auto measureSeconds = 0.0;
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        const auto hasValue = i + 1 < argc;
+
+        if (argument == "--audio" && hasValue)
+            audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+        else if (argument == "--edition" && hasValue)
+        {
+            const juce::String name (argv[++i]);
+
+            if (name != "pro" && name != "free")
+                return usage();
+
+            edition = name == "pro" ? Ovlo::Edition::pro : Ovlo::Edition::free;
+        }
+        else if (argument == "--measure-feed" && hasValue)
+            measureSeconds = juce::String (argv[++i]).getDoubleValue();
+        else
+            return usage();
+    }
+
+    juce::AudioBuffer<float> audio;
+    auto sampleRate = defaultSampleRate;
+
+    if (audioFile != juce::File() && !readAudio (audioFile, audio, sampleRate))
+    {
+        std::cerr << "ovlo-ui: cannot read audio from " << audioFile.getFullPathName() << "\n";
+        return 1;
+    }
+
+    Ovlo::OvloAudioProcessorWrapper processor (edition);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    Ovlo::EditorBridge bridge (processor);
+
+    if (!bridge.isRunning())
+    {
+        std::cerr << "ovlo-ui: " << bridge.getErrorMessage() << "\n";
+        return 1;
+    }
+
+    std::cout << bridge.getResourceProviderRoot() << std::endl;
+
+    std::unique_ptr<AudioLoop> audioLoop;
+
+    if (audio.getNumSamples() > 0)
+        audioLoop = std::make_unique<AudioLoop> (processor, std::move (audio), sampleRate);
+
+    FeedTimer feedTimer (bridge);
+
+    if (measureSeconds > 0.0)
+    {
+        const auto startWall = juce::Time::getMillisecondCounterHiRes();
+        const auto startProcess = processCpuSeconds();
+        const auto startMessageThread = threadCpuSeconds();
+        const auto startAudioThread = audioLoop != nullptr ? audioLoop->getCpuSeconds() : 0.0;
+
+        juce::Timer::callAfterDelay (
+            (int)(measureSeconds * 1000.0),
+            [&]
+            {
+                const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
+                const auto messageThread = threadCpuSeconds() - startMessageThread;
+                const auto audioThread =
+                    audioLoop != nullptr ? audioLoop->getCpuSeconds() - startAudioThread : 0.0;
+                const auto pageSide = processCpuSeconds() - startProcess - audioThread;
+                const auto percent = [wall] (double seconds)
+                { return juce::String (100.0 * seconds / wall, 3) + " %"; };
+
+                std::cout << "feed ticks: " << feedTimer.getTicks() << " in " << wall << " s\n"
+                          << "feed (timer callbacks, JSON, sending): "
+                          << percent (feedTimer.getFeedCpuSeconds()) << "\n"
+                          << "message thread in all: " << percent (messageThread) << "\n"
+                          << "process without the audio thread: " << percent (pageSide) << "\n"
+                          << "audio thread: " << percent (audioThread) << std::endl;
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            });
+    }
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    return 0;
+}
