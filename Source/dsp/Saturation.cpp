@@ -4,26 +4,6 @@
 
 namespace Ovlo
 {
-namespace
-{
-const char* const typeTexts[SaturationType::count] = { "none", "tanh", "softclip", "hardclip",
-                                                       "tube" };
-} // namespace
-
-int saturationTypeFromText (const juce::String& text)
-{
-    for (int code = 0; code < SaturationType::count; ++code)
-        if (text.equalsIgnoreCase (typeTexts[code]))
-            return code;
-
-    return SaturationType::none;
-}
-
-juce::String saturationTypeToText (int code)
-{
-    return typeTexts[juce::isPositiveAndBelow (code, SaturationType::count) ? code : 0];
-}
-
 float saturationShape (int type, float d) noexcept
 {
     float result = d;

@@ -4,7 +4,8 @@
 
 namespace Ovlo
 {
-/** Saturation type codes as the EQ stores them; presets store the matching text. */
+/** Saturation type codes as the EQ stores them; presets store the matching text
+    (saturationTypeToText and saturationTypeFromText in presets/Preset.h). */
 namespace SaturationType
 {
 constexpr int none = 0;
@@ -14,13 +15,6 @@ constexpr int hardclip = 3;
 constexpr int tube = 4;
 constexpr int count = 5;
 } // namespace SaturationType
-
-/** Code for a preset's saturation text ("none", "tanh", "softclip", "hardclip", "tube"),
-    compared case-insensitively; any other text is 0 ("none"). */
-[[nodiscard]] int saturationTypeFromText (const juce::String& text);
-
-/** Preset text for a code; codes outside 0..4 give "none". */
-[[nodiscard]] juce::String saturationTypeToText (int code);
 
 /** One shape applied to an already driven sample d. Codes outside 0..4 behave as "none".
     "tanh" is the rational approximation d(d^2 + 27) / (9d^2 + 27), limited to +-1 beyond |d| = 4;

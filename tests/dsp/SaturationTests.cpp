@@ -1,4 +1,5 @@
 #include "dsp/Saturation.h"
+#include "presets/Preset.h"
 
 #include <gtest/gtest.h>
 
