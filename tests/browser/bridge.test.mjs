@@ -10,7 +10,7 @@ import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { fileURLToPath } from "node:url";
-import { chromium } from "playwright-core";
+import { collectPageErrors, launchChromium } from "./support.mjs";
 
 const here = path.dirname (fileURLToPath (import.meta.url));
 const testhostPath = process.env.OVLO_BRIDGE_TESTHOST;
@@ -51,12 +51,7 @@ function callNative (name, ...args) {
 before (async () => {
     root = await startTesthost ();
     profileDir = await mkdtemp (path.join (os.tmpdir (), "ovlo-chromium-"));
-    context = await chromium.launchPersistentContext (profileDir, {
-        executablePath: "/usr/bin/chromium",
-        headless: true,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    context = await launchChromium (profileDir);
 });
 
 after (async () => {
@@ -68,12 +63,7 @@ after (async () => {
 
 beforeEach (async () => {
     page = await context.newPage ();
-    pageErrors = [];
-    page.on ("pageerror", (error) => pageErrors.push (error.message));
-    page.on ("console", (message) => {
-        if (message.type () === "error" || message.type () === "warning")
-            pageErrors.push (message.text ());
-    });
+    pageErrors = collectPageErrors (page);
 });
 
 afterEach (async () => {

@@ -10,7 +10,7 @@ import http from "node:http";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
-import { chromium } from "playwright-core";
+import { collectPageErrors, launchChromium } from "./support.mjs";
 
 const uiPath = process.env.OVLO_UI;
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
@@ -81,12 +81,7 @@ function recordEvents (target = page) {
 before (async () => {
     tempDir = await mkdtemp (path.join (os.tmpdir (), "ovlo-editor-"));
     ui = await startUi ();
-    context = await chromium.launchPersistentContext (path.join (tempDir, "profile"), {
-        executablePath: "/usr/bin/chromium",
-        headless: true,
-        args: ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-               "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-    });
+    context = await launchChromium (path.join (tempDir, "profile"));
 });
 
 after (async () => {
@@ -99,12 +94,7 @@ after (async () => {
 
 beforeEach (async () => {
     page = await context.newPage ();
-    pageErrors = [];
-    page.on ("pageerror", (error) => pageErrors.push (error.message));
-    page.on ("console", (message) => {
-        if (message.type () === "error" || message.type () === "warning")
-            pageErrors.push (message.text ());
-    });
+    pageErrors = collectPageErrors (page);
 });
 
 afterEach (async () => {
