@@ -65,7 +65,7 @@ public:
     void backendLog (const juce::String& line) { logBuffer.append (line); }
 
     /** Every log line since the last call, oldest first; each line is returned once. */
-    [[nodiscard]] juce::StringArray getAndClearLogs() { return logBuffer.getAndClear(); }
+    juce::StringArray getAndClearLogs() { return logBuffer.getAndClear(); }
 
     /** Selects a preset by exact name; an empty name clears the selection. A name that matches
         nothing is kept as the current name with no preset selected. Message thread. */
