@@ -5,7 +5,7 @@ include(GoogleTest)
 
 # Unit and behaviour tests: everything under tests/ except the real-host tests.
 file(GLOB_RECURSE OVLO_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/")
+list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/|/tests/crash/child/")
 add_executable(ovlo-tests ${OVLO_TEST_SOURCES})
 target_include_directories(ovlo-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-tests PRIVATE OvloCore GTest::gtest)
@@ -25,6 +25,14 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_PRO_VST3_BINARY="$<TARGET_FILE:OvloPro_VST3>"
     OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>")
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+
+# The process the crash reporter tests start and crash (tests/crash/child).
+add_executable(ovlo-crash-child "${CMAKE_SOURCE_DIR}/tests/crash/child/CrashChild.cpp")
+target_include_directories(ovlo-crash-child PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-crash-child PRIVATE OvloCore)
+add_dependencies(ovlo-tests ovlo-crash-child)
+target_compile_definitions(ovlo-tests PRIVATE
+    OVLO_CRASH_CHILD_BINARY="$<TARGET_FILE:ovlo-crash-child>")
 
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)

@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 
+#include "crash/CrashReporter.h"
 #include "dsp/SoftLimiter.h"
 #include "processor/MorphInterpolation.h"
 
@@ -100,6 +101,7 @@ OvloAudioProcessor::OvloAudioProcessor (juce::AudioProcessorValueTreeState::Para
 {
     eq.setSaturationEnabled (edition == Edition::pro);
     eq.setOversamplingChoice (params.oversamplingFactor->getIndex());
+    CrashReporter::getInstance().initialise (OVLO_VERSION_STRING, __DATE__);
 
     for (const auto* id : Parameters::listenedParameters)
         apvts.addParameterListener (id->getParamID(), this);
@@ -576,6 +578,7 @@ void OvloAudioProcessor::loadPresetByName (const juce::String& name)
     selectPreset (found != nullptr ? std::make_shared<const Preset> (*found) : nullptr);
 
     backendLog ("Preset loaded: " + name);
+    CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
     if (found != nullptr && found->isUsable())
         updateEQFromMorph (morphValue, true);
     presetChanged = true;
