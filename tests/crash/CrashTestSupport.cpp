@@ -82,14 +82,15 @@ void ChildHome::writeCrashFile (const std::string& bytes) const
     getCrashFile().replaceWithData (bytes.data(), bytes.size());
 }
 
-ChildHome::Run ChildHome::runChild (const std::vector<std::string>& arguments,
-                                    const std::string& serverAddress,
-                                    const std::string& timeZone) const
+ChildHome::Run ChildHome::runProgram (const std::string& program,
+                                      const std::vector<std::string>& arguments,
+                                      const std::string& serverAddress,
+                                      const std::string& timeZone) const
 {
     Run run;
     run.startMs = juce::Time::currentTimeMillis();
     const auto output = getFolder().getChildFile ("child-output.txt");
-    ChildProcess child (OVLO_CRASH_CHILD_BINARY, arguments,
+    ChildProcess child (program, arguments,
                         {{"HOME", getFolder().getFullPathName().toStdString()},
                          {"XDG_CONFIG_HOME", std::nullopt},
                          {"OVLO_CRASH_REPORT_URL", serverAddress},
@@ -157,8 +158,8 @@ void expectCrashReportLayout (const std::string& text, const ExpectedCrashReport
     const auto trace = parsed["stackTrace"].toString();
     EXPECT_TRUE (trace.endsWith ("\n")) << "every frame line ends with a line feed";
     EXPECT_GE (juce::StringArray::fromLines (trace.trimEnd()).size(), 3) << trace;
-    EXPECT_TRUE (trace.contains ("ovlo-crash-child")) << "frames of the crashing program:\n"
-                                                      << trace;
+    EXPECT_TRUE (trace.contains (expected.traceContains)) << "frames of the crashing code:\n"
+                                                          << trace;
 }
 
 } // namespace Ovlo::test

@@ -33,10 +33,20 @@ public:
         juce::int64 startMs = 0, endMs = 0;
     };
 
-    /** Runs the crash child with HOME here, no XDG_CONFIG_HOME, the report server address given
+    /** Runs `program` with HOME here, no XDG_CONFIG_HOME, the report server address given
         (empty: none) and the time zone given. */
+    Run runProgram (const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& serverAddress = {},
+                    const std::string& timeZone = "UTC") const;
+
+#ifdef OVLO_CRASH_CHILD_BINARY
+    /** Runs the crash child (tests/crash/child). */
     Run runChild (const std::vector<std::string>& arguments, const std::string& serverAddress = {},
-                  const std::string& timeZone = "UTC") const;
+                  const std::string& timeZone = "UTC") const
+    {
+        return runProgram (OVLO_CRASH_CHILD_BINARY, arguments, serverAddress, timeZone);
+    }
+#endif
 
 private:
     juce::TemporaryFile folder;
@@ -48,11 +58,12 @@ struct ExpectedCrashReport
     std::string exceptionType;
     std::string hostName;
     juce::StringArray breadcrumbs;
+    std::string traceContains = "ovlo-crash-child"; // a frame of the crashing code
 };
 
 /** Checks the report file byte by byte: thirteen lines, each ended by CR LF, the fixed texts,
-    the values escaped, a stack trace of the child, a timestamp between `startMs` and `endMs`
-    in the framework's ISO 8601 form. */
+    the values escaped, a stack trace through the crashing code, a timestamp between `startMs` and
+   `endMs` in the framework's ISO 8601 form. */
 void expectCrashReportLayout (const std::string& text, const ExpectedCrashReport& expected,
                               juce::int64 startMs, juce::int64 endMs);
 
