@@ -28,6 +28,16 @@ void formatTheFixedParts (benchmark::State& state)
 }
 BENCHMARK (formatTheFixedParts);
 
+// Finding the next change of the local offset: once at start and then at most hourly.
+void findTheOffsetChanges (benchmark::State& state)
+{
+    const auto now = juce::Time::currentTimeMillis();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Ovlo::LocalTimeOffsets::find (now));
+}
+BENCHMARK (findTheOffsetChanges)->Unit (benchmark::kMicrosecond);
+
 // What the signal handler does: capture the stack, write the file and rename it into place.
 void writeAtTheCrash (benchmark::State& state)
 {
