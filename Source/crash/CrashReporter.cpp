@@ -20,8 +20,8 @@ namespace
 constexpr std::array<int, 5> fatalSignals {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL};
 std::array<struct sigaction, fatalSignals.size()> previousActions {};
 
-// The thread writing the first report (0 before any) and whether it has finished.
-std::atomic<pid_t> crashingThread {0};
+// The thread handling the first fatal signal (0 before any) and whether its report is written.
+std::atomic<pid_t> threadHandlingCrash {0};
 std::atomic<bool> reportFinished {false};
 
 // A report file this big was not written by this plug-in; it is left alone.
@@ -146,7 +146,6 @@ struct CrashReporter::Uploads
 };
 
 std::atomic<CrashReporter*> CrashReporter::signalHandlerInstance {nullptr};
-std::atomic<bool> CrashReporter::handlingCrash {false};
 
 CrashReporter& CrashReporter::getInstance()
 {
@@ -314,7 +313,7 @@ bool CrashReporter::handleCrash (const char* exceptionType) noexcept
     const auto self = (pid_t)syscall (SYS_gettid);
     pid_t first = 0;
 
-    if (!crashingThread.compare_exchange_strong (first, self))
+    if (!threadHandlingCrash.compare_exchange_strong (first, self))
     {
         // Another thread is writing the report: let it finish before this signal may end the
         // process. A second signal on the writing thread itself must not wait.
@@ -326,7 +325,6 @@ bool CrashReporter::handleCrash (const char* exceptionType) noexcept
         return false;
     }
 
-    handlingCrash = true;
     preparedReport.write (exceptionType);
     reportFinished = true;
     return true;

@@ -129,7 +129,6 @@ private:
     std::shared_ptr<Uploads> uploads;
 
     static std::atomic<CrashReporter*> signalHandlerInstance;
-    static std::atomic<bool> handlingCrash;
 };
 
 } // namespace Ovlo
