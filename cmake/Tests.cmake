@@ -5,7 +5,7 @@ include(GoogleTest)
 
 # Unit and behaviour tests: everything under tests/ except the real-host tests.
 file(GLOB_RECURSE OVLO_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/")
+list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/|/tests/crash/child/")
 add_executable(ovlo-tests ${OVLO_TEST_SOURCES})
 target_include_directories(ovlo-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-tests PRIVATE OvloCore GTest::gtest)
@@ -13,18 +13,36 @@ gtest_discover_tests(ovlo-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
 
 # Real hosts: the built LV2 bundles through lilv, the built VST3 bundles through JUCE's hosting.
 file(GLOB OVLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/*.cpp")
-add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp")
+add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/crash/ChildProcess.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/crash/CrashTestSupport.cpp")
 target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV)
 foreach(product OvloPro OvloFree)
     add_dependencies(ovlo-host-tests ${product}_LV2 ${product}_VST3)
 endforeach()
+
+# A plain LV2 host with a crash handler of its own (tests/hosts/crash-host).
+add_executable(ovlo-lv2-crash-host "${CMAKE_SOURCE_DIR}/tests/hosts/crash-host/CrashHost.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/hosts/Lv2Host.cpp")
+target_include_directories(ovlo-lv2-crash-host PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-lv2-crash-host PRIVATE PkgConfig::LILV)
+add_dependencies(ovlo-host-tests ovlo-lv2-crash-host)
 target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_PRO_LV2_BUNDLE="$<TARGET_FILE_DIR:OvloPro_LV2>"
     OVLO_FREE_LV2_BUNDLE="$<TARGET_FILE_DIR:OvloFree_LV2>"
     OVLO_PRO_VST3_BINARY="$<TARGET_FILE:OvloPro_VST3>"
-    OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>")
+    OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>"
+    OVLO_LV2_CRASH_HOST_BINARY="$<TARGET_FILE:ovlo-lv2-crash-host>")
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+
+# The process the crash reporter tests start and crash (tests/crash/child).
+add_executable(ovlo-crash-child "${CMAKE_SOURCE_DIR}/tests/crash/child/CrashChild.cpp")
+target_include_directories(ovlo-crash-child PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-crash-child PRIVATE OvloCore)
+add_dependencies(ovlo-tests ovlo-crash-child)
+target_compile_definitions(ovlo-tests PRIVATE
+    OVLO_CRASH_CHILD_BINARY="$<TARGET_FILE:ovlo-crash-child>")
 
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)

@@ -10,6 +10,7 @@ packages=(
     liblilv-dev lv2-dev lilv-utils
     libboost-dev
     chromium xvfb imagemagick xdotool curl
+    tzdata
 )
 # The browser tests need Node.js with npm; any Node.js from 18 on will do.
 command -v npm > /dev/null || packages+=(nodejs npm)

@@ -1,5 +1,6 @@
 #include "editor/NativeFunctions.h"
 
+#include "crash/CrashReporter.h"
 #include "processor/PresetChangeAction.h"
 #include "processor/PluginProcessor.h"
 
@@ -299,7 +300,7 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
 
 void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& processor)
 {
-    // There is no crash reporter in this build: the report goes to the page's log instead.
+    // The error goes to the crash reporter, which drops repeats, and to the page's log.
     functions.emplace_back ("reportJsError",
                             [&processor] (const Arguments& args, Completion done)
                             {
@@ -310,8 +311,12 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
                                     return;
                                 }
 
-                                processor.backendLog ("JS error: " +
-                                                      formatJsErrorMessage (args[0]));
+                                const auto& error = args[0];
+                                const auto message = formatJsErrorMessage (error);
+                                processor.backendLog ("JS error: " + message);
+                                CrashReporter::getInstance().reportJsError (
+                                    message, error.getProperty ("stack", "").toString(),
+                                    error.getProperty ("userAgent", "").toString());
                                 done (true);
                             });
 }

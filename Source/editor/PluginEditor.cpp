@@ -1,5 +1,6 @@
 #include "editor/PluginEditor.h"
 
+#include "crash/CrashReporter.h"
 #include "editor/NativeFunctions.h"
 #include "processor/PluginProcessor.h"
 
@@ -78,6 +79,9 @@ OvloAudioProcessorEditor::OvloAudioProcessorEditor (OvloAudioProcessor& processo
     setResizable (true, false);
     setSize (processor.getEditorWidth(), processor.getEditorHeight());
     setResizeLimits (500, 300, 4096, 4096);
+
+    CrashReporter::getInstance().setHostInfo (
+        juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType), {});
 
     startTimer (33);
 }

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "crash/CrashReporter.h"
+
 #include <utility>
 
 namespace Ovlo
@@ -27,6 +29,7 @@ OvloAudioProcessor::OvloAudioProcessor (juce::AudioProcessorValueTreeState::Para
 {
     renderPath.getEQ().setSaturationEnabled (edition == Edition::pro);
     renderPath.setOversamplingChoice (params.oversamplingFactor->getIndex());
+    CrashReporter::getInstance().initialise (OVLO_VERSION_STRING, __DATE__);
 
     for (int i = 0; i < ParameterReactions::numReactions; ++i)
         apvts.addParameterListener (ParameterReactions::parameterAt (i).getParamID(), this);
@@ -165,6 +168,7 @@ void OvloAudioProcessor::loadPresetByName (const juce::String& name)
     selectPreset (found != nullptr ? std::make_shared<const Preset> (*found) : nullptr);
 
     backendLog ("Preset loaded: " + name);
+    CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
     if (found != nullptr && found->isUsable())
         updateEQFromMorph (morphPlayer.getMorph(), true);
     presetChanged = true;
