@@ -118,10 +118,8 @@ TEST (ModulationMseg, PlaybackModes)
         bool finished;
     };
     const std::vector<TickInputs> oneSecond (4, freeTick (0.25f));
-    auto twoSeconds = oneSecond;
-    twoSeconds.insert (twoSeconds.end(), oneSecond.begin(), oneSecond.end());
-    auto longer = twoSeconds;
-    longer.push_back (freeTick (0.25f));
+    const std::vector<TickInputs> twoSeconds (8, freeTick (0.25f));
+    const std::vector<TickInputs> longer (9, freeTick (0.25f));
     const std::vector<Case> cases {
         {"one-shot ends at 1 and stays", [] (auto& c) { c.loopMode = 0; }, longer, 1.0f, 1.0f,
          true},
