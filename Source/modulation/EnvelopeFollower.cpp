@@ -86,20 +86,20 @@ void EnvelopeFollower::process (const float* const* channels, int numChannels,
     {
         const auto length = juce::jmin (numSamples - start, (int)monoBuffer.size());
         auto* mono = monoBuffer.data();
-        std::fill (mono, mono + length, 0.0f);
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < length; ++i)
-                mono[i] += channels[ch][start + i];
-        for (int i = 0; i < length; ++i)
-            mono[i] *= channelScale;
+        juce::FloatVectorOperations::copyWithMultiply (mono, channels[0] + start, channelScale,
+                                                       length);
+        for (int ch = 1; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::addWithMultiply (mono, channels[ch] + start, channelScale,
+                                                          length);
 
         if (filterEnabled)
             filter.process (mono, length);
 
         if (detectionMode == 0)
         {
-            for (int i = 0; i < length; ++i)
-                level = juce::jmax (level, sensitivity * std::abs (mono[i]));
+            const auto range = juce::FloatVectorOperations::findMinAndMax (mono, length);
+            level =
+                juce::jmax (level, sensitivity * juce::jmax (-range.getStart(), range.getEnd()));
         }
         else
         {
