@@ -1,0 +1,210 @@
+#pragma once
+
+#include "modulation/EnvelopeFollower.h"
+#include "modulation/Lfo.h"
+#include "modulation/Mseg.h"
+#include "modulation/StepSequencer.h"
+
+#include <array>
+#include <atomic>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <memory>
+#include <optional>
+
+namespace Ovlo
+{
+enum class ModulatorKind
+{
+    lfo,
+    envelopeFollower,
+    stepSequencer,
+    mseg
+};
+
+/** The four summed outputs, one per sound target, unlimited. */
+struct ModulationOffsets
+{
+    float morph = 0.0f, gain = 0.0f, q = 0.0f, drive = 0.0f;
+};
+
+struct LfoReadout
+{
+    float value = 0.0f, phase = 0.0f;
+};
+
+struct EnvelopeFollowerReadout
+{
+    float value = 0.0f, envelope = 0.0f;
+};
+
+struct StepSequencerReadout
+{
+    float value = 0.0f;
+    int currentStep = 0;
+    float stepPhase = 0.0f;
+};
+
+struct MSEGReadout
+{
+    float value = 0.0f, phase = 0.0f;
+    int currentSegment = 0;
+};
+
+/** Owns every modulator. Configurations are edited on the message and host threads under
+    `editLock`, which the audio thread never takes. Every edit builds a new rack (the running
+    records, prepared and flat, with the routing resolved) and hands it to the audio thread through
+    `lock`, a spin lock held only to move two pointers; the audio thread merely tries it and picks
+    the rack up at the next block otherwise. The audio thread carries the moving parts (phases,
+    levels, filter history) over to the new rack and returns the old one, which is freed off the
+    audio thread. So an edit never makes the audio thread wait, and the audio thread never
+    allocates or frees. */
+class ModulationEngine
+{
+public:
+    ModulationEngine();
+    ~ModulationEngine();
+
+    //==============================================================================================
+    // Message and host threads
+
+    /** Prepares every envelope follower (and those added later) for a rate and block size, and
+        clears their levels. */
+    void prepare (double newSampleRate, int newBlockSize);
+
+    /** The state object: "lfos", "envelopeFollowers", "stepSequencers", "msegs". */
+    [[nodiscard]] juce::var toVar() const;
+
+    /** Replaces every modulator by those in a state object (or a bare array of LFOs). Whatever it
+        is given, the engine afterwards holds finite, clamped running values. */
+    void fromVar (const juce::var& state);
+
+    /** The page's list: every LFO, follower, step sequencer and MSEG with "id", "type",
+        "bipolar" and its fields. */
+    [[nodiscard]] juce::var getModulatorList() const;
+
+    /** Adds a modulator with default settings and answers its id. */
+    int addLfo();
+    int addEnvelopeFollower();
+    int addStepSequencer();
+    int addMSEG();
+
+    /** Erases every modulator of the kind with this id; answers whether one was erased. */
+    bool removeModulator (ModulatorKind kind, int id);
+
+    /** Stores new settings in the first modulator of the kind with `id`: every field of `values`
+        except its id and targets (and a step sequencer's step values, an MSEG's points). Answers
+        false when no modulator has the id. */
+    bool setLfoConfig (int id, const ModulatorConfig& values);
+    bool setEnvelopeFollowerConfig (int id, const EnvelopeFollowerConfig& values);
+    bool setStepSequencerConfig (int id, const StepSequencerConfig& values);
+    bool setMSEGConfig (int id, const MSEGConfig& values);
+
+    /** Appends a target unless the modulator already has one with this identifier. */
+    bool addTarget (ModulatorKind kind, int id, const std::string& targetId, float depth);
+    /** Erases every target with this identifier. */
+    bool removeTarget (ModulatorKind kind, int id, const std::string& targetId);
+    /** Re-weights the first target with this identifier. */
+    bool setTargetDepth (ModulatorKind kind, int id, const std::string& targetId, float depth);
+
+    /** Step values 0..31 (also beyond the step count), stored clamped to 0..1. */
+    bool setStepValue (int id, int stepIndex, float value);
+    /** A step value, or 0.5 for an unknown id or an index outside 0..31. */
+    [[nodiscard]] float getStepValue (int id, int stepIndex) const;
+
+    /** MSEG point edits; each answers whether it changed anything. */
+    bool setMSEGPoints (int id, const MSEGPoints& points);
+    bool addMSEGPoint (int id, const MSEGPoint& point);
+    bool removeMSEGPoint (int id, int index);
+    bool updateMSEGPoint (int id, int index, const MSEGPoint& point);
+
+    /** What the running modulators show; zeros for an unknown id. */
+    [[nodiscard]] LfoReadout getLfoValue (int id) const;
+    [[nodiscard]] EnvelopeFollowerReadout getEnvelopeFollowerValue (int id) const;
+    [[nodiscard]] StepSequencerReadout getStepSequencerValue (int id) const;
+    [[nodiscard]] MSEGReadout getMSEGValue (int id) const;
+
+    [[nodiscard]] int getNumModulators (ModulatorKind kind) const;
+
+    /** Recomputes the offsets from the configurations and the latest running values, so a routing
+        change shows at once. The routing edits call it themselves. */
+    void recalculateOffsetsInternal();
+
+    /** True when an enabled modulator has a target named exactly `targetId`. Lock-free (and safe
+        on the audio thread) for "morph", "gain", "q" and "drive". */
+    [[nodiscard]] bool hasModulatorsFor (const std::string& targetId) const;
+
+    //==============================================================================================
+    // Any thread, lock-free
+
+    [[nodiscard]] ModulationOffsets getOffsets() const noexcept;
+    /** True when an enabled modulator targets one of the four sound targets. */
+    [[nodiscard]] bool hasSoundTargets() const noexcept;
+    [[nodiscard]] double getBpm() const noexcept { return bpm.load(); }
+    [[nodiscard]] double getPpqPosition() const noexcept { return ppqPosition.load(); }
+    [[nodiscard]] bool getIsPlaying() const noexcept { return isPlaying.load(); }
+
+    //==============================================================================================
+    // Audio thread: never blocks, never allocates
+
+    /** Keeps the host's tempo (when it gives a usable one), position (-1 when none) and transport
+        state for the next tick. */
+    void captureTransport (const juce::AudioPlayHead::PositionInfo& position) noexcept;
+    void setTransport (std::optional<double> tempo, std::optional<double> ppq,
+                       bool playing) noexcept;
+
+    /** Runs every envelope follower on the block as the host delivered it, then sums the offsets.
+        Followers set to the side-chain hear `sidechain` when it has channels, else `main`. */
+    void processEnvelopeFollowers (const float* const* main, int numMainChannels,
+                                   const float* const* sidechain, int numSidechainChannels,
+                                   int numSamples) noexcept;
+
+    /** Advances every LFO, step sequencer and MSEG by `dt` seconds with the captured transport,
+        then sums the offsets. */
+    void tick (float dt) noexcept;
+
+private:
+    struct Rack;
+    template <typename Config, typename Runner>
+    struct Slot
+    {
+        Config config;
+        Runner runner; ///< clamped settings and prepared buffers; copied into every new rack
+        std::uint64_t serial = 0;
+    };
+
+    std::vector<Slot<ModulatorConfig, LFO>> lfos;
+    std::vector<Slot<EnvelopeFollowerConfig, EnvelopeFollower>> envelopeFollowers;
+    std::vector<Slot<StepSequencerConfig, StepSequencer>> stepSequencers;
+    std::vector<Slot<MSEGConfig, MSEG>> msegs;
+
+    juce::SpinLock lock;            ///< guards `pending` and `retired` only
+    juce::CriticalSection editLock; ///< guards the configurations; never on the audio thread
+    int nextId = 1;
+    double sampleRate = 44100.0;
+    int blockSize = 512;
+    std::uint64_t nextSerial = 1;
+    std::uint64_t preparation = 0;
+
+    std::atomic<double> bpm {120.0};
+    std::atomic<double> ppqPosition {-1.0};
+    std::atomic<bool> isPlaying {false};
+    std::atomic<float> morphOffset {0.0f}, gainOffset {0.0f}, qOffset {0.0f}, driveOffset {0.0f};
+    std::array<std::atomic<bool>, 4> routed {};
+
+    std::unique_ptr<Rack> pending, retired;  // under `lock`
+    std::unique_ptr<Rack> current, leftover; // audio thread only
+    std::atomic<Rack*> live {nullptr};       // read under `editLock`
+
+    int takeId();
+    std::unique_ptr<Rack> buildRack() const;
+    void publish();
+    void pickUpEdits() noexcept;
+    void storeOffsets (const float (&sums)[4]) noexcept;
+    void sumOffsets (const Rack& rack) noexcept;
+    template <typename Function>
+    bool editTargets (ModulatorKind kind, int id, Function&& edit);
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationEngine)
+};
+
+} // namespace Ovlo
