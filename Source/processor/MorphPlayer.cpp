@@ -8,7 +8,11 @@
 
 namespace Ovlo
 {
-MorphPlayer::MorphPlayer (MultiBandEQ& eqToPlay) : eq (eqToPlay) {}
+MorphPlayer::MorphPlayer (MultiBandEQ& eqToPlay, const ModulationEngine& modulationToApply)
+    : eq (eqToPlay)
+    , modulation (modulationToApply)
+{
+}
 
 void MorphPlayer::play (std::shared_ptr<const Preset> preset)
 {
@@ -37,7 +41,7 @@ void MorphPlayer::setDriveScale (float scale) noexcept
 
 float MorphPlayer::effectiveMorph() const noexcept
 {
-    return juce::jlimit (0.0f, 127.0f, morphValue.load());
+    return juce::jlimit (0.0f, 127.0f, morphValue.load() + 127.0f * modulation.getOffsets().morph);
 }
 
 void MorphPlayer::applyPendingUpdate()
@@ -50,6 +54,7 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
 {
     const auto mayWait = juce::MessageManager::existsAndIsCurrentThread();
 
+    const auto offsets = modulation.getOffsets();
     std::array<BandValues, MultiBandEQ::maxBands> bands;
     auto numPlayed = 0;
     {
@@ -67,8 +72,9 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
         const auto position = morphPosition (morph, preset->states.size());
         const auto key = scaleKeyValue.load();
         const auto scale = scaleTypeValue.load();
-        const MorphScalers scalers { juce::jlimit (0.0f, 3.0f, gainScaleValue.load()),
-                                     std::pow (2.0f, juce::jlimit (-3.0f, 3.0f, qScaleValue.load())) };
+        const auto gainScale = juce::jlimit (0.0f, 3.0f, gainScaleValue.load() + 3.0f * offsets.gain);
+        const auto qExponent = juce::jlimit (-3.0f, 3.0f, qScaleValue.load() + 6.0f * offsets.q);
+        const MorphScalers scalers { gainScale, std::pow (2.0f, qExponent) };
         numPlayed = juce::jmin (preset->numPoints, MultiBandEQ::maxBands);
 
         const HeldSpinLock publishedHeld (interpolatedStateLock, mayWait);
@@ -89,7 +95,7 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
             interpolatedStateChanged = true;
     }
 
-    const auto driveScale = juce::jlimit (0.0f, 3.0f, driveScaleValue.load());
+    const auto driveScale = juce::jlimit (0.0f, 3.0f, driveScaleValue.load() + 3.0f * offsets.drive);
     eq.updateBands (bands.data(), numPlayed, numPlayed, driveScale, immediate);
 }
 

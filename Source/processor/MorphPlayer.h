@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/MultiBandEQ.h"
+#include "modulation/ModulationEngine.h"
 #include "presets/Preset.h"
 
 #include <juce_events/juce_events.h>
@@ -10,8 +11,9 @@
 
 namespace Ovlo
 {
-/** Plays a preset on the EQ: turns the morph position, the Intensity / Sharpness / Drive scalers
-    and the scale into band targets, and publishes the interpolated points for the page.
+/** Plays a preset on the EQ: turns the morph position, the Intensity / Sharpness / Drive scalers,
+    the modulation offsets and the scale into band targets, and publishes the interpolated points
+    for the page.
 
     Threads: the setters and updateEQFromMorph() may run on any thread. The message thread may
     wait for the player's locks; every other thread, the audio thread among them, only tries them
@@ -19,7 +21,7 @@ namespace Ovlo
 class MorphPlayer
 {
 public:
-    explicit MorphPlayer (MultiBandEQ& eqToPlay);
+    MorphPlayer (MultiBandEQ& eqToPlay, const ModulationEngine& modulationToApply);
 
     /** Plays `preset` from the next update on; null keeps the EQ on its last states. The
         previous preset is freed here, never by a thread that reads it. Message thread. */
@@ -36,11 +38,13 @@ public:
     /** The last "morph" value. */
     [[nodiscard]] float getMorph() const noexcept { return morphValue.load(); }
 
-    /** The morph position the EQ plays: the last "morph" value, limited to 0 to 127. */
+    /** The morph position the EQ plays: the last "morph" value moved by 127 x the morph offset,
+        limited to 0 to 127. */
     [[nodiscard]] float effectiveMorph() const noexcept;
 
     /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
-        and the scale, and publishes the interpolated points. With `immediate` the EQ jumps,
+        moved by the gain, Q and drive offsets, and the scale, and publishes the interpolated
+        points. With `immediate` the EQ jumps,
         otherwise it glides over 50 ms. Does nothing while the playing preset is unusable. Never
         allocates; off the message thread it never waits. */
     void updateEQFromMorph (float morph, bool immediate);
@@ -54,6 +58,7 @@ public:
 
 private:
     MultiBandEQ& eq;
+    const ModulationEngine& modulation;
 
     // Replaced only on the message thread under the lock; every reader holds the lock while it
     // reads, so a replaced preset is never read after it is freed.

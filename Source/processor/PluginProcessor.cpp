@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include "crash/CrashReporter.h"
+#include "modulation/ModulationState.h"
 
 #include <utility>
 
@@ -79,6 +80,8 @@ void OvloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
                                         (juce::uint32) numChannels };
     renderPath.prepare (spec, readRenderSettings());
     spectrumTap.prepare (spec);
+    modulationEngine.prepare (sampleRate, (int) spec.maximumBlockSize);
+    preparedSampleRate = sampleRate;
 
     const auto latency = renderPath.getOversamplingLatency();
     reportedLatency = (int) latency;
@@ -108,9 +111,43 @@ void OvloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     const juce::ScopedNoDenormals noDenormals;
 
     morphPlayer.applyPendingUpdate();
+    runModulation (buffer);
     renderPath.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(),
                         readRenderSettings());
     limiterActive = renderPath.isLimiting();
+}
+
+// The modulators run before the audio, bypassed or not, so that leaving bypass resumes from the
+// current modulated targets.
+void OvloAudioProcessor::runModulation (const juce::AudioBuffer<float>& buffer) noexcept
+{
+    if (preparedSampleRate <= 0.0)
+        return;
+
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            modulationEngine.captureTransport (*position);
+
+    // Followers hear the input as the host delivered it; the side-chain only when it is there.
+    const auto numChannels = buffer.getNumChannels();
+    const auto mainChannels = juce::jmin (getChannelCountOfBus (true, 0), numChannels);
+    const auto sidechainStart = getChannelIndexInProcessBlockBuffer (true, 1, 0);
+    const auto sidechainChannels = getBusCount (true) > 1
+                                       ? juce::jlimit (0, juce::jmax (0, numChannels - sidechainStart),
+                                                       getChannelCountOfBus (true, 1))
+                                       : 0;
+    const auto* const* channels = buffer.getArrayOfReadPointers();
+    modulationEngine.processEnvelopeFollowers (channels, mainChannels,
+                                               sidechainChannels > 0 ? channels + sidechainStart
+                                                                     : nullptr,
+                                               sidechainChannels, buffer.getNumSamples());
+
+    if (const auto elapsed = modulationClock.advance (buffer.getNumSamples(), preparedSampleRate))
+    {
+        modulationEngine.tick (*elapsed);
+        if (modulationEngine.hasSoundTargets())
+            updateEQFromMorph (morphPlayer.effectiveMorph(), false);
+    }
 }
 
 RenderSettings OvloAudioProcessor::readRenderSettings() const noexcept
@@ -206,6 +243,7 @@ void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("editorWidth", editorWidth, nullptr);
     state.setProperty ("editorHeight", editorHeight, nullptr);
     state.setProperty ("modulationSidebarCollapsed", modulationSidebarCollapsed, nullptr);
+    state.setProperty ("modulationState", juce::JSON::toString (modulationEngine.toVar()), nullptr);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -227,6 +265,15 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     editorWidth = restoreDimension (tree.getProperty ("editorWidth", 1024), 1024, 500);
     editorHeight = restoreDimension (tree.getProperty ("editorHeight", 768), 768, 300);
     modulationSidebarCollapsed = tree.getProperty ("modulationSidebarCollapsed", true);
+
+    const auto modulationText = tree.getProperty ("modulationState", juce::String()).toString();
+    if (modulationText.isNotEmpty())
+    {
+        modulationEngine.fromVar (ModulationState::parse (modulationText));
+        backendLog ("Restored modulation state with "
+                    + juce::String (modulationEngine.getNumModulators (ModulatorKind::lfo))
+                    + " modulators");
+    }
 
     apvts.replaceState (tree);
 

@@ -2,6 +2,8 @@
 
 #include "dsp/RenderPath.h"
 #include "dsp/SpectrumTap.h"
+#include "modulation/ControlRateClock.h"
+#include "modulation/ModulationEngine.h"
 #include "presets/PresetManager.h"
 #include "processor/Edition.h"
 #include "processor/LogBuffer.h"
@@ -20,8 +22,9 @@ namespace Ovlo
 inline const juce::String kDefaultPresetName { "Basic 4-Band Morph" };
 
 /** The audio processor the host creates. It owns the parameters and the rooms that do the work
-    (render path, spectrum tap, morph player, parameter reactions, preset library), answers the
-    host, and keeps the selected preset and the editor's state with the project.
+    (render path, spectrum tap, modulation engine, morph player, parameter reactions, preset
+    library), answers the host, and keeps the selected preset, the modulators and the editor's
+    state with the project.
     The plug-in entry creates the derived OvloAudioProcessorWrapper, which adds the editor. */
 class OvloAudioProcessor : public juce::AudioProcessor,
                            public juce::AudioProcessorValueTreeState::Listener,
@@ -94,6 +97,7 @@ public:
     void noteSpectrumRequest() noexcept { spectrumTap.noteRequest(); }
 
     [[nodiscard]] PresetManager& getPresetManager() noexcept { return presetManager; }
+    [[nodiscard]] ModulationEngine& getModulationEngine() noexcept { return modulationEngine; }
     [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return renderPath.getEQ(); }
 
     [[nodiscard]] Edition getEdition() const noexcept { return edition; }
@@ -113,6 +117,7 @@ public:
     std::atomic<bool> limiterActive { false };
 
 private:
+    void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
     void selectPreset (std::shared_ptr<const Preset> preset);
     void setCurrentPresetName (const juce::String& name);
     [[nodiscard]] RenderSettings readRenderSettings() const noexcept;
@@ -129,7 +134,10 @@ private:
     LogBuffer logBuffer;
     SpectrumTap spectrumTap;
     RenderPath renderPath { spectrumTap };
-    MorphPlayer morphPlayer { renderPath.getEQ() };
+    ModulationEngine modulationEngine;
+    ControlRateClock modulationClock;
+    double preparedSampleRate = 0.0; // 0 until the first preparation
+    MorphPlayer morphPlayer { renderPath.getEQ(), modulationEngine };
     ParameterReactions reactions;
     std::atomic<int> reportedLatency { 0 };
 

@@ -62,6 +62,13 @@ TEST (RenderAllocation, ProcessBlockNeverAllocates)
             processor->prepareToPlay (48000.0, 512);
             processor->loadPresetByName ("Comb Filter");
 
+            // One modulator of every kind on the four sound targets.
+            auto& engine = processor->getModulationEngine();
+            engine.addTarget (ModulatorKind::lfo, engine.addLfo(), "morph", 0.5f);
+            engine.addTarget (ModulatorKind::envelopeFollower, engine.addEnvelopeFollower(), "gain", 0.3f);
+            engine.addTarget (ModulatorKind::stepSequencer, engine.addStepSequencer(), "q", 0.2f);
+            engine.addTarget (ModulatorKind::mseg, engine.addMSEG(), "drive", 0.4f);
+
             std::thread audioThread ([&]
             {
                 juce::MidiBuffer midi;

@@ -102,6 +102,17 @@ TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
           "unknown option --frobnicate" },
         { { input.getFullPathName(), output.getFullPathName(), "--preset", "filter sweep" },
           "unknown preset \"filter sweep\"" },
+        { { input.getFullPathName(), output.getFullPathName(), "--state", notAudio.getFullPathName() },
+          "is not a saved oVlo state" },
+        { { input.getFullPathName(), output.getFullPathName(), "--state",
+            dir.getChildFile ("none.state").getFullPathName() },
+          "state file not found" },
+        { { input.getFullPathName(), output.getFullPathName(), "--modulation", notAudio.getFullPathName() },
+          "is not a modulation state" },
+        { { input.getFullPathName(), output.getFullPathName(), "--tempo", "0" },
+          "--tempo takes a tempo" },
+        { { input.getFullPathName(), output.getFullPathName(), "--tempo", "1-2" },
+          "--tempo takes a tempo" },
     };
 
     for (const auto& c : cases)
@@ -164,4 +175,49 @@ TEST_F (RenderTool, PlaysAndListsFactoryPresets)
     for (int i = 0; i < a.getNumSamples(); ++i)
         difference = std::max (difference, std::abs (a.getSample (0, i) - b.getSample (0, i)));
     EXPECT_GT (difference, 0.01f) << "the preset changes the sound";
+}
+
+namespace
+{
+float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    auto difference = 0.0f;
+    for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
+        for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
+            difference = std::max (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return difference;
+}
+} // namespace
+
+TEST_F (RenderTool, RendersWithModulationAndCarriesItThroughASavedState)
+{
+    const auto modulation = dir.getChildFile ("lfo.json");
+    modulation.replaceWithText (R"({"lfos": [{"id": 1, "rate": 8.0, "rateMode": 0,
+        "transportSync": false, "waveform": 0, "enabled": true,
+        "targets": [{"targetId": "morph", "depth": 0.5}]}],
+        "envelopeFollowers": [], "stepSequencers": [], "msegs": []})");
+    const auto still = dir.getChildFile ("still.wav");
+    const auto state = dir.getChildFile ("saved.state");
+
+    ASSERT_EQ (runTool ({ input.getFullPathName(), still.getFullPathName(), "--param", "morph=40" })
+                   .exitCode,
+               0);
+    const auto modulated = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
+                                      "morph=40", "--modulation", modulation.getFullPathName(),
+                                      "--save-state", state.getFullPathName() });
+    ASSERT_EQ (modulated.exitCode, 0) << modulated.output;
+    EXPECT_GT (largestDifference (readAudio (still), readAudio (output)), 0.01f)
+        << "the LFO sweeps the EQ";
+
+    // The saved state holds the modulator: rendering from it plays the same sweep.
+    const auto fromState = dir.getChildFile ("from-state.wav");
+    const auto restored = runTool ({ input.getFullPathName(), fromState.getFullPathName(),
+                                     "--state", state.getFullPathName() });
+    ASSERT_EQ (restored.exitCode, 0) << restored.output;
+    EXPECT_EQ (largestDifference (readAudio (output), readAudio (fromState)), 0.0f);
+
+    const auto synced = runTool ({ input.getFullPathName(), output.getFullPathName(), "--state",
+                                   state.getFullPathName(), "--tempo", "128" });
+    ASSERT_EQ (synced.exitCode, 0) << synced.output;
+    EXPECT_TRUE (synced.output.contains ("transport playing at 128 BPM")) << synced.output;
 }

@@ -1,6 +1,7 @@
 // ovlo-render: runs an audio file through the oVlo processor, offline.
 
 #include "Main/ProcessorWrapper.h"
+#include "modulation/ModulationState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -20,6 +21,13 @@ options:
   --morph-sweep FROM:TO  automate "morph" from FROM to TO over the length of the file
   --oversampling CHOICE  shorthand for --param oversamplingFactor=CHOICE (off, 2x .. 16x)
   --block-size N         processing block size, 1 to 8192 (default 512)
+  --state FILE           start from a saved plug-in state (as a host stores it); the options
+                         above are applied after it
+  --modulation FILE      replace the modulators with a modulation state (JSON object with
+                         "lfos", "envelopeFollowers", "stepSequencers", "msegs")
+  --tempo BPM            play the file as a running transport at BPM (1 to 999), so that
+                         tempo-synced modulators follow it
+  --save-state FILE      write the plug-in state after the render
   --edition pro|free     which product to run (default pro)
   --list-presets         list the factory presets (category / name, points x states), then exit
   --list-params          list every parameter with its range and default, then exit
@@ -35,6 +43,8 @@ struct Failure
 struct Options
 {
     juce::File input, output;
+    juce::File state, modulation, saveState;
+    std::optional<double> tempo;
     std::vector<std::pair<juce::String, juce::String>> parameters;
     std::optional<std::pair<float, float>> morphSweep;
     juce::String preset;
@@ -111,6 +121,20 @@ Options parseArguments (const juce::StringArray& args)
             options.blockSize = text.getIntValue();
             if (! text.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 8192)
                 throw Failure { "--block-size must be a whole number from 1 to 8192, got \"" + text + "\"" };
+        }
+        else if (arg == "--state")
+            options.state = resolvePath (next());
+        else if (arg == "--modulation")
+            options.modulation = resolvePath (next());
+        else if (arg == "--save-state")
+            options.saveState = resolvePath (next());
+        else if (arg == "--tempo")
+        {
+            const auto text = next();
+            float bpm = 0.0f;
+            if (! parseNumber (text, bpm) || bpm < 1.0f || bpm > 999.0f)
+                throw Failure { "--tempo takes a tempo from 1 to 999 BPM, got \"" + text + "\"" };
+            options.tempo = bpm;
         }
         else if (arg == "--edition")
         {
@@ -234,6 +258,77 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
     return writer;
 }
 
+/** A transport that plays from the start of the file at a fixed tempo. */
+class OfflinePlayHead : public juce::AudioPlayHead
+{
+public:
+    OfflinePlayHead (double tempo, double rate) : bpm (tempo), sampleRate (rate) {}
+
+    void setSamplePosition (juce::int64 samples) noexcept { position = samples; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setPpqPosition ((double) position / sampleRate * bpm / 60.0);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+private:
+    double bpm, sampleRate;
+    juce::int64 position = 0;
+};
+
+constexpr juce::int64 maxStateFileBytes = 16 * 1024 * 1024;
+
+juce::MemoryBlock readSmallFile (const juce::File& file, const juce::String& what)
+{
+    if (! file.existsAsFile())
+        throw Failure { what + " file not found: " + file.getFullPathName() };
+    if (file.getSize() > maxStateFileBytes)
+        throw Failure { what + " file is too large (over 16 MB): " + file.getFullPathName() };
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        throw Failure { "cannot read " + file.getFullPathName() };
+    return data;
+}
+
+void restoreState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
+{
+    const auto data = readSmallFile (file, "state");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("STATE"))
+        throw Failure { file.getFullPathName() + " is not a saved oVlo state" };
+    processor.setStateInformation (data.getData(), (int) data.getSize());
+}
+
+void restoreModulation (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
+{
+    const auto data = readSmallFile (file, "modulation");
+    const auto state = Ovlo::ModulationState::parse (data.toString());
+    if (! state.isObject() || state.isArray())
+        throw Failure { file.getFullPathName()
+                        + " is not a modulation state (a JSON object with \"lfos\", "
+                          "\"envelopeFollowers\", \"stepSequencers\" and \"msegs\")" };
+    processor.getModulationEngine().fromVar (state);
+}
+
+/** Writes the processor's state next to `file` first, so a failed write keeps the old file. */
+void saveState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock data;
+    processor.getStateInformation (data);
+    if (! file.getParentDirectory().createDirectory())
+        throw Failure { "cannot create the folder of " + file.getFullPathName() };
+    const juce::TemporaryFile temporary (file);
+    if (! temporary.getFile().replaceWithData (data.getData(), data.getSize())
+        || ! temporary.overwriteTargetFileWithTemporary())
+        throw Failure { "cannot write " + file.getFullPathName() };
+}
+
 int run (const Options& options)
 {
     Ovlo::OvloAudioProcessorWrapper processor (options.edition);
@@ -268,6 +363,11 @@ int run (const Options& options)
                         + options.input.getFileName() + " has " + juce::String (numChannels)
                         + " channels" };
 
+    if (options.state != juce::File())
+        restoreState (processor, options.state);
+    if (options.modulation != juce::File())
+        restoreModulation (processor, options.modulation);
+
     for (const auto& [id, value] : options.parameters)
     {
         auto* parameter = processor.getParameterTree().getParameter (id);
@@ -293,6 +393,13 @@ int run (const Options& options)
     if (options.preset.isNotEmpty())
         processor.loadPresetByName (options.preset);
     const auto latency = processor.getLatencySamples();
+
+    std::optional<OfflinePlayHead> playHead;
+    if (options.tempo)
+    {
+        playHead.emplace (*options.tempo, sampleRate);
+        processor.setPlayHead (&*playHead);
+    }
 
     auto writer = createWriter (options.output, sampleRate, numChannels);
 
@@ -320,6 +427,8 @@ int run (const Options& options)
             morph->setValueNotifyingHost (morph->convertTo0to1 (from + (to - from) * fraction));
         }
 
+        if (playHead)
+            playHead->setSamplePosition (position);
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, count);
         processor.processBlock (view, midi);
 
@@ -341,6 +450,9 @@ int run (const Options& options)
     if (showProgress)
         std::cerr << "\n";
     writer.reset();
+    processor.setPlayHead (nullptr);
+    if (options.saveState != juce::File())
+        saveState (processor, options.saveState);
 
     const auto seconds = length / sampleRate;
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
@@ -356,6 +468,8 @@ int run (const Options& options)
                   << options.morphSweep->second << "\n";
     for (const auto& [id, value] : options.parameters)
         std::cout << "  " << id << " = " << value << "\n";
+    if (options.tempo)
+        std::cout << "  transport playing at " << *options.tempo << " BPM\n";
     std::cout << "  latency " << latency << " samples (compensated), output peak "
               << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS, rendered in "
               << juce::String (elapsed, 2) << " s (" << juce::String (seconds / juce::jmax (elapsed, 1.0e-6), 1)
