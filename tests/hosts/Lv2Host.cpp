@@ -1,6 +1,8 @@
 #include "hosts/Lv2Host.h"
 
 #include <lv2/atom/forge.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
@@ -8,6 +10,7 @@
 #include <lv2/urid/urid.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <stdexcept>
 
 namespace Ovlo::test
@@ -27,8 +30,29 @@ struct Lv2Host::Urids
     std::vector<LV2_Options_Option> options;
 };
 
+struct Lv2Host::Ui
+{
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2UI_Resize resize {};
+    std::function<void (int, int)> onResize;
+    std::vector<LV2_Feature> featureStorage;
+    std::vector<const LV2_Feature*> features;
+
+    ~Ui()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup (handle);
+        if (library != nullptr)
+            dlclose (library);
+    }
+};
+
 unsigned int Lv2Host::map (const char* uri)
 {
+    const std::scoped_lock lock (mapLock);
     const auto found = uridsByUri.find (uri);
     if (found != uridsByUri.end())
         return found->second;
@@ -142,6 +166,8 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
 Lv2Host::~Lv2Host()
 {
+    ui.reset();
+
     if (instance != nullptr)
     {
         lilv_instance_deactivate (instance);
@@ -247,6 +273,114 @@ void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSam
     writePendingParameters();
     lilv_instance_run (instance, (uint32_t) numSamples);
     resetSequences();
+}
+
+bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)> onResize)
+{
+    closeUi();
+
+    if (instance == nullptr)
+        return false;
+
+    auto* x11Class = lilv_new_uri (world, LV2_UI__X11UI);
+    auto* uis = lilv_plugin_get_uis (plugin);
+    const LilvUI* found = nullptr;
+
+    LILV_FOREACH (uis, i, uis)
+        if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
+            found = lilv_uis_get (uis, i);
+
+    lilv_node_free (x11Class);
+
+    if (found == nullptr)
+    {
+        lilv_uis_free (uis);
+        return false;
+    }
+
+    auto opened = std::make_unique<Ui>();
+    char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (found)), nullptr);
+    char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (found)), nullptr);
+    const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (found));
+    lilv_uis_free (uis);
+
+    opened->library = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+    auto* descriptorFunction = opened->library != nullptr
+                                   ? reinterpret_cast<LV2UI_DescriptorFunction> (
+                                         dlsym (opened->library, "lv2ui_descriptor"))
+                                   : nullptr;
+
+    for (uint32_t index = 0; descriptorFunction != nullptr; ++index)
+    {
+        const auto* candidate = descriptorFunction (index);
+
+        if (candidate == nullptr || uiUri == candidate->URI)
+        {
+            opened->descriptor = candidate;
+            break;
+        }
+    }
+
+    if (opened->descriptor == nullptr)
+    {
+        lilv_free (binary);
+        lilv_free (bundle);
+        return false;
+    }
+
+    opened->onResize = std::move (onResize);
+    opened->resize.handle = opened.get();
+    opened->resize.ui_resize = [] (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        auto& self = *static_cast<Ui*> (handle);
+        if (self.onResize != nullptr)
+            self.onResize (width, height);
+        return 0;
+    };
+
+    opened->featureStorage = {
+        {LV2_URID__map, &urids->mapFeature},
+        {LV2_URID__unmap, &urids->unmapFeature},
+        {LV2_OPTIONS__options, urids->options.data()},
+        {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance)},
+        {LV2_UI__parent, reinterpret_cast<void*> (static_cast<uintptr_t> (parentWindow))},
+        {LV2_UI__resize, &opened->resize},
+        {LV2_UI__idleInterface, nullptr},
+    };
+
+    for (auto& feature : opened->featureStorage)
+        opened->features.push_back (&feature);
+
+    opened->features.push_back (nullptr);
+
+    LV2UI_Widget widget = nullptr;
+    opened->handle = opened->descriptor->instantiate (
+        opened->descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
+        [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget,
+        opened->features.data());
+    lilv_free (binary);
+    lilv_free (bundle);
+
+    if (opened->handle == nullptr)
+        return false;
+
+    if (opened->descriptor->extension_data != nullptr)
+        opened->idle = static_cast<const LV2UI_Idle_Interface*> (
+            opened->descriptor->extension_data (LV2_UI__idleInterface));
+
+    ui = std::move (opened);
+    return true;
+}
+
+void Lv2Host::idleUi()
+{
+    if (ui != nullptr && ui->idle != nullptr)
+        ui->idle->idle (ui->handle);
+}
+
+void Lv2Host::closeUi()
+{
+    ui.reset();
 }
 
 } // namespace Ovlo::test
