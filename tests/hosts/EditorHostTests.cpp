@@ -23,6 +23,12 @@
 
 extern char** environ;
 
+namespace juce
+{
+// JUCE's own message loop step, which its headers do not declare.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 struct Product

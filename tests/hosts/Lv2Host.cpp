@@ -1,12 +1,12 @@
 #include "hosts/Lv2Host.h"
 
 #include <lv2/atom/forge.h>
-#include <lv2/instance-access/instance-access.h>
-#include <lv2/ui/ui.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <cstring>
@@ -57,12 +57,13 @@ unsigned int Lv2Host::map (const char* uri)
     if (found != uridsByUri.end())
         return found->second;
     urisById.emplace_back (uri);
-    return uridsByUri[uri] = (unsigned int) urisById.size();
+    return uridsByUri[uri] = (unsigned int)urisById.size();
 }
 
 Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
                   double sampleRate, int maxBlockSize)
-    : urids (std::make_unique<Urids>()), maxBlock (maxBlockSize)
+    : urids (std::make_unique<Urids>())
+    , maxBlock (maxBlockSize)
 {
     world = lilv_world_new();
     auto* bundleUri = lilv_new_file_uri (world, nullptr, (bundleDirectory + "/").c_str());
@@ -89,25 +90,25 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
     urids->maxBlockLength = maxBlockSize;
     urids->minBlockLength = 1;
-    urids->sequenceSize = (int32_t) atomBufferBytes;
-    urids->nominalSampleRate = (float) sampleRate;
+    urids->sequenceSize = (int32_t)atomBufferBytes;
+    urids->nominalSampleRate = (float)sampleRate;
     const auto intType = map (LV2_ATOM__Int);
     const auto floatType = map (LV2_ATOM__Float);
     urids->options = {
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
-          &urids->maxBlockLength },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
-          &urids->minBlockLength },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
-          &urids->sequenceSize },
-        { LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"),
-          sizeof (float), floatType, &urids->nominalSampleRate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
+         &urids->maxBlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
+         &urids->minBlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
+         &urids->sequenceSize},
+        {LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"), sizeof (float),
+         floatType, &urids->nominalSampleRate},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
 
     const auto addFeature = [this] (const char* uri, void* data)
     {
-        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature { uri, data }));
+        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature {uri, data}));
         features.push_back (featureStorage.back().get());
     };
     addFeature (LV2_URID__map, &urids->mapFeature);
@@ -145,7 +146,8 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
         {
             LilvNode* defaultValue = nullptr;
             lilv_port_get_range (plugin, port, &defaultValue, nullptr, nullptr);
-            controlValues[index] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
+            controlValues[index] =
+                defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
             lilv_node_free (defaultValue);
             controlPortsBySymbol[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = index;
             lilv_instance_connect_port (instance, index, &controlValues[index]);
@@ -158,7 +160,7 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
     // Audio ports a test does not feed still need memory.
     for (size_t i = 0; i < audioInputs.size() + audioOutputs.size(); ++i)
-        scratchAudio.emplace_back ((size_t) maxBlockSize, 0.0f);
+        scratchAudio.emplace_back ((size_t)maxBlockSize, 0.0f);
 
     resetSequences();
     lilv_instance_activate (instance);
@@ -188,7 +190,7 @@ int Lv2Host::getNumWritableParameters() const
 {
     auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
     auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
-    const auto count = nodes != nullptr ? (int) lilv_nodes_size (nodes) : 0;
+    const auto count = nodes != nullptr ? (int)lilv_nodes_size (nodes) : 0;
     lilv_nodes_free (nodes);
     lilv_node_free (writable);
     return count;
@@ -201,7 +203,7 @@ void Lv2Host::resetSequences()
     size_t atomIndex = 0;
     for (const auto port : atomInputs)
     {
-        (void) port;
+        (void)port;
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
         sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
         sequence->atom.type = sequenceType;
@@ -210,9 +212,9 @@ void Lv2Host::resetSequences()
     }
     for (const auto port : atomOutputs)
     {
-        (void) port;
+        (void)port;
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
-        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+        sequence->atom.size = (uint32_t)(atomBufferBytes - sizeof (LV2_Atom));
         sequence->atom.type = chunkType;
     }
 }
@@ -271,7 +273,7 @@ void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSam
                                         : scratchAudio[audioInputs.size() + i].data());
 
     writePendingParameters();
-    lilv_instance_run (instance, (uint32_t) numSamples);
+    lilv_instance_run (instance, (uint32_t)numSamples);
     resetSequences();
 }
 
@@ -287,8 +289,8 @@ bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)>
     const LilvUI* found = nullptr;
 
     LILV_FOREACH (uis, i, uis)
-        if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
-            found = lilv_uis_get (uis, i);
+    if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
+        found = lilv_uis_get (uis, i);
 
     lilv_node_free (x11Class);
 

@@ -25,6 +25,12 @@
 #include <thread>
 #include <unordered_set>
 
+namespace juce
+{
+// JUCE's own message loop step, which its headers do not declare.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -418,8 +424,9 @@ private:
 class MessageThreadWatch : private juce::Timer
 {
 public:
-    MessageThreadWatch() { startTimer (5); }
     ~MessageThreadWatch() override { stopTimer(); }
+
+    void start() { startTimer (5); }
 
     juce::uint32 getLongestGapMs() const { return longest; }
 
@@ -475,6 +482,7 @@ public:
     int run()
     {
         juce::Random pauses (1234);
+        watch.start();
         juce::uint32 longestOpen = 0, longestClose = 0, longestShow = 0;
         int shown = 0;
 
