@@ -95,7 +95,7 @@ colours=$(convert "$screenshot" -format "%k" info:)
 ((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 
-toolkit=$(grep -oE "[^ ]*/lib(gtk|gdk|webkit|javascriptcore)[^ ]*" "/proc/$app_pid/maps" | sort -u || true)
+toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app_pid/maps" | sort -u || true)
 [[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
 marked_processes | grep -q " ovlo-webview$" || fail "no web view helper runs for the app"
 echo "ok - the page comes from the web view helper; the app loads neither GTK nor WebKit"

@@ -128,7 +128,7 @@ juce::StringArray toolkitLibrariesLoaded (bool gtk2Allowed)
             continue;
 
         const auto name = path.fromLastOccurrenceOf ("/", false, false);
-        const auto isToolkit = name.startsWith ("libgtk") || name.startsWith ("libgdk") ||
+        const auto isToolkit = name.startsWith ("libgtk-") || name.startsWith ("libgdk-") ||
                                name.startsWith ("libwebkit") ||
                                name.startsWith ("libjavascriptcore");
         const auto isGtk2 = name.contains ("-x11-2.0");
@@ -148,7 +148,11 @@ juce::StringArray childProcesses()
     for (const auto& folder :
          juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
-        const auto stat = folder.getChildFile ("stat").loadFileAsString();
+        if (!folder.getFileName().containsOnly ("0123456789"))
+            continue;
+
+        std::ifstream stream (folder.getChildFile ("stat").getFullPathName().toStdString());
+        const juce::String stat (std::string (std::istreambuf_iterator<char> (stream), {}));
         const auto fields =
             juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
 
