@@ -218,6 +218,44 @@ public:
         return found;
     }
 
+    /** The window tree below `window`, for failure reports: id, map state and class name. */
+    juce::String describeTree (Window window, int depth = 0)
+    {
+        XWindowAttributes attributes {};
+        XClassHint hint {};
+        juce::String text;
+        text << juce::String::repeatedString (" ", depth)
+             << juce::String::toHexString ((juce::int64)window);
+
+        if (XGetWindowAttributes (display, window, &attributes) != 0)
+            text << " " << attributes.width << "x" << attributes.height
+                 << (attributes.map_state == IsViewable
+                         ? " viewable"
+                         : (attributes.map_state == IsUnmapped ? " unmapped" : " unviewable"));
+
+        if (XGetClassHint (display, window, &hint) != 0)
+        {
+            text << " " << hint.res_name;
+            XFree (hint.res_name);
+            XFree (hint.res_class);
+        }
+
+        text << "\n";
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+        {
+            for (unsigned int i = 0; i < count; ++i)
+                text << describeTree (children[i], depth + 1);
+
+            if (children != nullptr)
+                XFree (children);
+        }
+
+        return text;
+    }
+
     juce::Image capture (Window window)
     {
         XWindowAttributes attributes {};
@@ -492,6 +530,7 @@ public:
 
         for (int cycle = 0; cycle < arguments.cycles; ++cycle)
         {
+            currentCycle = cycle;
             const auto blocksBefore = blocksProcessed.load();
             auto start = juce::Time::getMillisecondCounter();
             plugin->openEditor (window);
@@ -588,8 +627,10 @@ private:
         if (arguments.screenshot.isNotEmpty())
             saveScreenshot (screen.capture (windowId), summary);
 
-        fail ("the " + arguments.expect + " did not show within " + juce::String (bound) +
-              " ms (page " + juce::String (summary.pageFraction, 3) + ", fallback " +
+        std::cout << screen.describeTree (windowId) << std::flush;
+        fail ("cycle " + juce::String (currentCycle) + ": the " + arguments.expect +
+              " did not show within " + juce::String (bound) + " ms (page " +
+              juce::String (summary.pageFraction, 3) + ", fallback " +
               juce::String (summary.fallbackFraction, 3) + ", " + juce::String (summary.colours) +
               " colours)");
     }
@@ -634,6 +675,7 @@ private:
     std::thread audio;
     std::atomic<bool> stopAudio {false};
     std::atomic<int> blocksProcessed {0};
+    int currentCycle = 0;
 };
 } // namespace
 
