@@ -37,7 +37,7 @@ marked_processes() {
         pid="${environ#/proc/}"
         pid="${pid%/environ}"
         [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
-        if tr '\0' '\n' < "$environ" 2> /dev/null | grep -qx "$marker"; then
+        if { tr '\0' '\n' < "$environ"; } 2> /dev/null | grep -x "$marker" > /dev/null; then
             echo "$pid $(cat "/proc/$pid/comm" 2> /dev/null)"
         fi
     done
@@ -97,7 +97,8 @@ echo "ok - the window shows the page ($colours colours; $screenshot)"
 
 toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app_pid/maps" | sort -u || true)
 [[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
-marked_processes | grep -q " ovlo-webview$" || fail "no web view helper runs for the app"
+running=$(marked_processes)
+grep -q " ovlo-webview$" <<< "$running" || fail "no web view helper runs for the app ($running)"
 echo "ok - the page comes from the web view helper; the app loads neither GTK nor WebKit"
 
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
