@@ -604,6 +604,18 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
         if (children != nullptr)
             XFree (children);
 
+        // Size changes come over the connection in this mode.
+        helper.sendSize (320, 200);
+        XWindowAttributes attributes {};
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                XGetWindowAttributes (display, window, &attributes);
+                return attributes.width == 320 && attributes.height == 200;
+            },
+            5000))
+            << attributes.width << "x" << attributes.height;
+
         helperPid = helper.getProcessId();
         EXPECT_EQ (kill (helperPid, 0), 0);
     }

@@ -184,6 +184,8 @@ public:
 
     ~ScreenReader() { XCloseDisplay (display); }
 
+    Window getRoot() const { return DefaultRootWindow (display); }
+
     /** True when a mapped window of the web view helper lies inside `window`. */
     bool containsHelperWindow (Window window)
     {
@@ -598,19 +600,20 @@ private:
         const auto start = juce::Time::getMillisecondCounter();
         const auto expectPage = arguments.expect == "page";
         const auto bound = expectPage ? pageBoundMs : fallbackBoundMs;
-        const auto windowId = (Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle();
+        const auto windowId = [this]
+        { return (Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle(); };
         PixelSummary summary;
         juce::Image image;
 
         while (juce::Time::getMillisecondCounter() - start < (juce::uint32)bound)
         {
             pump (100);
-            const auto embedded = screen.containsHelperWindow (windowId);
+            const auto embedded = screen.containsHelperWindow (windowId());
 
             if (expectPage != embedded)
                 continue;
 
-            image = screen.capture (windowId);
+            image = screen.capture (windowId());
             summary = summarise (image);
 
             if (expectPage ? summary.showsPage() : summary.showsFallback())
@@ -625,9 +628,9 @@ private:
         }
 
         if (arguments.screenshot.isNotEmpty())
-            saveScreenshot (screen.capture (windowId), summary);
+            saveScreenshot (screen.capture (windowId()), summary);
 
-        std::cout << screen.describeTree (windowId) << std::flush;
+        std::cout << screen.describeTree (screen.getRoot()) << std::flush;
         fail ("cycle " + juce::String (currentCycle) + ": the " + arguments.expect +
               " did not show within " + juce::String (bound) + " ms (page " +
               juce::String (summary.pageFraction, 3) + ", fallback " +
