@@ -21,6 +21,13 @@ constexpr auto kHelperName = "ovlo-webview";
 constexpr int kHelperSocket = 3; // the descriptor the helper reads its commands from
 constexpr size_t kMaxLineLength = 4096;
 
+/** The helper leads a process group of its own, which WebKit's processes join. */
+void killHelper (pid_t pid)
+{
+    kill (-pid, SIGKILL);
+    kill (pid, SIGKILL);
+}
+
 /** Collects ended helpers on a thread of its own, so that closing a window never waits for a
     process to go. A helper still running two seconds after it was told to quit is killed. */
 class HelperReaper : private juce::Thread, private juce::DeletedAtShutdown
@@ -41,7 +48,7 @@ public:
         const juce::ScopedLock lock (pendingLock);
 
         for (const auto& helper : pending)
-            kill (helper.pid, SIGKILL);
+            killHelper (helper.pid);
 
         for (int attempt = 0; attempt < 100 && collectEnded(); ++attempt)
             juce::Thread::sleep (2);
@@ -82,7 +89,7 @@ private:
 
                 for (const auto& helper : pending)
                     if (now - helper.since > 2000)
-                        kill (helper.pid, SIGKILL);
+                        killHelper (helper.pid);
 
                 waiting = collectEnded();
             }
@@ -220,7 +227,7 @@ WebViewProcess::WebViewProcess (const juce::File& helper, const Settings& settin
     auto envp = pointersTo (environment);
 
     // Nothing of the host but standard error and the socket; default signal handling and no
-    // blocked signals, whatever the host's thread had.
+    // blocked signals, whatever the host's thread had; a process group of its own.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -235,7 +242,9 @@ WebViewProcess::WebViewProcess (const juce::File& helper, const Settings& settin
     posix_spawnattr_setsigmask (&attributes, &signals);
     sigfillset (&signals);
     posix_spawnattr_setsigdefault (&attributes, &signals);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup (&attributes, 0);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                               POSIX_SPAWN_SETPGROUP);
 
     const auto result =
         posix_spawn (&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
@@ -338,7 +347,7 @@ void WebViewProcess::sendFocus()
 void WebViewProcess::terminate()
 {
     if (pid > 0)
-        kill (pid, SIGKILL);
+        killHelper (pid);
 }
 
 void WebViewProcess::send (const juce::String& line)

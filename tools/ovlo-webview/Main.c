@@ -11,7 +11,8 @@
    Socket N talks to the editor in lines of text. To the editor: "window XID" once the window
    exists, "loaded ADDRESS" when a page has loaded, "refused ADDRESS" for a refused navigation,
    "error TEXT" before exiting on a failure. From the editor: "size W H", "focus", "quit". The
-   program exits when the editor says "quit", when the socket closes and when the host dies. */
+   program exits, and takes WebKit's processes with it, when the editor says "quit", when the
+   socket closes and when the host dies. */
 
 #define _GNU_SOURCE
 
@@ -56,6 +57,7 @@ typedef struct
 } Options;
 
 static Options options = {.fd = -1, .width = 800, .height = 600};
+static volatile sig_atomic_t leadsProcessGroup;
 static GtkWidget* window;
 static WebKitWebView* webView;
 static char input[maxLineLength + 1];
@@ -163,6 +165,22 @@ static void parseOptions (int argc, char** argv)
         usage ("--fd, --host-pid and --url are required");
 }
 
+/* Leaves with WebKit's own processes, which are in this program's process group: they must not
+   outlive it, whatever state they are in. Safe in a signal handler. */
+static void leave (int status)
+{
+    if (leadsProcessGroup)
+        kill (0, SIGKILL);
+
+    _exit (status);
+}
+
+static void leaveOnSignal (int signal)
+{
+    (void)signal;
+    leave (0);
+}
+
 //==============================================================================
 static void sendLine (const char* kind, const char* text)
 {
@@ -182,7 +200,7 @@ static void sendLine (const char* kind, const char* text)
             continue;
 
         if (result <= 0)
-            _exit (0); // the editor is gone
+            leave (0); // the editor is gone
 
         sent += (int)result;
     }
@@ -191,7 +209,7 @@ static void sendLine (const char* kind, const char* text)
 static void fail (const char* message)
 {
     sendLine ("error", message);
-    _exit (exitFailure);
+    leave (exitFailure);
 }
 
 static gboolean isAllowed (const char* address)
@@ -269,7 +287,7 @@ static void windowDestroyed (GtkWidget* widget, gpointer data)
 {
     (void)widget;
     (void)data;
-    _exit (0); // the parent window went away
+    leave (0); // the parent window went away
 }
 
 //==============================================================================
@@ -278,7 +296,7 @@ static void handleLine (char* line)
     int width = 0, height = 0, consumed = 0;
 
     if (strcmp (line, "quit") == 0)
-        _exit (0);
+        leave (0);
 
     if (strcmp (line, "focus") == 0)
     {
@@ -306,7 +324,7 @@ static gboolean readCommands (gint fd, GIOCondition condition, gpointer data)
         return G_SOURCE_CONTINUE;
 
     if (received <= 0 || (condition & (G_IO_ERR | G_IO_NVAL)) != 0)
-        _exit (0); // the editor closed its end or went away
+        leave (0); // the editor closed its end or went away
 
     for (ssize_t i = 0; i < received; ++i)
     {
@@ -317,7 +335,7 @@ static gboolean readCommands (gint fd, GIOCondition condition, gpointer data)
             inputLength = 0;
         }
         else if (inputLength == maxLineLength)
-            _exit (exitFailure); // not the editor's protocol
+            leave (exitFailure); // not the editor's protocol
         else
             input[inputLength++] = buffer[i];
     }
@@ -380,11 +398,23 @@ int main (int argc, char** argv)
 {
     parseOptions (argc, argv);
 
+    // The editor starts this program as the leader of a process group of its own; WebKit's
+    // processes join it.
+    if (getpgrp() != getpid())
+        setpgid (0, 0);
+
+    leadsProcessGroup = getpgrp() == getpid();
+
+    struct sigaction termination;
+    memset (&termination, 0, sizeof (termination));
+    termination.sa_handler = leaveOnSignal;
+    sigaction (SIGTERM, &termination, NULL);
+
     // Exit with the host, however it ends; it may have gone before this line ran.
-    prctl (PR_SET_PDEATHSIG, SIGKILL);
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
 
     if ((long)getppid() != options.hostPid)
-        _exit (0);
+        _exit (0); // nothing started yet
 
     if (fcntl (options.fd, F_SETFD, FD_CLOEXEC) != 0)
         usage ("--fd is not an open descriptor");
