@@ -397,14 +397,15 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
     {
         const char* name;
         const char* helperScript; // nullptr: no helper at all
-        int boundMs;
+        int minMs, boundMs;
     };
 
+    // A helper that never answers is given the editor's five seconds.
     const Case cases[] {
-        {"missing", nullptr, 2000},
-        {"exits at once", "#!/bin/sh\nexit 1\n", 2000},
-        {"crashes", "#!/bin/sh\nkill -SEGV $$\n", 2000},
-        {"never answers", "#!/bin/sh\nexec sleep 60\n", 7000},
+        {"missing", nullptr, 0, 2000},
+        {"exits at once", "#!/bin/sh\nexit 1\n", 0, 2000},
+        {"crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000},
+        {"never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000},
     };
 
     for (const auto& c : cases)
@@ -418,7 +419,7 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
 
         if (c.helperScript != nullptr)
         {
-            ASSERT_TRUE (helper.replaceWithText (c.helperScript));
+            ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
             ASSERT_TRUE (helper.setExecutePermission (true));
         }
 
@@ -431,9 +432,12 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
 
         ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
         EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
+        EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
         EXPECT_EQ (host.value ("toolkit-libraries"), 0);
         EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
         EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
+        std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
+                  << " ms at most\n";
         folder.getFile().deleteRecursively();
     }
 }

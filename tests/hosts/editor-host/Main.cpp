@@ -296,9 +296,16 @@ struct PixelSummary
 {
     double pageFraction = 0, fallbackFraction = 0;
     size_t colours = 0;
+    size_t textInTheMiddle = 0; // pixels other than the window background in the middle band
 
     bool showsPage() const { return pageFraction > 0.05 && colours > 50; }
-    bool showsFallback() const { return fallbackFraction > 0.5 && pageFraction < 0.01; }
+
+    // The explanation stands in the middle of the window; while the web view starts, only the
+    // strip at the bottom has text.
+    bool showsFallback() const
+    {
+        return fallbackFraction > 0.5 && pageFraction < 0.01 && textInTheMiddle > 100;
+    }
 };
 
 PixelSummary summarise (const juce::Image& image)
@@ -325,6 +332,10 @@ PixelSummary summarise (const juce::Image& image)
             colours.insert (colour.getARGB());
             page += near (colour, pageColour) ? 1 : 0;
             fallback += near (colour, fallbackColour) ? 1 : 0;
+
+            if (y > image.getHeight() * 2 / 5 && y < image.getHeight() * 3 / 5 &&
+                !near (colour, fallbackColour))
+                ++summary.textInTheMiddle;
         }
 
     const auto total = (double)(image.getWidth() * image.getHeight());
@@ -463,6 +474,15 @@ private:
     juce::Random random;
 };
 
+juce::uint32 median (std::vector<juce::uint32> values)
+{
+    if (values.empty())
+        return 0;
+
+    std::nth_element (values.begin(), values.begin() + (long)values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 //==============================================================================
 /** Measures the longest time the message thread did not get round to a 5 ms timer. */
 class MessageThreadWatch : private juce::Timer
@@ -528,6 +548,7 @@ public:
         juce::Random pauses (1234);
         watch.start();
         juce::uint32 longestOpen = 0, longestClose = 0, longestShow = 0;
+        std::vector<juce::uint32> opens, closes;
         int shown = 0;
 
         for (int cycle = 0; cycle < arguments.cycles; ++cycle)
@@ -536,7 +557,8 @@ public:
             const auto blocksBefore = blocksProcessed.load();
             auto start = juce::Time::getMillisecondCounter();
             plugin->openEditor (window);
-            longestOpen = juce::jmax (longestOpen, juce::Time::getMillisecondCounter() - start);
+            opens.push_back (juce::Time::getMillisecondCounter() - start);
+            longestOpen = juce::jmax (longestOpen, opens.back());
 
             // Every fifth editor, the first and the last wait for the page (or the fallback);
             // the others close at once or after a short while, some before the helper answers.
@@ -550,7 +572,8 @@ public:
 
             start = juce::Time::getMillisecondCounter();
             plugin->closeEditor();
-            longestClose = juce::jmax (longestClose, juce::Time::getMillisecondCounter() - start);
+            closes.push_back (juce::Time::getMillisecondCounter() - start);
+            longestClose = juce::jmax (longestClose, closes.back());
             pump (20);
 
             if (blocksProcessed.load() == blocksBefore)
@@ -559,7 +582,9 @@ public:
 
         report ("cycles", juce::String (arguments.cycles));
         report ("shown", juce::String (shown));
+        report ("median-open-ms", juce::String (median (opens)));
         report ("longest-open-ms", juce::String (longestOpen));
+        report ("median-close-ms", juce::String (median (closes)));
         report ("longest-close-ms", juce::String (longestClose));
         report ("longest-to-" + arguments.expect + "-ms", juce::String (longestShow));
         report ("longest-message-gap-ms", juce::String (watch.getLongestGapMs()));
