@@ -645,8 +645,13 @@ private:
             {
                 const auto elapsed = juce::Time::getMillisecondCounter() - start;
 
+                // The artefact a moment later, when the page has its data.
                 if (keepScreenshot && arguments.screenshot.isNotEmpty())
-                    saveScreenshot (image, summary);
+                {
+                    pump (1500);
+                    image = screen.capture (windowId());
+                    saveScreenshot (image, summarise (image));
+                }
 
                 return elapsed;
             }
