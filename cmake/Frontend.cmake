@@ -3,8 +3,8 @@
 #   VST3        <bundle>/Contents/Resources/Assets/
 #   LV2         <bundle>/
 #   Standalone  next to the binary
-# The bundles also get two forwarding libraries that let the web view find GTK and WebKit2GTK
-# without their development packages (tools/webview-libs).
+# Every bundle also gets the web view helper, ovlo-webview, beside its binary (tools/ovlo-webview):
+# the editor shows the page through it, so that no host process loads GTK or WebKit.
 set(OVLO_GUI_ARCHIVE_NAME "ovlo-gui-${OVLO_VERSION}.zip")
 set(OVLO_GUI_ARCHIVE "${CMAKE_BINARY_DIR}/${OVLO_GUI_ARCHIVE_NAME}")
 set(OVLO_GUI_STAGE "${CMAKE_BINARY_DIR}/gui-stage")
@@ -28,35 +28,24 @@ add_custom_command(OUTPUT "${OVLO_GUI_ARCHIVE}"
     VERBATIM)
 add_custom_target(ovlo-gui-archive ALL DEPENDS "${OVLO_GUI_ARCHIVE}")
 
-# Forwarding libraries named as JUCE opens them, each depending on the runtime library.
-set(OVLO_WEBVIEW_LIB_DIR "${CMAKE_BINARY_DIR}/webview-libs")
-set(OVLO_WEBVIEW_LIBS "")
-foreach(pair "gtk-3:libgtk-3.so.0" "webkit2gtk-4.0:libwebkit2gtk-4.0.so.37")
-    string(REPLACE ":" ";" pair "${pair}")
-    list(GET pair 0 name)
-    list(GET pair 1 runtime)
-    find_library(OVLO_RUNTIME_${name} NAMES "${runtime}" REQUIRED)
-
-    set(target "ovlo-forward-${name}")
-    add_library(${target} SHARED "${CMAKE_SOURCE_DIR}/tools/webview-libs/Forwarder.c")
-    target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
-    target_link_libraries(${target} PRIVATE "${OVLO_RUNTIME_${name}}")
-    set_target_properties(${target} PROPERTIES
-        OUTPUT_NAME "${name}"
-        NO_SONAME TRUE
-        LIBRARY_OUTPUT_DIRECTORY "${OVLO_WEBVIEW_LIB_DIR}")
-    list(APPEND OVLO_WEBVIEW_LIBS "${OVLO_WEBVIEW_LIB_DIR}/lib${name}.so")
-    list(APPEND OVLO_WEBVIEW_TARGETS ${target})
-endforeach()
+# The web view helper: GTK 3 and WebKit2GTK 4.0, linked here and nowhere else. It is built
+# without the sanitizers, which the toolkit libraries are not made for.
+pkg_check_modules(OVLO_WEBVIEW_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-x11-3.0 webkit2gtk-4.0)
+add_executable(ovlo-webview "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/Main.c")
+set_target_properties(ovlo-webview PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+target_link_libraries(ovlo-webview PRIVATE PkgConfig::OVLO_WEBVIEW_DEPS)
+set_target_properties(ovlo-webview PROPERTIES C_STANDARD 11 COMPILE_OPTIONS "" LINK_OPTIONS "")
+target_compile_options(ovlo-webview PRIVATE -Wall -Wextra)
 
 function(ovlo_add_page_to_bundle target assetDir)
-    add_dependencies(${target} ovlo-gui-archive ${OVLO_WEBVIEW_TARGETS})
-    # A new archive relinks the target, so that the copy below runs again.
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${OVLO_GUI_ARCHIVE}")
+    add_dependencies(${target} ovlo-gui-archive ovlo-webview)
+    # A new archive or helper relinks the target, so that the copies below run again.
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+        "${OVLO_GUI_ARCHIVE}" "${CMAKE_BINARY_DIR}/ovlo-webview")
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND "${CMAKE_COMMAND}" -E make_directory "${assetDir}"
         COMMAND "${CMAKE_COMMAND}" -E copy_if_different "${OVLO_GUI_ARCHIVE}" "${assetDir}"
-        COMMAND "${CMAKE_COMMAND}" -E copy_if_different ${OVLO_WEBVIEW_LIBS} "$<TARGET_FILE_DIR:${target}>"
+        COMMAND "${CMAKE_COMMAND}" -E copy_if_different "$<TARGET_FILE:ovlo-webview>" "$<TARGET_FILE_DIR:${target}>"
         VERBATIM)
 endfunction()
 
@@ -64,11 +53,6 @@ foreach(product OvloPro OvloFree)
     ovlo_add_page_to_bundle(${product}_VST3 "$<TARGET_FILE_DIR:${product}_VST3>/../Resources/Assets")
     ovlo_add_page_to_bundle(${product}_LV2 "$<TARGET_FILE_DIR:${product}_LV2>")
     ovlo_add_page_to_bundle(${product}_Standalone "$<TARGET_FILE_DIR:${product}_Standalone>")
-
-    set_target_properties(${product}_VST3 ${product}_LV2 PROPERTIES BUILD_RPATH "\$ORIGIN")
-    # Installed standalone apps find the libraries in ../lib/ovlo (scripts/install-plugins.sh).
-    set_target_properties(${product}_Standalone PROPERTIES
-        BUILD_RPATH "\$ORIGIN;\$ORIGIN/../lib/ovlo")
 endforeach()
 
 # ovlo-ui: the editor's page bridge without a window, for a browser (README).

@@ -23,18 +23,11 @@ target_link_libraries(OvloJuce
         PkgConfig::OVLO_CODECS
         juce::juce_recommended_config_flags)
 
-# The web view loads WebKit and GTK at run time; only their headers are needed to compile, so
-# no plug-in binary depends on them.
-target_include_directories(OvloJuce PRIVATE
-    $<TARGET_PROPERTY:juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)
-target_compile_options(OvloJuce PRIVATE
-    $<TARGET_PROPERTY:juce::pkgconfig_JUCE_BROWSER_LINUX_DEPS,INTERFACE_COMPILE_OPTIONS>)
-
 target_compile_definitions(OvloJuce
     PUBLIC
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
-        JUCE_WEB_BROWSER=1
+        JUCE_WEB_BROWSER=0 # the page is shown by the ovlo-webview helper (Frontend.cmake)
         JUCE_USE_CURL=1
         JUCE_USE_FLAC=1
         JUCE_USE_OGGVORBIS=1

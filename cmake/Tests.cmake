@@ -13,14 +13,24 @@ gtest_discover_tests(ovlo-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
 
 # Real hosts: the built LV2 bundles through lilv, the built VST3 bundles through JUCE's hosting.
 file(GLOB OVLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/*.cpp")
+
+# The editor in real hosts: a host program that opens the built bundles' editors on a virtual
+# display (Xvfb), driven by tests/hosts/EditorHostTests.cpp.
+find_package(X11 REQUIRED)
+add_executable(ovlo-editor-host
+    "${CMAKE_SOURCE_DIR}/tests/hosts/editor-host/Main.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/hosts/Lv2Host.cpp")
+target_include_directories(ovlo-editor-host PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-editor-host PRIVATE OvloCore PkgConfig::LILV X11::X11 ${CMAKE_DL_LIBS})
 add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp"
     "${CMAKE_SOURCE_DIR}/tests/crash/ChildProcess.cpp"
     "${CMAKE_SOURCE_DIR}/tests/crash/CrashTestSupport.cpp")
 target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV)
+target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV X11::X11)
 foreach(product OvloPro OvloFree)
     add_dependencies(ovlo-host-tests ${product}_LV2 ${product}_VST3)
 endforeach()
+add_dependencies(ovlo-host-tests ovlo-editor-host ovlo-webview)
 
 # A plain LV2 host with a crash handler of its own (tests/hosts/crash-host).
 add_executable(ovlo-lv2-crash-host "${CMAKE_SOURCE_DIR}/tests/hosts/crash-host/CrashHost.cpp"
@@ -33,7 +43,10 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_FREE_LV2_BUNDLE="$<TARGET_FILE_DIR:OvloFree_LV2>"
     OVLO_PRO_VST3_BINARY="$<TARGET_FILE:OvloPro_VST3>"
     OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>"
-    OVLO_LV2_CRASH_HOST_BINARY="$<TARGET_FILE:ovlo-lv2-crash-host>")
+    OVLO_LV2_CRASH_HOST_BINARY="$<TARGET_FILE:ovlo-lv2-crash-host>"
+    OVLO_EDITOR_HOST="$<TARGET_FILE:ovlo-editor-host>"
+    OVLO_WEBVIEW_HELPER="$<TARGET_FILE:ovlo-webview>"
+    OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts")
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
 
 # The process the crash reporter tests start and crash (tests/crash/child).
@@ -52,16 +65,17 @@ target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:
 add_test(NAME browser.bridge
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}")
 set_tests_properties(browser.bridge PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
-add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui)
+add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 
 # The standalone app's window on a virtual display: the page in the web view (screenshot kept in
-# test-artefacts/), the forwarding web view libraries, and "Open in browser" (tests/standalone).
+# test-artefacts/), no GTK or WebKit in the app, no process left behind, and "Open in browser"
+# (tests/standalone).
 add_test(NAME standalone.window
     COMMAND "${CMAKE_SOURCE_DIR}/tests/standalone/run.sh" "${CMAKE_BINARY_DIR}" "oVlo Pro")
 set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
 
-# Opening and closing the editor, then unloading the plug-in, as the LV2 description writer does
-# at every build: the web view's libraries must stay loaded while their threads run.
+# Creating the editor, then unloading the plug-in, as the LV2 description writer does at every
+# build: nothing the editor started may outlive the plug-in's code.
 add_test(NAME editor.unload
     COMMAND sh -c "for run in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do \"$0\" \"$1\" > /dev/null || exit 1; done"
             "${CMAKE_BINARY_DIR}/juce_lv2_helper" "$<TARGET_FILE:OvloPro_LV2>")

@@ -5,12 +5,14 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config ccache git
     juce-modules-source
+    libgtk-3-dev libwebkit2gtk-4.0-dev libx11-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lilv-utils
     libboost-dev
     chromium xvfb imagemagick xdotool curl
     tzdata
+    libgtk2.0-0
 )
 # The browser tests need Node.js with npm; any Node.js from 18 on will do.
 command -v npm > /dev/null || packages+=(nodejs npm)

@@ -2,41 +2,63 @@
 
 #include "crash/CrashReporter.h"
 #include "editor/NativeFunctions.h"
+#include "editor/WebViewProcess.h"
 #include "processor/PluginProcessor.h"
-
-#include <dlfcn.h>
 
 namespace Ovlo
 {
-namespace
+/** The helper's window inside the editor; tells the helper when it gets the keyboard focus. */
+class SinglePageBrowser::EmbeddedWindow : public juce::XEmbedComponent
 {
-/** JUCE's web view loads GTK and WebKit2GTK by these names and unloads them when JUCE shuts down
-    in the process, while threads those libraries started are still running in them: the host
-    then crashes after the plug-in closes. Loading them once more, never to be unloaded, keeps
-    their code in place for the life of the process. */
-juce::WebBrowserComponent::Options keepWebViewLibrariesLoaded()
-{
-    [[maybe_unused]] static const auto loaded = []
+public:
+    EmbeddedWindow (unsigned long windowId, std::function<void()> focusCallback)
+        : juce::XEmbedComponent (windowId, true, false)
+        , onFocus (std::move (focusCallback))
     {
-        for (const auto* name : { "libgtk-3.so", "libwebkit2gtk-4.0.so" })
-            dlopen (name, RTLD_LAZY | RTLD_NODELETE);
+    }
 
-        return true;
-    }();
+    void focusGained (FocusChangeType cause) override
+    {
+        juce::XEmbedComponent::focusGained (cause);
+        onFocus();
+    }
 
-    return {};
-}
-} // namespace
+private:
+    std::function<void()> onFocus;
+};
 
-SinglePageBrowser::SinglePageBrowser (const juce::WebBrowserComponent::Options& options)
-    : juce::WebBrowserComponent (options)
+//==============================================================================
+SinglePageBrowser::SinglePageBrowser (const juce::String& root)
+    : resourceProviderRoot (root)
 {
+    setOpaque (true);
+
+    if (root.isEmpty())
+        state = State::failed;
+    else
+        startTimer (50); // until the component is on screen
 }
 
-bool SinglePageBrowser::pageAboutToLoad (const juce::String& newURL)
+SinglePageBrowser::~SinglePageBrowser()
 {
-    return newURL == localDevServerAddress ||
-           (resourceProviderRoot.isNotEmpty() && newURL == resourceProviderRoot);
+    // The window goes back to the helper before the helper is told to quit.
+    embedded.reset();
+    process.reset();
+}
+
+juce::StringArray SinglePageBrowser::getAllowedAddresses() const
+{
+    juce::StringArray addresses {localDevServerAddress};
+
+    if (resourceProviderRoot.isNotEmpty())
+        addresses.add (resourceProviderRoot);
+
+    return addresses;
+}
+
+bool SinglePageBrowser::pageAboutToLoad (const juce::String& newURL) const
+{
+    return getAllowedAddresses().contains (newURL, false);
 }
 
 void SinglePageBrowser::pageFinishedLoading (const juce::String&)
@@ -45,32 +67,132 @@ void SinglePageBrowser::pageFinishedLoading (const juce::String&)
         onPageLoaded();
 }
 
+int SinglePageBrowser::getHelperProcessId() const
+{
+    return process != nullptr && !process->hasFailed() ? (int)process->getProcessId() : -1;
+}
+
+void SinglePageBrowser::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void SinglePageBrowser::resized()
+{
+    if (embedded != nullptr)
+        embedded->setBounds (getLocalBounds());
+
+    if (process != nullptr)
+        process->sendSize (getWidth(), getHeight());
+}
+
+void SinglePageBrowser::timerCallback()
+{
+    if (state == State::waitingToBeShown)
+    {
+        if (isShowing() && getPeer() != nullptr)
+            start();
+
+        return;
+    }
+
+    for (const auto& message : process->readMessages())
+    {
+        switch (message.kind)
+        {
+            case WebViewProcess::Message::Kind::window:
+                if (state == State::starting)
+                    embed ((unsigned long)message.text.getLargeIntValue());
+                break;
+
+            case WebViewProcess::Message::Kind::loaded:
+                pageFinishedLoading (message.text);
+                break;
+
+            case WebViewProcess::Message::Kind::refused:
+                break;
+
+            case WebViewProcess::Message::Kind::failed:
+                fail (state == State::showing ? "the web view stopped (" + message.text + ")"
+                                              : message.text);
+                return;
+        }
+    }
+
+    if (state == State::starting &&
+        juce::Time::getMillisecondCounter() - startTime > startTimeoutMs)
+    {
+        process->terminate();
+        fail ("the system web view (WebKitGTK) did not start within " +
+              juce::String (startTimeoutMs / 1000) + " seconds");
+    }
+}
+
+void SinglePageBrowser::start()
+{
+    WebViewProcess::Settings settings;
+    settings.address = resourceProviderRoot;
+    settings.allowedAddresses = getAllowedAddresses();
+    settings.width = getWidth();
+    settings.height = getHeight();
+    settings.background = getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+
+    startTime = juce::Time::getMillisecondCounter();
+    process = std::make_unique<WebViewProcess> (WebViewProcess::findHelper(), settings);
+    setState (State::starting);
+    startTimer (10); // the window is embedded as soon as it arrives
+}
+
+void SinglePageBrowser::embed (unsigned long windowId)
+{
+    embedded = std::make_unique<EmbeddedWindow> (windowId,
+                                                 [this]
+                                                 {
+                                                     if (process != nullptr)
+                                                         process->sendFocus();
+                                                 });
+    addAndMakeVisible (*embedded);
+    embedded->setBounds (getLocalBounds());
+    embedded->updateEmbeddedBounds();
+    setState (State::showing);
+    startTimer (50); // to hear of loaded pages and a stopped helper
+}
+
+void SinglePageBrowser::fail (const juce::String& reason)
+{
+    stopTimer();
+    embedded.reset();
+    process.reset();
+    failureReason = reason;
+    setState (State::failed);
+}
+
+void SinglePageBrowser::setState (State newState)
+{
+    state = newState;
+
+    if (onStateChanged != nullptr)
+        onStateChanged();
+}
+
 //==============================================================================
 OvloAudioProcessorEditor::OvloAudioProcessorEditor (OvloAudioProcessor& processorToEdit)
     : juce::AudioProcessorEditor (processorToEdit)
     , processor (processorToEdit)
-    , webComponent (keepWebViewLibrariesLoaded())
     , bridge (processorToEdit)
+    , webComponent (bridge.getResourceProviderRoot())
 {
-    const auto root = bridge.getResourceProviderRoot();
-    webComponent.setResourceProviderRoot (root);
     addAndMakeVisible (webComponent);
+    webComponent.onStateChanged = [this]
+    {
+        updateStatus();
+        resized();
+    };
 
-    if (!bridge.isRunning())
-        statusLabel.setText ("The page could not be served: " + bridge.getErrorMessage(),
-                             juce::dontSendNotification);
-    else if (!webComponent.isShowingWebView())
-        statusLabel.setText ("This window cannot show the page: the system web view (WebKitGTK) "
-                             "did not start here. Use \"Open in browser\" to work in your "
-                             "default browser instead.",
-                             juce::dontSendNotification);
-    else
-        webComponent.goToURL (root);
-
-    webComponent.setVisible (webComponent.isShowingWebView());
     statusLabel.setJustificationType (juce::Justification::centred);
     statusLabel.setMinimumHorizontalScale (1.0f);
     addAndMakeVisible (statusLabel);
+    updateStatus();
 
     openInBrowserButton.setEnabled (bridge.isRunning());
     openInBrowserButton.onClick = [this] { openInBrowser(); };
@@ -99,10 +221,27 @@ void OvloAudioProcessorEditor::resized()
     auto strip = area.removeFromBottom (stripHeight);
     openInBrowserButton.setBounds (strip.removeFromRight (140).reduced (3));
 
+    const auto failed = webComponent.getState() == SinglePageBrowser::State::failed;
+    webComponent.setVisible (!failed);
     webComponent.setBounds (area);
-    statusLabel.setBounds (webComponent.isVisible() ? strip : area.reduced (20));
+    statusLabel.setBounds (failed ? area.reduced (20) : strip);
 
     processor.setEditorSize (getWidth(), getHeight());
+}
+
+void OvloAudioProcessorEditor::updateStatus()
+{
+    juce::String text;
+
+    if (!bridge.isRunning())
+        text = "The page could not be served: " + bridge.getErrorMessage();
+    else if (webComponent.getState() == SinglePageBrowser::State::failed)
+        text = "This window cannot show the page: " + webComponent.getFailureReason() +
+               ". Use \"Open in browser\" to work in your default browser instead.";
+    else if (!webComponent.isShowingWebView())
+        text = "Starting the web view...";
+
+    statusLabel.setText (text, juce::dontSendNotification);
 }
 
 int OvloAudioProcessorEditor::getControlParameterIndex (juce::Component&)

@@ -6,44 +6,88 @@
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <functional>
+#include <memory>
 
 namespace Ovlo
 {
 class OvloAudioProcessor;
 
-/** A web view that stays on one page: it may navigate only to the page's root and to the
-    development server, both compared as whole strings. Links inside the page cannot replace
-    it; the page opens outside addresses through "openUrlInBrowser". */
-class SinglePageBrowser : public juce::WebBrowserComponent
+class WebViewProcess;
+
+/** The page in a web view that stays on it. The web view runs in a helper program of its own
+    (WebViewProcess), started once the component is on screen, and its window is embedded here;
+    the host process never loads GTK or WebKit. The helper may navigate only to the page's root
+    and to the development server, both compared as whole strings: links inside the page cannot
+    replace it, and the page opens outside addresses through "openUrlInBrowser".
+
+    When the helper cannot be found, does not answer within startTimeoutMs, fails or stops, the
+    component gives up, says why, and calls onStateChanged. */
+class SinglePageBrowser : public juce::Component, private juce::Timer
 {
 public:
-    explicit SinglePageBrowser (const juce::WebBrowserComponent::Options& options);
+    enum class State
+    {
+        waitingToBeShown, ///< not on screen yet: the helper is started when it is
+        starting,         ///< the helper runs; its window has not arrived yet
+        showing,          ///< the helper's window is embedded
+        failed            ///< the page cannot be shown here; getFailureReason() says why
+    };
 
-    /** The root the page is served from; until it is set only the development server is
-        allowed. */
-    void setResourceProviderRoot (const juce::String& root) { resourceProviderRoot = root; }
+    /** `root` is the page's address; with an empty one only the development server is
+        allowed and nothing is shown. */
+    explicit SinglePageBrowser (const juce::String& root);
+    ~SinglePageBrowser() override;
+
     [[nodiscard]] const juce::String& getResourceProviderRoot() const noexcept
     {
         return resourceProviderRoot;
     }
 
-    /** True when the system web view started: its libraries were found and its process
-        showed a window. */
-    [[nodiscard]] bool isShowingWebView() const { return getNumChildComponents() > 0; }
+    /** The addresses the web view may show: the development server and the root. */
+    [[nodiscard]] juce::StringArray getAllowedAddresses() const;
+    [[nodiscard]] bool pageAboutToLoad (const juce::String& newURL) const;
+    void pageFinishedLoading (const juce::String& url);
 
-    bool pageAboutToLoad (const juce::String& newURL) override;
-    void pageFinishedLoading (const juce::String& url) override;
+    [[nodiscard]] State getState() const noexcept { return state; }
+    [[nodiscard]] bool isShowingWebView() const noexcept { return state == State::showing; }
+    [[nodiscard]] juce::String getFailureReason() const { return failureReason; }
+
+    /** The helper's process id while it runs, else -1. */
+    [[nodiscard]] int getHelperProcessId() const;
 
     /** Called when a page has finished loading, when set. */
     std::function<void()> onPageLoaded;
+    /** Called when the state changes, when set. */
+    std::function<void()> onStateChanged;
+
+    /** How long the helper may take to hand over its window. */
+    static constexpr int startTimeoutMs = 5000;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
 
 private:
+    class EmbeddedWindow;
+
+    void timerCallback() override;
+    void start();
+    void embed (unsigned long windowId);
+    void fail (const juce::String& reason);
+    void setState (State newState);
+
     juce::String resourceProviderRoot;
+    State state = State::waitingToBeShown;
+    juce::String failureReason;
+    juce::uint32 startTime = 0;
+    std::unique_ptr<WebViewProcess> process;
+    std::unique_ptr<EmbeddedWindow> embedded;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SinglePageBrowser)
 };
 
 /** The plug-in window: the page in a web view, and below it a small strip with a button that
     opens the same page in the user's default browser (for hosts that cannot show the web
-    view). When the web view cannot start, the strip explains why.
+    view). When the web view cannot start, the window explains why.
 
     The window keeps its size in the processor (500 x 300 to 4096 x 4096); a 33 ms timer sends
     the event feed to the page. */
@@ -65,6 +109,9 @@ public:
     /** True when the page is shown inside the window. */
     [[nodiscard]] bool isShowingWebView() const { return webComponent.isShowingWebView(); }
 
+    /** The web view inside the window. */
+    [[nodiscard]] const SinglePageBrowser& getWebView() const noexcept { return webComponent; }
+
     /** The explanation shown when the page cannot be shown in the window (empty otherwise). */
     [[nodiscard]] juce::String getStatusText() const { return statusLabel.getText(); }
 
@@ -74,13 +121,12 @@ public:
 private:
     void timerCallback() override;
     void openInBrowser();
+    void updateStatus();
 
     OvloAudioProcessor& processor;
 
-    // The web view forks a process of its own; it is made before the bridge so that the child
-    // does not inherit the bridge's sockets.
-    SinglePageBrowser webComponent;
     EditorBridge bridge;
+    SinglePageBrowser webComponent;
 
     juce::Label statusLabel;
     juce::TextButton openInBrowserButton {"Open in browser"};

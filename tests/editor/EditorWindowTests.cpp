@@ -84,7 +84,8 @@ TEST (EditorWindow, OffersThePageInTheBrowserWhateverTheWebViewDoes)
     EXPECT_EQ (editor->getControlParameterIndex (*editor), -1);
     EXPECT_TRUE (editor->getPageAddress().startsWith ("http://127.0.0.1:"));
 
-    // Without a display (or without WebKitGTK) the window explains itself instead.
+    // Not on screen the web view waits to be shown, and the strip says so.
+    EXPECT_FALSE (editor->isShowingWebView());
     EXPECT_EQ (editor->getStatusText().isEmpty(), editor->isShowingWebView());
 
     juce::TextButton* openButton = nullptr;
@@ -105,13 +106,16 @@ TEST (EditorWindow, OffersThePageInTheBrowserWhateverTheWebViewDoes)
 
 TEST (EditorWindow, TheWebViewStaysOnItsPage)
 {
-    SinglePageBrowser browser {juce::WebBrowserComponent::Options {}};
     const juce::String root = "http://127.0.0.1:5555/0123456789abcdef0123456789abcdef/";
 
-    EXPECT_TRUE (browser.pageAboutToLoad ("http://127.0.0.1:4200/"));
-    EXPECT_FALSE (browser.pageAboutToLoad (root)) << "no root is allowed before it is set";
+    const SinglePageBrowser withoutPage {""};
+    EXPECT_TRUE (withoutPage.pageAboutToLoad ("http://127.0.0.1:4200/"));
+    EXPECT_FALSE (withoutPage.pageAboutToLoad (root));
+    EXPECT_EQ (withoutPage.getState(), SinglePageBrowser::State::failed) << "nothing to show";
 
-    browser.setResourceProviderRoot (root);
+    SinglePageBrowser browser {root};
+    EXPECT_EQ (browser.getAllowedAddresses(), (juce::StringArray {"http://127.0.0.1:4200/", root}))
+        << "what the web view helper is told it may show";
 
     const std::pair<juce::String, bool> cases[] {
         {root, true},
@@ -131,6 +135,10 @@ TEST (EditorWindow, TheWebViewStaysOnItsPage)
     browser.onPageLoaded = [&loaded] { ++loaded; };
     browser.pageFinishedLoading (root);
     EXPECT_EQ (loaded, 1);
+
+    // Not on screen: no helper is started for it.
+    EXPECT_EQ (browser.getState(), SinglePageBrowser::State::waitingToBeShown);
+    EXPECT_EQ (browser.getHelperProcessId(), -1);
 }
 
 } // namespace

@@ -3,11 +3,14 @@
 #include <lv2/atom/forge.h>
 #include <lv2/atom/util.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <cstring>
+#include <dlfcn.h>
 #include <stdexcept>
 
 namespace Ovlo::test
@@ -27,18 +30,40 @@ struct Lv2Host::Urids
     std::vector<LV2_Options_Option> options;
 };
 
+struct Lv2Host::Ui
+{
+    void* library = nullptr;
+    const LV2UI_Descriptor* descriptor = nullptr;
+    LV2UI_Handle handle = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2UI_Resize resize {};
+    std::function<void (int, int)> onResize;
+    std::vector<LV2_Feature> featureStorage;
+    std::vector<const LV2_Feature*> features;
+
+    ~Ui()
+    {
+        if (handle != nullptr)
+            descriptor->cleanup (handle);
+        if (library != nullptr)
+            dlclose (library);
+    }
+};
+
 unsigned int Lv2Host::map (const char* uri)
 {
+    const std::scoped_lock lock (mapLock);
     const auto found = uridsByUri.find (uri);
     if (found != uridsByUri.end())
         return found->second;
     urisById.emplace_back (uri);
-    return uridsByUri[uri] = (unsigned int) urisById.size();
+    return uridsByUri[uri] = (unsigned int)urisById.size();
 }
 
 Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
                   double sampleRate, int maxBlockSize)
-    : urids (std::make_unique<Urids>()), maxBlock (maxBlockSize)
+    : urids (std::make_unique<Urids>())
+    , maxBlock (maxBlockSize)
 {
     world = lilv_world_new();
     auto* bundleUri = lilv_new_file_uri (world, nullptr, (bundleDirectory + "/").c_str());
@@ -65,25 +90,25 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
     urids->maxBlockLength = maxBlockSize;
     urids->minBlockLength = 1;
-    urids->sequenceSize = (int32_t) atomBufferBytes;
-    urids->nominalSampleRate = (float) sampleRate;
+    urids->sequenceSize = (int32_t)atomBufferBytes;
+    urids->nominalSampleRate = (float)sampleRate;
     const auto intType = map (LV2_ATOM__Int);
     const auto floatType = map (LV2_ATOM__Float);
     urids->options = {
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
-          &urids->maxBlockLength },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
-          &urids->minBlockLength },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
-          &urids->sequenceSize },
-        { LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"),
-          sizeof (float), floatType, &urids->nominalSampleRate },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
+         &urids->maxBlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
+         &urids->minBlockLength},
+        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
+         &urids->sequenceSize},
+        {LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"), sizeof (float),
+         floatType, &urids->nominalSampleRate},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
 
     const auto addFeature = [this] (const char* uri, void* data)
     {
-        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature { uri, data }));
+        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature {uri, data}));
         features.push_back (featureStorage.back().get());
     };
     addFeature (LV2_URID__map, &urids->mapFeature);
@@ -121,7 +146,8 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
         {
             LilvNode* defaultValue = nullptr;
             lilv_port_get_range (plugin, port, &defaultValue, nullptr, nullptr);
-            controlValues[index] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
+            controlValues[index] =
+                defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
             lilv_node_free (defaultValue);
             controlPortsBySymbol[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = index;
             lilv_instance_connect_port (instance, index, &controlValues[index]);
@@ -134,7 +160,7 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
     // Audio ports a test does not feed still need memory.
     for (size_t i = 0; i < audioInputs.size() + audioOutputs.size(); ++i)
-        scratchAudio.emplace_back ((size_t) maxBlockSize, 0.0f);
+        scratchAudio.emplace_back ((size_t)maxBlockSize, 0.0f);
 
     resetSequences();
     lilv_instance_activate (instance);
@@ -142,6 +168,8 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
 Lv2Host::~Lv2Host()
 {
+    ui.reset();
+
     if (instance != nullptr)
     {
         lilv_instance_deactivate (instance);
@@ -162,7 +190,7 @@ int Lv2Host::getNumWritableParameters() const
 {
     auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
     auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
-    const auto count = nodes != nullptr ? (int) lilv_nodes_size (nodes) : 0;
+    const auto count = nodes != nullptr ? (int)lilv_nodes_size (nodes) : 0;
     lilv_nodes_free (nodes);
     lilv_node_free (writable);
     return count;
@@ -175,7 +203,7 @@ void Lv2Host::resetSequences()
     size_t atomIndex = 0;
     for (const auto port : atomInputs)
     {
-        (void) port;
+        (void)port;
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
         sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
         sequence->atom.type = sequenceType;
@@ -184,9 +212,9 @@ void Lv2Host::resetSequences()
     }
     for (const auto port : atomOutputs)
     {
-        (void) port;
+        (void)port;
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
-        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+        sequence->atom.size = (uint32_t)(atomBufferBytes - sizeof (LV2_Atom));
         sequence->atom.type = chunkType;
     }
 }
@@ -245,8 +273,116 @@ void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSam
                                         : scratchAudio[audioInputs.size() + i].data());
 
     writePendingParameters();
-    lilv_instance_run (instance, (uint32_t) numSamples);
+    lilv_instance_run (instance, (uint32_t)numSamples);
     resetSequences();
+}
+
+bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)> onResize)
+{
+    closeUi();
+
+    if (instance == nullptr)
+        return false;
+
+    auto* x11Class = lilv_new_uri (world, LV2_UI__X11UI);
+    auto* uis = lilv_plugin_get_uis (plugin);
+    const LilvUI* found = nullptr;
+
+    LILV_FOREACH (uis, i, uis)
+    if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
+        found = lilv_uis_get (uis, i);
+
+    lilv_node_free (x11Class);
+
+    if (found == nullptr)
+    {
+        lilv_uis_free (uis);
+        return false;
+    }
+
+    auto opened = std::make_unique<Ui>();
+    char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (found)), nullptr);
+    char* bundle = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_bundle_uri (found)), nullptr);
+    const std::string uiUri = lilv_node_as_uri (lilv_ui_get_uri (found));
+    lilv_uis_free (uis);
+
+    opened->library = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+    auto* descriptorFunction = opened->library != nullptr
+                                   ? reinterpret_cast<LV2UI_DescriptorFunction> (
+                                         dlsym (opened->library, "lv2ui_descriptor"))
+                                   : nullptr;
+
+    for (uint32_t index = 0; descriptorFunction != nullptr; ++index)
+    {
+        const auto* candidate = descriptorFunction (index);
+
+        if (candidate == nullptr || uiUri == candidate->URI)
+        {
+            opened->descriptor = candidate;
+            break;
+        }
+    }
+
+    if (opened->descriptor == nullptr)
+    {
+        lilv_free (binary);
+        lilv_free (bundle);
+        return false;
+    }
+
+    opened->onResize = std::move (onResize);
+    opened->resize.handle = opened.get();
+    opened->resize.ui_resize = [] (LV2UI_Feature_Handle handle, int width, int height)
+    {
+        auto& self = *static_cast<Ui*> (handle);
+        if (self.onResize != nullptr)
+            self.onResize (width, height);
+        return 0;
+    };
+
+    opened->featureStorage = {
+        {LV2_URID__map, &urids->mapFeature},
+        {LV2_URID__unmap, &urids->unmapFeature},
+        {LV2_OPTIONS__options, urids->options.data()},
+        {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance)},
+        {LV2_UI__parent, reinterpret_cast<void*> (static_cast<uintptr_t> (parentWindow))},
+        {LV2_UI__resize, &opened->resize},
+        {LV2_UI__idleInterface, nullptr},
+    };
+
+    for (auto& feature : opened->featureStorage)
+        opened->features.push_back (&feature);
+
+    opened->features.push_back (nullptr);
+
+    LV2UI_Widget widget = nullptr;
+    opened->handle = opened->descriptor->instantiate (
+        opened->descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
+        [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget,
+        opened->features.data());
+    lilv_free (binary);
+    lilv_free (bundle);
+
+    if (opened->handle == nullptr)
+        return false;
+
+    if (opened->descriptor->extension_data != nullptr)
+        opened->idle = static_cast<const LV2UI_Idle_Interface*> (
+            opened->descriptor->extension_data (LV2_UI__idleInterface));
+
+    ui = std::move (opened);
+    return true;
+}
+
+void Lv2Host::idleUi()
+{
+    if (ui != nullptr && ui->idle != nullptr)
+        ui->idle->idle (ui->handle);
+}
+
+void Lv2Host::closeUi()
+{
+    ui.reset();
 }
 
 } // namespace Ovlo::test

@@ -2,8 +2,10 @@
 
 #include <lilv/lilv.h>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,8 +25,8 @@ public:
 
     [[nodiscard]] bool isLoaded() const noexcept { return instance != nullptr; }
     [[nodiscard]] std::string getName() const;
-    [[nodiscard]] int getNumAudioInputs() const noexcept { return (int) audioInputs.size(); }
-    [[nodiscard]] int getNumAudioOutputs() const noexcept { return (int) audioOutputs.size(); }
+    [[nodiscard]] int getNumAudioInputs() const noexcept { return (int)audioInputs.size(); }
+    [[nodiscard]] int getNumAudioOutputs() const noexcept { return (int)audioOutputs.size(); }
 
     /** Number of distinct writable parameters the plug-in declares (patch:writable). */
     [[nodiscard]] int getNumWritableParameters() const;
@@ -37,11 +39,23 @@ public:
     void setControlPort (const std::string& symbol, float value);
 
     /** Runs one block: `inputs` and `outputs` hold one pointer per audio port (the first
-        getNumAudioInputs() / getNumAudioOutputs() ports, in port order). */
+        getNumAudioInputs() / getNumAudioOutputs() ports, in port order). May run on another
+        thread than the UI calls. */
     void run (const float* const* inputs, float* const* outputs, int numSamples);
+
+    /** Opens the plug-in's X11 UI inside `parentWindow` as hosts do: instance access,
+        ui:parent, ui:resize (which calls `onResize`) and the idle interface. False when the
+        plug-in has no such UI or it does not open. */
+    bool openUi (unsigned long parentWindow, std::function<void (int, int)> onResize);
+
+    /** Lets the open UI handle its events; hosts call this about 30 to 60 times a second. */
+    void idleUi();
+
+    void closeUi();
 
 private:
     struct Urids;
+    struct Ui;
     unsigned int map (const char* uri);
     void resetSequences();
     void writePendingParameters();
@@ -50,6 +64,7 @@ private:
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
 
+    std::mutex mapLock; // the UI maps URIs while the audio thread runs
     std::map<std::string, unsigned int> uridsByUri;
     std::vector<std::string> urisById;
     std::unique_ptr<Urids> urids;
@@ -63,6 +78,7 @@ private:
     std::vector<std::vector<float>> scratchAudio;
     std::vector<std::pair<unsigned int, float>> pendingParameters;
     int maxBlock = 0;
+    std::unique_ptr<Ui> ui;
 };
 
 } // namespace Ovlo::test

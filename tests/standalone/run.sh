@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The standalone app as a user sees it, on a virtual X display (Debian's xvfb, imagemagick and
 # xdotool): the window shows the page in its web view, a screenshot is kept as a test artefact,
-# the web view's libraries come from the app's own forwarding libraries, and "Open in browser"
-# hands the page's address to the default browser (here a stand-in xdg-open that records it).
+# the app itself loads neither GTK nor WebKit (its web view helper does), "Open in browser" hands
+# the page's address to the default browser (here a stand-in xdg-open that records it), and
+# when the app ends no process of it is left: every process it starts carries a marker in its
+# environment, and none may be found a second after the app has gone.
 #
 #   tests/standalone/run.sh <build dir> [product]     (product: "oVlo Pro" by default)
 set -euo pipefail
@@ -26,12 +28,28 @@ fi
 
 work="$(mktemp -d)"
 app_pid=""
+marker="OVLO_TEST_MARKER=standalone-$$-$RANDOM"
+
+# Processes (not this script's) whose environment holds the marker, as "pid name".
+marked_processes() {
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid="${environ#/proc/}"
+        pid="${pid%/environ}"
+        [[ "$pid" == "$$" || "$pid" == "$BASHPID" ]] && continue
+        if { tr '\0' '\n' < "$environ"; } 2> /dev/null | grep -x "$marker" > /dev/null; then
+            echo "$pid $(cat "/proc/$pid/comm" 2> /dev/null)"
+        fi
+    done
+}
+
 cleanup() {
     local status=$?
     if [[ -n "$app_pid" ]]; then
         kill "$app_pid" 2> /dev/null || true
         wait "$app_pid" 2> /dev/null || true
     fi
+    marked_processes | while read -r pid _; do kill -9 "$pid" 2> /dev/null || true; done
     rm -rf "$work"
     exit "$status"
 }
@@ -52,8 +70,7 @@ printf '%s\n' "\$1" >> "$work/opened.txt"
 SCRIPT
 chmod +x "$work/bin/xdg-open"
 
-# LD_DEBUG shows which file each library name resolved to.
-HOME="$work/home" PATH="$work/bin:$PATH" LD_DEBUG=libs "$app" > "$work/app.log" 2>&1 &
+env "$marker" HOME="$work/home" PATH="$work/bin:$PATH" "$app" > "$work/app.log" 2>&1 &
 app_pid=$!
 
 fraction_of_page_colour() {
@@ -78,12 +95,11 @@ colours=$(convert "$screenshot" -format "%k" info:)
 ((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 
-appDir="$(dirname "$app")"
-for library in libgtk-3.so libwebkit2gtk-4.0.so; do
-    grep -q "calling init: $appDir/$library\$" "$work/app.log" \
-        || fail "$library did not come from the app's own forwarding library"
-done
-echo "ok - the web view found GTK and WebKit2GTK through the app's forwarding libraries"
+toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app_pid/maps" | sort -u || true)
+[[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
+running=$(marked_processes)
+grep -q " ovlo-webview$" <<< "$running" || fail "no web view helper runs for the app ($running)"
+echo "ok - the page comes from the web view helper; the app loads neither GTK nor WebKit"
 
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -98,4 +114,12 @@ address=$(head -1 "$work/opened.txt")
 [[ "$address" =~ ^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{32}/$ ]] || fail "it opened '$address'"
 curl -sf "$address" | grep -q 'src="app.js"' || fail "$address does not serve the page"
 echo "ok - \"Open in browser\" opened $address, which serves the same page"
-echo "3 passed, 0 failed"
+
+kill "$app_pid"
+wait "$app_pid" 2> /dev/null || true
+app_pid=""
+sleep 1
+left=$(marked_processes)
+[[ -z "$left" ]] || fail "left behind after the app ended: $left"
+echo "ok - no process of the app is left a second after it ended"
+echo "4 passed, 0 failed"

@@ -1,0 +1,633 @@
+// The editor's web view in real hosts, on a virtual display of the test's own (Xvfb): the built
+// VST3 bundles through JUCE's hosting and the built LV2 bundles with their X11 UI through lilv,
+// both driven by ovlo-editor-host (tests/hosts/editor-host). Every host runs with a marker in
+// its environment, which the web view helper and WebKit's processes inherit, so that the tests
+// find every process a host left behind, and kill them when a test fails.
+
+#include "editor/WebViewProcess.h"
+#include "editor/web/WebBridge.h"
+
+#include <gtest/gtest.h>
+#include <juce_events/juce_events.h>
+
+#include <X11/Xlib.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace juce
+{
+// JUCE's own message loop step, which its headers do not declare.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+struct Product
+{
+    const char* vst3Binary;
+    const char* lv2Bundle;
+    const char* lv2Uri;
+};
+
+const Product pro {OVLO_PRO_VST3_BINARY, OVLO_PRO_LV2_BUNDLE,
+                   "https://ovlo.audio/plugins/ovlo-pro"};
+
+juce::File vst3Bundle (const char* binary)
+{
+    return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory();
+}
+
+juce::File artefact (const juce::String& name)
+{
+    return juce::File (OVLO_TEST_ARTEFACTS).getChildFile (name);
+}
+
+/** Starts a program with extra environment entries; its standard output comes back through a
+    pipe. */
+pid_t spawn (const std::vector<std::string>& arguments,
+             const std::vector<std::string>& extraEnvironment, int* outputPipe)
+{
+    std::vector<std::string> environment (extraEnvironment);
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back (*entry);
+
+    std::vector<char*> argv, envp;
+
+    for (const auto& argument : arguments)
+        argv.push_back (const_cast<char*> (argument.c_str()));
+
+    for (const auto& entry : environment)
+        envp.push_back (const_cast<char*> (entry.c_str()));
+
+    argv.push_back (nullptr);
+    envp.push_back (nullptr);
+
+    int ends[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+
+    if (outputPipe != nullptr)
+    {
+        EXPECT_EQ (pipe2 (ends, O_CLOEXEC), 0);
+        posix_spawn_file_actions_adddup2 (&actions, ends[1], STDOUT_FILENO);
+    }
+
+    posix_spawn_file_actions_addclosefrom_np (&actions, 3);
+
+    pid_t pid = -1;
+    const auto result = posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy (&actions);
+
+    if (outputPipe != nullptr)
+    {
+        close (ends[1]);
+        *outputPipe = ends[0];
+    }
+
+    return result == 0 ? pid : -1;
+}
+
+/** An Xvfb server of this test process, on a display number that it picks itself. */
+class VirtualDisplay
+{
+public:
+    static const std::string& getName()
+    {
+        static VirtualDisplay display;
+        return display.name;
+    }
+
+private:
+    VirtualDisplay()
+    {
+        int numberPipe = -1;
+        pid =
+            spawn ({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
+                   {}, &numberPipe);
+
+        if (pid <= 0)
+            throw std::runtime_error ("Xvfb did not start (scripts/setup.sh installs xvfb)");
+
+        std::string number;
+        pollfd poller {numberPipe, POLLIN, 0};
+
+        while (number.find ('\n') == std::string::npos && poll (&poller, 1, 20000) > 0)
+        {
+            char buffer[16];
+            const auto received = read (numberPipe, buffer, sizeof (buffer));
+
+            if (received <= 0)
+                break;
+
+            number.append (buffer, (size_t)received);
+        }
+
+        close (numberPipe);
+
+        if (number.find ('\n') == std::string::npos)
+            throw std::runtime_error ("Xvfb gave no display number");
+
+        name = ":" + number.substr (0, number.find ('\n'));
+    }
+
+    ~VirtualDisplay()
+    {
+        kill (pid, SIGTERM);
+        waitpid (pid, nullptr, 0);
+    }
+
+    pid_t pid = -1;
+    std::string name;
+};
+
+struct ProcessInfo
+{
+    pid_t pid;
+    std::string name;
+    char state;
+};
+
+/** Every process but this one whose environment holds `marker`. */
+std::vector<ProcessInfo> processesWithMarker (const std::string& marker)
+{
+    std::vector<ProcessInfo> found;
+    const auto entry = "OVLO_TEST_MARKER=" + marker;
+
+    for (const auto& folder :
+         juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = folder.getFileName().getIntValue();
+
+        if (pid <= 0 || pid == getpid())
+            continue;
+
+        const auto read = [&folder] (const char* name)
+        {
+            std::ifstream stream (folder.getChildFile (name).getFullPathName().toStdString(),
+                                  std::ios::binary);
+            return std::string (std::istreambuf_iterator<char> (stream), {});
+        };
+
+        const auto text = read ("environ");
+        const juce::String stat (read ("stat"));
+        const auto state = stat.fromLastOccurrenceOf (")", false, false).trim();
+
+        // A zombie has no environment left to read, so a process that ended is never counted.
+        const auto entries = std::string (1, '\0') + text + std::string (1, '\0');
+
+        if (entries.find (std::string (1, '\0') + entry + std::string (1, '\0')) !=
+            std::string::npos)
+            found.push_back ({pid,
+                              stat.fromFirstOccurrenceOf ("(", false, false)
+                                  .upToLastOccurrenceOf (")", false, false)
+                                  .toStdString(),
+                              state.isEmpty() ? '?' : (char)state[0]});
+    }
+
+    return found;
+}
+
+std::string describe (const std::vector<ProcessInfo>& processes)
+{
+    std::string text;
+
+    for (const auto& process : processes)
+        text += std::to_string (process.pid) + " " + process.name + " (" + process.state + ") ";
+
+    return text;
+}
+
+/** One run of ovlo-editor-host with a marker of its own. Whatever happens, the host and every
+    process carrying its marker are gone when this object is. */
+class EditorHostRun
+{
+public:
+    explicit EditorHostRun (std::vector<std::string> options)
+        : marker (juce::Uuid().toString().toStdString())
+    {
+        std::vector<std::string> arguments {OVLO_EDITOR_HOST};
+        arguments.insert (arguments.end(), options.begin(), options.end());
+        pid =
+            spawn (arguments,
+                   {"DISPLAY=" + VirtualDisplay::getName(), "OVLO_TEST_MARKER=" + marker}, &output);
+    }
+
+    ~EditorHostRun()
+    {
+        if (pid > 0)
+            killHost();
+
+        for (const auto& process : processesWithMarker (marker))
+            kill (process.pid, SIGKILL);
+
+        close (output);
+    }
+
+    /** Reads the host's report until `name` appears or the host ends; false after `timeoutMs`. */
+    bool waitFor (const std::string& name, int timeoutMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+        while (values.count (name) == 0)
+        {
+            const auto now = juce::Time::getMillisecondCounter();
+
+            if (now >= deadline || ended)
+                return values.count (name) > 0;
+
+            pollfd poller {output, POLLIN, 0};
+
+            if (poll (&poller, 1, (int)(deadline - now)) <= 0)
+                continue;
+
+            char buffer[1024];
+            const auto received = read (output, buffer, sizeof (buffer));
+
+            if (received <= 0)
+            {
+                ended = true;
+                continue;
+            }
+
+            pending.append (buffer, (size_t)received);
+
+            for (auto end = pending.find ('\n'); end != std::string::npos;
+                 end = pending.find ('\n'))
+            {
+                const auto line = pending.substr (0, end);
+                pending.erase (0, end + 1);
+                log += line + "\n";
+                const auto space = line.find (' ');
+                values[line.substr (0, space)] =
+                    space == std::string::npos ? "" : line.substr (space + 1);
+            }
+        }
+
+        return true;
+    }
+
+    /** Waits for the host to end by itself; its exit status, or -1 when it had to be killed. */
+    int waitForExit (int timeoutMs)
+    {
+        waitFor ("done", timeoutMs);
+        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+
+        for (;;)
+        {
+            int status = 0;
+
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+            }
+
+            if (juce::Time::getMillisecondCounter() > deadline)
+            {
+                killHost();
+                return -1;
+            }
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    void killHost()
+    {
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+    }
+
+    int value (const std::string& name) const
+    {
+        const auto found = values.find (name);
+        return found != values.end() ? std::stoi (found->second) : -1;
+    }
+
+    const std::string marker;
+    std::map<std::string, std::string> values;
+    std::string log;
+
+private:
+    pid_t pid = -1;
+    int output = -1;
+    bool ended = false;
+    std::string pending;
+};
+
+std::vector<std::string> hostOptions (const std::string& format, const Product& product)
+{
+    if (format == "vst3")
+        return {"--format", "vst3", "--plugin",
+                vst3Bundle (product.vst3Binary).getFullPathName().toStdString()};
+
+    return {"--format", "lv2", "--plugin", product.lv2Bundle, "--uri", product.lv2Uri};
+}
+
+std::vector<std::string> operator+ (std::vector<std::string> left,
+                                    const std::vector<std::string>& right)
+{
+    left.insert (left.end(), right.begin(), right.end());
+    return left;
+}
+
+//==============================================================================
+TEST (EditorInRealHosts, OpensAndClosesFiftyTimesWhileAudioRuns)
+{
+    for (const std::string format : {"vst3", "lv2"})
+    {
+        SCOPED_TRACE (format);
+        const auto screenshot = artefact ("editor-" + juce::String (format) + ".png");
+        EditorHostRun host (hostOptions (format, pro) +
+                            std::vector<std::string> {"--cycles", "50", "--screenshot",
+                                                      screenshot.getFullPathName().toStdString()});
+
+        ASSERT_EQ (host.waitForExit (480000), 0) << host.log;
+        EXPECT_EQ (host.value ("cycles"), 50);
+        EXPECT_EQ (host.value ("toolkit-libraries"), 0) << "no GTK or WebKit in the host";
+        EXPECT_EQ (host.value ("child-processes"), 0) << "every helper was collected";
+        EXPECT_GT (host.value ("audio-blocks"), 0);
+        // Hang guards only; the figures themselves are in the log.
+        EXPECT_LT (host.value ("longest-open-ms"), 1000) << host.log;
+        EXPECT_LT (host.value ("longest-close-ms"), 1000) << host.log;
+        EXPECT_TRUE (screenshot.existsAsFile());
+        std::cout << format << ":\n" << host.log;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (500));
+        EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
+    }
+}
+
+TEST (EditorInRealHosts, NoHelperOutlivesAHostKilledWithTheEditorOpen)
+{
+    for (const std::string format : {"vst3", "lv2"})
+    {
+        SCOPED_TRACE (format);
+        EditorHostRun host (hostOptions (format, pro) +
+                            std::vector<std::string> {"--cycles", "0", "--hold"});
+        ASSERT_TRUE (host.waitFor ("holding", 60000)) << host.log;
+
+        const auto whileOpen = processesWithMarker (host.marker);
+        EXPECT_TRUE (std::any_of (whileOpen.begin(), whileOpen.end(),
+                                  [] (const ProcessInfo& process)
+                                  { return process.name == "ovlo-webview"; }))
+            << describe (whileOpen);
+
+        host.killHost();
+        std::this_thread::sleep_for (std::chrono::seconds (1));
+        EXPECT_EQ (describe (processesWithMarker (host.marker)), "") << "left behind";
+    }
+}
+
+TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
+{
+    struct Case
+    {
+        const char* name;
+        const char* helperScript; // nullptr: no helper at all
+        int minMs, boundMs;
+    };
+
+    // A helper that never answers is given the editor's five seconds.
+    const Case cases[] {
+        {"missing", nullptr, 0, 2000},
+        {"exits at once", "#!/bin/sh\nexit 1\n", 0, 2000},
+        {"crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000},
+        {"never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const juce::TemporaryFile folder;
+        const auto bundle = folder.getFile().getChildFile ("oVlo Pro.vst3");
+        ASSERT_TRUE (vst3Bundle (pro.vst3Binary).copyDirectoryTo (bundle));
+        const auto helper = bundle.getChildFile ("Contents/x86_64-linux/ovlo-webview");
+        ASSERT_TRUE (helper.deleteFile());
+
+        if (c.helperScript != nullptr)
+        {
+            ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
+            ASSERT_TRUE (helper.setExecutePermission (true));
+        }
+
+        EditorHostRun host ({"--format", "vst3", "--plugin", bundle.getFullPathName().toStdString(),
+                             "--cycles", "2", "--expect", "fallback", "--screenshot",
+                             artefact (juce::String ("editor-fallback-") + c.name + ".png")
+                                 .getFullPathName()
+                                 .replaceCharacter (' ', '-')
+                                 .toStdString()});
+
+        ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
+        EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
+        EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
+        EXPECT_EQ (host.value ("toolkit-libraries"), 0);
+        EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
+        EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
+        std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
+                  << " ms at most\n";
+        folder.getFile().deleteRecursively();
+    }
+}
+
+TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)
+{
+    EditorHostRun host (hostOptions ("vst3", pro) +
+                        std::vector<std::string> {
+                            "--preload-gtk2", "--cycles", "1", "--screenshot",
+                            artefact ("editor-gtk2-host.png").getFullPathName().toStdString()});
+
+    ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
+    EXPECT_EQ (host.value ("toolkit-libraries"), 0) << "nothing but GTK 2 itself";
+    std::cout << host.log;
+}
+
+//==============================================================================
+int runHelper (const std::vector<std::string>& options)
+{
+    std::vector<std::string> arguments {OVLO_WEBVIEW_HELPER};
+    arguments.insert (arguments.end(), options.begin(), options.end());
+    const auto pid = spawn (arguments, {"DISPLAY=:9999"}, nullptr);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+}
+
+TEST (WebViewHelper, RefusesArgumentsItWasNotMadeFor)
+{
+    const auto host = std::to_string (getpid());
+    const std::string page = "http://127.0.0.1:5555/0123/";
+    const std::vector<std::vector<std::string>> cases {
+        {},
+        {"--fd", "3", "--host-pid", host},
+        {"--fd", "3", "--host-pid", host, "--url", "file:///etc/passwd"},
+        {"--fd", "3", "--host-pid", host, "--url", "javascript:alert(1)"},
+        {"--fd", "3", "--host-pid", host, "--url", "https://example.com/"},
+        {"--fd", "3", "--host-pid", host, "--url", "http://127.0.0.1:5555/a b"},
+        {"--fd", "3", "--host-pid", host, "--url",
+         "http://127.0.0.1:5555/" + std::string (3000, 'a')},
+        {"--fd", "2", "--host-pid", host, "--url", page},
+        {"--fd", "3x", "--host-pid", host, "--url", page},
+        {"--fd", "3", "--host-pid", "0", "--url", page},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--size", "0x100"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--size", "99999x100"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--size", "100x100x"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--parent", "0"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--parent", "0x40000000"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--background", "15171"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--background", "zz171f"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--unknown", "1"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--size"},
+        {"--fd", "3", "--host-pid", host, "--url", page, "--allow", "1", "--allow", "2"},
+        // Well formed, but descriptor 3 is not open in the helper.
+        {"--fd", "3", "--host-pid", host, "--url", page},
+    };
+
+    for (const auto& options : cases)
+    {
+        std::string text;
+        for (const auto& option : options)
+            text += option + " ";
+
+        EXPECT_EQ (runHelper (options), 2) << text;
+    }
+
+    // Started by another process than the one it was told: it leaves at once.
+    EXPECT_EQ (runHelper ({"--fd", "3", "--host-pid", std::to_string (getppid()), "--url", page}),
+               0);
+}
+
+/** Pumps the message loop until `condition` holds or `timeoutMs` passes. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > deadline)
+            return false;
+
+        if (!juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    return true;
+}
+
+TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
+{
+    // The bridge allows no inline script.
+    const std::map<juce::String, std::string> files {
+        {"/", "<!doctype html><html><body style='background:#15171f'>"
+              "<script src='away.js'></script></body></html>"},
+        {"/away.js", "window.addEventListener('load', () => { location.href = 'elsewhere'; });"},
+    };
+
+    Ovlo::web::WebBridge bridge (Ovlo::web::WebBrowserOptions().withResourceProvider (
+        [&files] (const juce::String& path) -> std::optional<Ovlo::web::Resource>
+        {
+            const auto found = files.find (path);
+
+            if (found == files.end())
+                return std::nullopt;
+
+            Ovlo::web::Resource resource;
+            const auto* bytes = reinterpret_cast<const std::byte*> (found->second.data());
+            resource.data.assign (bytes, bytes + found->second.size());
+            resource.mimeType = path == "/" ? "text/html" : "text/javascript";
+            return resource;
+        }));
+    ASSERT_TRUE (bridge.isRunning());
+    const auto root = bridge.getResourceProviderRoot();
+
+    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+    pid_t helperPid = -1;
+
+    {
+        Ovlo::WebViewProcess::Settings settings;
+        settings.address = root;
+        settings.width = 400;
+        settings.height = 300;
+        settings.parentWindow = parent;
+        Ovlo::WebViewProcess helper (juce::File (OVLO_WEBVIEW_HELPER), settings);
+
+        unsigned long window = 0;
+        juce::StringArray loaded, refused, failures;
+
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                for (const auto& message : helper.readMessages())
+                {
+                    using Kind = Ovlo::WebViewProcess::Message::Kind;
+
+                    if (message.kind == Kind::window)
+                        window = (unsigned long)message.text.getLargeIntValue();
+                    else if (message.kind == Kind::loaded)
+                        loaded.add (message.text);
+                    else if (message.kind == Kind::refused)
+                        refused.add (message.text);
+                    else
+                        failures.add (message.text);
+                }
+
+                return !refused.isEmpty() || !failures.isEmpty();
+            },
+            30000))
+            << "loaded: " << loaded.joinIntoString (" ")
+            << " refused: " << refused.joinIntoString (" ");
+
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString (" ");
+        EXPECT_EQ (loaded, juce::StringArray {root});
+        EXPECT_TRUE (refused.contains (root + "elsewhere")) << refused.joinIntoString (" ");
+
+        Window rootWindow = 0, windowParent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ASSERT_NE (window, 0ul);
+        ASSERT_NE (XQueryTree (display, window, &rootWindow, &windowParent, &children, &count), 0);
+        EXPECT_EQ (windowParent, parent) << "the helper's window sits in the given parent";
+
+        if (children != nullptr)
+            XFree (children);
+
+        // Size changes come over the connection in this mode.
+        helper.sendSize (320, 200);
+        XWindowAttributes attributes {};
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                XGetWindowAttributes (display, window, &attributes);
+                return attributes.width == 320 && attributes.height == 200;
+            },
+            5000))
+            << attributes.width << "x" << attributes.height;
+
+        helperPid = helper.getProcessId();
+        EXPECT_EQ (kill (helperPid, 0), 0);
+    }
+
+    EXPECT_TRUE (pumpUntil ([helperPid] { return kill (helperPid, 0) != 0; }, 2000))
+        << "the helper quits and is collected";
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+} // namespace
