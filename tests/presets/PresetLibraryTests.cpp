@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace
@@ -87,7 +88,7 @@ const std::vector<LibraryEntry> factoryLibrary {
     { "Guitars--wah-sweep.json", "Wah Sweep", "Guitars", 2, 9 },
     { "Instruments--brass-bite.json", "Brass Bite", "Instruments", 4, 5 },
     { "Instruments--electric-keys.json", "Electric Keys", "Instruments", 4, 5 },
-    { "Instruments--filter-sweep.json", "Filter Sweep", "Instruments", 4, 7 },
+    { "Instruments--filter-sweep.json", "Filter Sweep Keys", "Instruments", 4, 7 },
     { "Instruments--organ-growl.json", "Organ Growl", "Instruments", 5, 5 },
     { "Instruments--pad-warmth.json", "Pad Warmth", "Instruments", 4, 5 },
     { "Instruments--piano-presence.json", "Piano Presence", "Instruments", 5, 5 },
@@ -121,7 +122,7 @@ const std::vector<LibraryEntry> factoryLibrary {
     { "Strings--solo-violin.json", "Solo Violin", "Strings", 5, 5 },
     { "Synths--lead-presence.json", "Lead Presence", "Synths", 5, 5 },
     { "Synths--pad-evolution.json", "Pad Evolution", "Synths", 5, 6 },
-    { "Synths--pluck-attack.json", "Pluck Attack", "Synths", 4, 5 },
+    { "Synths--pluck-attack.json", "Pluck Attack Synth", "Synths", 4, 5 },
     { "Synths--resonant-filter-sweep.json", "Resonant Filter Sweep", "Synths", 3, 10 },
     { "Synths--sub-bass-focus.json", "Sub Bass Focus", "Synths", 4, 5 },
     { "Synths--supersaw-sculptor.json", "Supersaw Sculptor", "Synths", 6, 5 },
@@ -214,6 +215,20 @@ TEST (PresetLibrary, SelectsTheFirstExactNameMatch)
     const auto* pluckAttack = manager.findPresetByName ("Pluck Attack");
     ASSERT_NE (pluckAttack, nullptr);
     EXPECT_EQ (pluckAttack->categoryPath, juce::StringArray ("Instruments"));
+
+    // Every factory preset can be chosen by its name: no name hides another.
+    std::set<juce::String> names;
+    for (int i = 0; i < manager.getNumPresets(); ++i)
+        EXPECT_TRUE (names.insert (manager.getPreset (i)->name).second)
+            << manager.getPreset (i)->name << " is used twice";
+
+    for (const auto* name : { "Filter Sweep Keys", "Pluck Attack Synth" })
+    {
+        const auto* renamed = manager.findPresetByName (name);
+        ASSERT_NE (renamed, nullptr) << name;
+        EXPECT_NE (renamed, filterSweep);
+        EXPECT_NE (renamed, pluckAttack);
+    }
 
     EXPECT_EQ (manager.findPresetByName ("filter sweep"), nullptr);
     EXPECT_EQ (manager.findPresetByName ("Filter Sweep "), nullptr);
