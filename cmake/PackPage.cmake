@@ -1,5 +1,7 @@
 # Packs the built page folder PAGE_DIR into the zip ARCHIVE with every file at its path inside
 # the folder, so that index.html lies at the archive's top. Run with cmake -P.
+cmake_minimum_required(VERSION 3.22)
+
 file(GLOB_RECURSE entries RELATIVE "${PAGE_DIR}" "${PAGE_DIR}/*")
 list(SORT entries)
 

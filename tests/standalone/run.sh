@@ -13,7 +13,8 @@ target="${product// /}"
 app="$build/${target/oVlo/Ovlo}_artefacts/Release/Standalone/$product"
 artefacts="$build/test-artefacts"
 screenshot="$artefacts/standalone-${product// /-}.png"
-pageColour="#15171f" # the page's background (Resources/gui/style.css)
+pageColour="#15171f" # the page's background (ui/src/styles/main.css)
+curveColour="#6fc3ff" # the EQ curve on the page's display (ui/src/display/EqDisplay.ts)
 
 for tool in xvfb-run import convert xdotool curl; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -78,6 +79,19 @@ colours=$(convert "$screenshot" -format "%k" info:)
 ((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 
+# The display drew the EQ curve: a 2-pixel line across the display in the curve's colour (the
+# controls use that colour only for their thin value marks).
+curvePixels=0
+for _ in $(seq 1 20); do
+    curvePixels=$(convert "$screenshot" -alpha off -fuzz 6% -fill black +opaque "$curveColour" \
+                      -fill white -opaque "$curveColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
+    ((curvePixels > 1000)) && break
+    sleep 0.5
+    import -window root "$screenshot"
+done
+((curvePixels > 1000)) || fail "the page's display shows no EQ curve ($curvePixels pixels of it; $screenshot)"
+echo "ok - the page drew its display with the EQ curve ($curvePixels pixels of it)"
+
 appDir="$(dirname "$app")"
 for library in libgtk-3.so libwebkit2gtk-4.0.so; do
     grep -q "calling init: $appDir/$library\$" "$work/app.log" \
@@ -96,6 +110,6 @@ done
 [[ -s "$work/opened.txt" ]] || fail "\"Open in browser\" opened nothing"
 address=$(head -1 "$work/opened.txt")
 [[ "$address" =~ ^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{32}/$ ]] || fail "it opened '$address'"
-curl -sf "$address" | grep -q 'src="app.js"' || fail "$address does not serve the page"
+curl -sf "$address" | grep -q 'src="./app.js"' || fail "$address does not serve the page"
 echo "ok - \"Open in browser\" opened $address, which serves the same page"
-echo "3 passed, 0 failed"
+echo "4 passed, 0 failed"

@@ -22,7 +22,10 @@ byId ("edition").textContent = edition;
 
 const website = byId<HTMLAnchorElement> ("website");
 website.textContent = `v${getPluginVersion()}`;
-website.href = getCompanyWebsite() || "#";
+if (getCompanyWebsite() !== "") {
+    website.href = getCompanyWebsite();
+    website.title = getCompanyWebsite();
+}
 
 //==============================================================================
 // Display
@@ -37,10 +40,10 @@ onFeedEvent ("spectrumData", (spectrum) => {
 //==============================================================================
 // Controls
 const controls = byId ("controls");
-const sliderControl = (parameter: keyof typeof sliderParameters, className = "") => {
+const sliderControl = (parameter: keyof typeof sliderParameters, className = "", headElement?: HTMLElement) => {
     const info = sliderParameters[parameter];
     return new SliderControl ({ id: parameter, label: info.label, state: slider (parameter), format: info.format,
-                                defaultValue: info.defaultValue, className });
+                                defaultValue: info.defaultValue, className, headElement });
 };
 const choiceControl = (id: "oversamplingFactor" | "highpassSlope" | "lowpassSlope" | "scaleKey" | "scaleType",
                        label: string, choices: string[], defaultIndex: number) =>
@@ -66,12 +69,16 @@ group ("EQ", sliderControl ("gainScale").root, sliderControl ("qScale").root,
        ...(isPro ? [sliderControl ("driveScale").root] : []));
 group ("Levels", sliderControl ("inputGain").root, sliderControl ("outputGain").root, sliderControl ("mix").root,
        new ToggleControl ("delta", "Delta", toggle ("delta")).root);
-group ("High-pass", new ToggleControl ("highpassEnabled", "HP", toggle ("highpassEnabled"), "filter-enable").root,
-       sliderControl ("highpassFreq", "filter").root,
-       choiceControl ("highpassSlope", "Slope", slopeChoices, 1).root);
-group ("Low-pass", new ToggleControl ("lowpassEnabled", "LP", toggle ("lowpassEnabled"), "filter-enable").root,
-       sliderControl ("lowpassFreq", "filter").root,
-       choiceControl ("lowpassSlope", "Slope", slopeChoices, 1).root);
+// Each output filter's on/off button names its frequency control.
+const filterEnable = (id: "highpassEnabled" | "lowpassEnabled", text: string, title: string) => {
+    const button = new ToggleControl (id, text, toggle (id), "filter-enable").root;
+    button.title = title;
+    return button;
+};
+group ("High-pass", sliderControl ("highpassFreq", "filter", filterEnable ("highpassEnabled", "HP", "High-pass on/off")).root,
+       choiceControl ("highpassSlope", "HP slope", slopeChoices, 1).root);
+group ("Low-pass", sliderControl ("lowpassFreq", "filter", filterEnable ("lowpassEnabled", "LP", "Low-pass on/off")).root,
+       choiceControl ("lowpassSlope", "LP slope", slopeChoices, 1).root);
 
 const scaleKey = choiceControl ("scaleKey", "Key", scaleKeyChoices, 0);
 const scaleType = choiceControl ("scaleType", "Scale", scaleTypeChoices, 0);

@@ -29,6 +29,8 @@ export interface SliderControlOptions {
     format: ValueFormat;
     defaultValue: number;
     className?: string;
+    /** Shown in place of the name, for example the filter's on/off button. */
+    headElement?: HTMLElement;
 }
 
 /** A horizontal bar with its name and an editable value. */
@@ -43,14 +45,17 @@ export class SliderControl {
     private dragging = false;
     private dragStart = { x: 0, normalised: 0 };
     private wheelGestureTimer = 0;
+    private readonly headElement: HTMLElement | undefined;
 
     constructor (options: SliderControlOptions) {
         this.state = options.state;
         this.format = options.format;
         this.defaultValue = options.defaultValue;
+        this.headElement = options.headElement;
 
         this.root = element ("div", "control slider " + (options.className ?? ""));
         this.root.id = options.id;
+        this.root.title = options.label;
         const head = element ("div", "control-head");
         const label = element ("label", "control-label", options.label);
         this.input = element ("input", "control-value");
@@ -59,7 +64,7 @@ export class SliderControl {
         this.input.spellcheck = false;
         this.input.setAttribute ("aria-label", options.label + " value");
         label.htmlFor = this.input.id;
-        head.append (label, this.input);
+        head.append (options.headElement ?? label, this.input);
 
         this.bar = element ("div", "control-bar");
         this.bar.tabIndex = 0;
@@ -93,8 +98,10 @@ export class SliderControl {
         this.bar.setAttribute ("aria-valuenow", String (value));
         this.bar.setAttribute ("aria-valuetext", this.format.format (value));
 
-        if (document.activeElement !== this.input)
+        if (document.activeElement !== this.input) {
             this.input.value = this.format.format (value);
+            this.input.style.width = `calc(${Math.max (3, this.input.value.length)}ch + 6px)`;
+        }
     }
 
     private normalisedOf (value: number): number {
@@ -156,7 +163,7 @@ export class SliderControl {
         bar.addEventListener ("lostpointercapture", endDrag);
 
         this.root.addEventListener ("dblclick", (event) => {
-            if (event.target !== this.input)
+            if (event.target !== this.input && ! (this.headElement?.contains (event.target as Node) ?? false))
                 this.setValue (this.defaultValue);
         });
 

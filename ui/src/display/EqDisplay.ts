@@ -14,6 +14,7 @@ const frequencyLabels = new Map ([[50, "50"], [100, "100"], [200, "200"], [500, 
                                   [2000, "2k"], [5000, "5k"], [10000, "10k"]]);
 const gainLines = [-18, -12, -6, 0, 6, 12, 18];
 const handleRadius = 7;
+const curveProbeFrequencies = [50, 200, 1000, 5000, 12000];
 
 const colours = {
     grid: "#262a38",
@@ -55,8 +56,8 @@ export class EqDisplay {
     private total: Float64Array = new Float64Array (0);
     private filterCurves: (Float64Array | null)[] = [];
 
-    /** Counts finished frames; tests and measurements read it from the element. */
     private framesDrawn = 0;
+    private curveMarked = false;
 
     constructor (canvas: HTMLCanvasElement, readout: HTMLElement, options: DisplayOptions) {
         this.canvas = canvas;
@@ -199,8 +200,27 @@ export class EqDisplay {
         this.drawHandles (g);
 
         ++this.framesDrawn;
-        this.canvas.dataset.frames = String (this.framesDrawn);
-        this.canvas.dataset.points = String (this.points.length);
+        this.publishState();
+    }
+
+    /** What the display shows, as attributes of the canvas, for tests and measurements: frames
+        drawn, the number of points, the curve's level at a few frequencies and the handles'
+        positions in CSS pixels. The first frame with a curve is marked in the performance
+        timeline as "ovlo-curve-drawn". */
+    private publishState (): void {
+        const data = this.canvas.dataset;
+        data.frames = String (this.framesDrawn);
+        data.points = String (this.points.length);
+        data.curve = curveProbeFrequencies.map ((f) => this.levelAt (f).toFixed (2)).join (" ");
+        data.handles = this.points.map ((_, i) => {
+            const { x, y } = this.handlePosition (i);
+            return `${x.toFixed (1)},${y.toFixed (1)}`;
+        }).join (" ");
+
+        if (this.points.length > 0 && ! this.curveMarked) {
+            this.curveMarked = true;
+            performance.mark ("ovlo-curve-drawn");
+        }
     }
 
     private drawGrid (g: CanvasRenderingContext2D): void {
@@ -231,7 +251,7 @@ export class EqDisplay {
             g.lineTo (this.cssWidth, y);
             g.stroke();
 
-            if (this.cssHeight > 120 || db % 12 === 0)
+            if (this.cssHeight > 160 || (this.cssHeight > 90 && db % 12 === 0) || db === 0)
                 g.fillText ((db > 0 ? "+" : "") + db, 4, y - 6);
         }
     }
