@@ -383,9 +383,9 @@ test ("the spectra from the feed move on the display while audio plays", { timeo
 
     await openPage (page, playing.root);
     await waitUntil (async () => {
-        const frames = Number (await page.getAttribute ("#display", "data-frames"));
+        const frames = Number (await page.getAttribute ("#spectrum", "data-frames"));
         await page.waitForTimeout (300);
-        return Number (await page.getAttribute ("#display", "data-frames")) > frames + 3;
+        return Number (await page.getAttribute ("#spectrum", "data-frames")) > frames + 3;
     }, "the display to redraw with the feed");
     await screenshot ("spectra");
 
@@ -415,20 +415,26 @@ test ("the spectra from the feed move on the display while audio plays", { timeo
                                                  && (event.name === "ThreadControllerImpl::RunTask" || event.name === "RunTask"));
     assert.ok (tasks.length > 100, `the trace holds the renderer's tasks (${tasks.length})`);
 
-    // Top-level tasks do not nest; count each stretch of busy time once.
+    // Top-level tasks do not nest; count each stretch of busy time once. The tasks' thread time
+    // (tdur) is the processor time the main thread used; their wall time (dur) also holds the
+    // time the thread waited for a processor while it was busy, which a loaded machine inflates.
     tasks.sort ((a, b) => a.ts - b.ts);
-    let busy = 0, end = 0;
+    let busy = 0, end = 0, threadTime = 0;
     for (const task of tasks) {
         const taskEnd = task.ts + (task.dur ?? 0);
+        if (task.ts >= end)
+            threadTime += task.tdur ?? 0;
         busy += Math.max (0, taskEnd - Math.max (task.ts, end));
         end = Math.max (end, taskEnd);
     }
-    const load = busy / 1e6 / traceSeconds * 100;
+    const load = threadTime / 1e6 / traceSeconds * 100;
+    const wallLoad = busy / 1e6 / traceSeconds * 100;
     const archiveBytes = archivePath ? (await stat (archivePath)).size : undefined;
 
     const report = [`first contentful paint: ${paint.firstContentfulPaint?.toFixed (0)} ms after navigation`,
                     `first frame with the curve: ${paint.curveDrawn?.toFixed (0)} ms after navigation`,
-                    `main-thread load with the feed and audio: ${load.toFixed (1)} % over ${traceSeconds.toFixed (1)} s`,
+                    `main-thread load with the feed and audio: ${load.toFixed (1)} % (thread time; wall-clock busy time ${wallLoad.toFixed (1)} %) over ${traceSeconds.toFixed (1)} s`,
+                    `load average during the trace: ${os.loadavg ()[0].toFixed (1)} on ${os.cpus ().length} cores`,
                     `archive: ${archiveBytes} bytes`];
     t.diagnostic (report.join ("; "));
     console.log (report.join ("\n"));

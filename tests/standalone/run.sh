@@ -14,7 +14,7 @@ app="$build/${target/oVlo/Ovlo}_artefacts/Release/Standalone/$product"
 artefacts="$build/test-artefacts"
 screenshot="$artefacts/standalone-${product// /-}.png"
 pageColour="#15171f" # the page's background (ui/src/styles/main.css)
-curveColour="#6fc3ff" # the EQ curve on the page's display (ui/src/display/EqDisplay.ts)
+gridColour="#262a38" # the grid on the page's display (ui/src/display/EqDisplay.ts)
 
 for tool in xvfb-run import convert xdotool curl; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -79,18 +79,19 @@ colours=$(convert "$screenshot" -format "%k" info:)
 ((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 
-# The display drew the EQ curve: a 2-pixel line across the display in the curve's colour (the
-# controls use that colour only for their thin value marks).
-curvePixels=0
+# The page drew its display: the frequency and gain grid of the canvas, in a colour used
+# nowhere else on the page. (Without an audio device the standalone app never prepares its
+# processor, so no preset plays and there is no curve to draw.)
+gridPixels=0
 for _ in $(seq 1 20); do
-    curvePixels=$(convert "$screenshot" -alpha off -fuzz 6% -fill black +opaque "$curveColour" \
-                      -fill white -opaque "$curveColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
-    ((curvePixels > 1000)) && break
+    gridPixels=$(convert "$screenshot" -alpha off -fill black +opaque "$gridColour" \
+                     -fill white -opaque "$gridColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
+    ((gridPixels > 3000)) && break
     sleep 0.5
     import -window root "$screenshot"
 done
-((curvePixels > 1000)) || fail "the page's display shows no EQ curve ($curvePixels pixels of it; $screenshot)"
-echo "ok - the page drew its display with the EQ curve ($curvePixels pixels of it)"
+((gridPixels > 3000)) || fail "the page did not draw its display ($gridPixels pixels of its grid; $screenshot)"
+echo "ok - the page drew its display ($gridPixels pixels of its grid)"
 
 appDir="$(dirname "$app")"
 for library in libgtk-3.so libwebkit2gtk-4.0.so; do

@@ -29,7 +29,8 @@ if (getCompanyWebsite() !== "") {
 
 //==============================================================================
 // Display
-const display = new EqDisplay (byId<HTMLCanvasElement> ("display"), byId ("readout"), { showDrive: isPro });
+const display = new EqDisplay (byId<HTMLCanvasElement> ("display"), byId<HTMLCanvasElement> ("spectrum"),
+                               byId ("readout"), { showDrive: isPro });
 
 onFeedEvent ("interpolatedState", (points) => display.setPoints (Array.isArray (points) ? points : []));
 onFeedEvent ("spectrumData", (spectrum) => {

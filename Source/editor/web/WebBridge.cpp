@@ -78,7 +78,7 @@ juce::var makeInitialisationData (const WebBrowserOptions& options)
 }
 
 /** The script served at <root>__juce__/bridge.js; see the page protocol in
-    Resources/web/juce-bridge.js for what the page does with it. */
+    ui/src/bridge/juce-bridge.ts for what the page does with it. */
 std::string makeBridgeScript (const juce::var& initialisationData)
 {
     static constexpr const char* before = R"js((function () {

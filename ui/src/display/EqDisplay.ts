@@ -35,8 +35,11 @@ export interface DisplayOptions {
     showDrive: boolean;
 }
 
+/** Two stacked canvases: the spectra below, redrawn with every feed update, and the grid,
+    curves and handles above, redrawn only when they change. */
 export class EqDisplay {
     private readonly canvas: HTMLCanvasElement;
+    private readonly spectrumCanvas: HTMLCanvasElement;
     private readonly readout: HTMLElement;
     private readonly options: DisplayOptions;
     private points: EQPoint[] = [];
@@ -50,6 +53,8 @@ export class EqDisplay {
     private cssHeight = 0;
     private pixelRatio = 1;
     private drawPending = false;
+    private curveDirty = true;
+    private spectrumDirty = true;
     private responseValid = false;
     private frequencies: Float64Array = new Float64Array (0);
     private bands: Float64Array[] = [];
@@ -59,8 +64,10 @@ export class EqDisplay {
     private framesDrawn = 0;
     private curveMarked = false;
 
-    constructor (canvas: HTMLCanvasElement, readout: HTMLElement, options: DisplayOptions) {
+    constructor (canvas: HTMLCanvasElement, spectrumCanvas: HTMLCanvasElement, readout: HTMLElement,
+                 options: DisplayOptions) {
         this.canvas = canvas;
+        this.spectrumCanvas = spectrumCanvas;
         this.readout = readout;
         this.options = options;
 
@@ -84,7 +91,7 @@ export class EqDisplay {
     setSpectrum (spectrum: SpectrumData): void {
         this.spectrum = { input: fillEmptySpectrumPoints (spectrum.input, spectrumFloorDb),
                           output: fillEmptySpectrumPoints (spectrum.output, spectrumFloorDb) };
-        this.requestDraw();
+        this.requestDraw ("spectrum");
     }
 
     setOutputFilters (highpass: OutputFilterSettings, lowpass: OutputFilterSettings): void {
@@ -101,7 +108,7 @@ export class EqDisplay {
     setBypassed (bypassed: boolean): void {
         if (bypassed !== this.bypassed) {
             this.bypassed = bypassed;
-            this.requestDraw();
+            this.requestDraw ("curve");
         }
     }
 
@@ -116,7 +123,10 @@ export class EqDisplay {
         return this.total[index];
     }
 
-    requestDraw (): void {
+    requestDraw (layer: "curve" | "spectrum" | "all" = "all"): void {
+        this.curveDirty = this.curveDirty || layer !== "spectrum";
+        this.spectrumDirty = this.spectrumDirty || layer !== "curve";
+
         if (! this.drawPending) {
             this.drawPending = true;
             requestAnimationFrame (() => this.draw());
@@ -126,7 +136,7 @@ export class EqDisplay {
     //==============================================================================
     private invalidateResponse (): void {
         this.responseValid = false;
-        this.requestDraw();
+        this.requestDraw ("curve");
     }
 
     private xOfFrequency (freq: number): number {
@@ -161,55 +171,73 @@ export class EqDisplay {
         this.responseValid = true;
     }
 
-    private resizeCanvas (): CanvasRenderingContext2D | null {
+    /** Follows the element's size; a new size redraws both layers. */
+    private resizeCanvases (): void {
         const ratio = window.devicePixelRatio || 1;
         const width = this.canvas.clientWidth, height = this.canvas.clientHeight;
 
-        if (width !== this.cssWidth || ratio !== this.pixelRatio)
-            this.responseValid = false;
+        if (width !== this.cssWidth || height !== this.cssHeight || ratio !== this.pixelRatio) {
+            this.responseValid = this.responseValid && width === this.cssWidth;
+            this.curveDirty = this.spectrumDirty = true;
+        }
 
         this.cssWidth = width;
         this.cssHeight = height;
         this.pixelRatio = ratio;
 
-        // The backing store follows the device pixels, so lines stay sharp on high-DPI screens.
+        // The backing stores follow the device pixels, so lines stay sharp on high-DPI screens.
         const deviceWidth = Math.max (1, Math.round (width * ratio));
         const deviceHeight = Math.max (1, Math.round (height * ratio));
-        if (this.canvas.width !== deviceWidth || this.canvas.height !== deviceHeight) {
-            this.canvas.width = deviceWidth;
-            this.canvas.height = deviceHeight;
+        for (const canvas of [this.canvas, this.spectrumCanvas]) {
+            if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
+                canvas.width = deviceWidth;
+                canvas.height = deviceHeight;
+            }
         }
+    }
 
-        const g = this.canvas.getContext ("2d");
-        g?.setTransform (ratio, 0, 0, ratio, 0, 0);
+    private context (canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
+        const g = canvas.getContext ("2d");
+        g?.setTransform (this.pixelRatio, 0, 0, this.pixelRatio, 0, 0);
+        g?.clearRect (0, 0, this.cssWidth, this.cssHeight);
         return g;
     }
 
     private draw (): void {
         this.drawPending = false;
-        const g = this.resizeCanvas();
+        this.resizeCanvases();
 
-        if (g === null || this.cssWidth === 0 || this.cssHeight === 0)
+        if (this.cssWidth === 0 || this.cssHeight === 0)
             return;
 
-        this.updateResponse();
-        g.clearRect (0, 0, this.cssWidth, this.cssHeight);
-        this.drawGrid (g);
-        this.drawSpectra (g);
-        this.drawCurves (g);
-        this.drawHandles (g);
+        if (this.spectrumDirty) {
+            this.spectrumDirty = false;
+            const g = this.context (this.spectrumCanvas);
+            if (g !== null)
+                this.drawSpectra (g);
+            ++this.framesDrawn;
+            this.spectrumCanvas.dataset.frames = String (this.framesDrawn);
+        }
 
-        ++this.framesDrawn;
-        this.publishState();
+        if (this.curveDirty) {
+            this.curveDirty = false;
+            this.updateResponse();
+            const g = this.context (this.canvas);
+            if (g !== null) {
+                this.drawGrid (g);
+                this.drawCurves (g);
+                this.drawHandles (g);
+            }
+            this.publishState();
+        }
     }
 
-    /** What the display shows, as attributes of the canvas, for tests and measurements: frames
-        drawn, the number of points, the curve's level at a few frequencies and the handles'
+    /** What the display shows, as attributes of the canvas, for tests and measurements: the
+        number of points, the curve's level at a few frequencies and the handles'
         positions in CSS pixels. The first frame with a curve is marked in the performance
         timeline as "ovlo-curve-drawn". */
     private publishState (): void {
         const data = this.canvas.dataset;
-        data.frames = String (this.framesDrawn);
         data.points = String (this.points.length);
         data.curve = curveProbeFrequencies.map ((f) => this.levelAt (f).toFixed (2)).join (" ");
         data.handles = this.points.map ((_, i) => {
@@ -367,7 +395,7 @@ export class EqDisplay {
     private setHovered (index: number): void {
         if (index !== this.hovered) {
             this.hovered = index;
-            this.requestDraw();
+            this.requestDraw ("curve");
         }
         this.updateReadout();
     }
