@@ -56,6 +56,9 @@ export class PresetBrowser {
             const isCurrent = this.presets[index].name === name;
             item.classList.toggle ("current", isCurrent);
             item.setAttribute ("aria-selected", String (isCurrent));
+
+            if (isCurrent && ! item.hidden && this.highlighted < 0)
+                item.scrollIntoView ({ block: "nearest" });
         });
         this.scheduleUndoRefresh();
     }
