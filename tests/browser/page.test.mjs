@@ -274,6 +274,90 @@ test ("the output filters and the scale show on the display and in the readout",
     await setHostValue (ui, "highpassFreq", 80);
 });
 
+/** A mono 16-bit WAV of a sine at `freq` Hz, 48 kHz, at -20 dBFS. */
+function sineWav (freq, seconds = 1.5, rate = 48000) {
+    const frames = Math.round (seconds * rate);
+    const data = Buffer.alloc (frames * 2);
+    for (let i = 0; i < frames; ++i)
+        data.writeInt16LE (Math.round (0.1 * 32767 * Math.sin (2 * Math.PI * freq * i / rate)), i * 2);
+
+    const header = Buffer.alloc (44);
+    header.write ("RIFF", 0);
+    header.writeUInt32LE (36 + data.length, 4);
+    header.write ("WAVEfmt ", 8);
+    header.writeUInt32LE (16, 16);
+    header.writeUInt16LE (1, 20);
+    header.writeUInt16LE (1, 22);
+    header.writeUInt32LE (rate, 24);
+    header.writeUInt32LE (rate * 2, 28);
+    header.writeUInt16LE (2, 32);
+    header.writeUInt16LE (16, 34);
+    header.write ("data", 36);
+    header.writeUInt32LE (data.length, 40);
+    return Buffer.concat ([header, data]);
+}
+
+/** RMS of the first channel of a PCM WAV (16 or 24 bit) from `fromSecond` on. */
+function wavRms (wav, fromSecond) {
+    let offset = 12, channels = 0, bits = 0, rate = 0;
+    while (offset + 8 <= wav.length) {
+        const id = wav.toString ("ascii", offset, offset + 4);
+        const size = wav.readUInt32LE (offset + 4);
+        if (id === "fmt ") {
+            channels = wav.readUInt16LE (offset + 10);
+            rate = wav.readUInt32LE (offset + 12);
+            bits = wav.readUInt16LE (offset + 22);
+        } else if (id === "data") {
+            const bytes = bits / 8, frameBytes = bytes * channels;
+            const frames = Math.floor (Math.min (size, wav.length - offset - 8) / frameBytes);
+            let sum = 0, count = 0;
+            for (let frame = Math.round (fromSecond * rate); frame < frames; ++frame) {
+                const at = offset + 8 + frame * frameBytes;
+                const sample = bytes === 2 ? wav.readInt16LE (at) / 32768 : wav.readIntLE (at, 3) / 8388608;
+                sum += sample * sample;
+                ++count;
+            }
+            return Math.sqrt (sum / count);
+        }
+        offset += 8 + size + (size % 2);
+    }
+    throw new Error ("no audio in the WAV file");
+}
+
+test ("the curve is what the plug-in plays", { timeout: 120000 }, async (t) => {
+    const renderPath = process.env.OVLO_RENDER;
+    assert.ok (renderPath, "OVLO_RENDER names ovlo-render");
+
+    await openPage ();
+    await loadPresetAndWait ("Basic 4-Band Morph");
+    const curveBefore = await curveOf ();
+    await setHostValue (ui, "morph", 64);
+    await setHostValue (ui, "gainScale", 2);
+    await setHostValue (ui, "driveScale", 0); // the saturation stages are not part of the curve
+    await page.waitForFunction ((before) => document.querySelector ("#display").dataset.curve !== before, curveBefore);
+    await page.waitForTimeout (300);
+    const shown = (await curveOf ()).split (" ").map (Number);
+    assert.ok (Math.max (...shown) - Math.min (...shown) > 6, `a curve with some shape (${shown})`);
+
+    // The page probes its curve at these frequencies (drawn for 48 kHz, the renderer's rate).
+    const probes = [50, 200, 500, 2000, 8000];
+    for (const [i, freq] of probes.entries ()) {
+        const input = path.join (tempDir, `sine-${freq}.wav`), output = path.join (tempDir, `played-${freq}.wav`);
+        await writeFile (input, sineWav (freq));
+        const render = spawnSync (renderPath, [input, output, "--preset", "Basic 4-Band Morph", "--param", "morph=64",
+                                               "--param", "gainScale=2", "--param", "driveScale=0"]);
+        assert.equal (render.status, 0, String (render.stderr));
+
+        const played = 20 * Math.log10 (wavRms (await readFile (output), 0.5) / wavRms (await readFile (input), 0.5));
+        const comparison = `at ${freq} Hz the page shows ${shown[i]} dB and the plug-in plays ${played.toFixed (2)} dB`;
+        t.diagnostic (comparison);
+        assert.ok (Math.abs (played - shown[i]) < 0.2, comparison);
+    }
+    await screenshot ("curve-as-played");
+    await setHostValue (ui, "gainScale", 1);
+    await setHostValue (ui, "driveScale", 0.1);
+});
+
 test ("nothing overlaps or leaves the window at 500 x 300 and 2560 x 1440", { timeout }, async () => {
     await openPage ();
 
@@ -368,6 +452,7 @@ test ("the Free edition shows no oversampling and no drive", { timeout }, async 
     await page.waitForFunction (() => ! document.querySelector ("#readout").hidden);
     assert.doesNotMatch (await page.textContent ("#readout"), /Drive|Shape/);
     await screenshot ("free-edition");
+    await page.goto ("about:blank"); // leave before the host goes, so the page does not reconnect
     free.process.kill ();
 });
 
@@ -438,5 +523,6 @@ test ("the spectra from the feed move on the display while audio plays", { timeo
                     `archive: ${archiveBytes} bytes`];
     t.diagnostic (report.join ("; "));
     console.log (report.join ("\n"));
+    await page.goto ("about:blank");
     playing.process.kill ();
 });

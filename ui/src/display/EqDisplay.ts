@@ -3,7 +3,7 @@
 // handles with a readout under the mouse.
 import type { EQPoint, SpectrumData } from "../bridge/plugin";
 import { bandResponses, fillEmptySpectrumPoints, noteName, outputFilterResponse,
-         OutputFilterSettings, totalResponse } from "./response";
+         OutputFilterSettings, responseAt, totalResponse } from "./response";
 
 const minFreq = 20;
 const maxFreq = 20000;
@@ -14,7 +14,7 @@ const frequencyLabels = new Map ([[50, "50"], [100, "100"], [200, "200"], [500, 
                                   [2000, "2k"], [5000, "5k"], [10000, "10k"]]);
 const gainLines = [-18, -12, -6, 0, 6, 12, 18];
 const handleRadius = 7;
-const curveProbeFrequencies = [50, 200, 1000, 5000, 12000];
+const curveProbeFrequencies = [50, 200, 500, 2000, 8000];
 
 const colours = {
     grid: "#262a38",
@@ -112,15 +112,9 @@ export class EqDisplay {
         }
     }
 
-    /** The whole curve's level in dB at a frequency (nearest computed point). */
+    /** The whole curve's level in dB at a frequency. */
     levelAt (freq: number): number {
-        this.updateResponse();
-        if (this.frequencies.length === 0)
-            return 0;
-
-        const position = Math.log (freq / minFreq) / Math.log (maxFreq / minFreq);
-        const index = Math.round (Math.min (1, Math.max (0, position)) * (this.frequencies.length - 1));
-        return this.total[index];
+        return responseAt (this.points, this.highpass, this.lowpass, freq);
     }
 
     requestDraw (layer: "curve" | "spectrum" | "all" = "all"): void {

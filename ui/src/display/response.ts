@@ -99,6 +99,24 @@ export function outputFilterResponse (type: OutputFilterType, settings: OutputFi
     return response;
 }
 
+/** The whole EQ's response in dB at one frequency: the bands and the enabled output filters. */
+export function responseAt (points: readonly EQPoint[], highpass: OutputFilterSettings,
+                            lowpass: OutputFilterSettings, freq: number): number {
+    let total = 0;
+
+    for (const point of points)
+        total += magnitudeDb (designPeaking (point), freq);
+
+    for (const [type, settings] of [["highpass", highpass], ["lowpass", lowpass]] as const) {
+        if (settings.enabled) {
+            const section = designOutputSection (type, settings.slopeIndex === 0, settings.frequency);
+            total += sectionsForSlope (settings.slopeIndex) * magnitudeDb (section, freq);
+        }
+    }
+
+    return total;
+}
+
 /** Each band's own response in dB at each frequency. */
 export function bandResponses (points: readonly EQPoint[], frequencies: Float64Array): Float64Array[] {
     return points.map ((point) => {
