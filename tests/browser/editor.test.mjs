@@ -312,6 +312,10 @@ test ("feed cost with audio running and the page open", { timeout: 120000 }, asy
 
     const exitCode = await new Promise ((resolve) => measured.process.once ("exit", resolve));
     assert.equal (exitCode, 0);
+
+    // The host ended by itself with the page still open; the page tries to reconnect.
+    await page.goto ("about:blank");
+    pageErrors = pageErrors.filter ((text) => ! /WebSocket connection to .* failed/.test (text));
     const report = measured.lines.slice (1);
     assert.ok (report.some ((line) => line.startsWith ("feed (timer callbacks, JSON, sending): ")), report.join ("\n"));
     t.diagnostic (report.join ("; "));

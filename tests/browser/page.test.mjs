@@ -111,6 +111,11 @@ async function loadPresetAndWait (name) {
 
 test ("search 'tilt' and choose Tilt EQ with the keyboard", { timeout }, async () => {
     await openPage ();
+    const categories = await page.$$eval ("#presetList .preset-category", (items) => items.map ((item) => item.textContent));
+    assert.equal (new Set (categories).size, 13, `the presets in their 13 categories, each once (${categories})`);
+    assert.equal (categories.length, 13);
+    assert.equal (await page.locator ("#presetList li.preset").count (), 121);
+
     await loadPresetAndWait ("Basic 4-Band Morph");
     const curveBefore = await curveOf ();
 

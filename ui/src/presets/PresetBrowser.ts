@@ -18,6 +18,8 @@ export class PresetBrowser {
     private readonly ui: PresetBrowserElements;
     private presets: PresetListEntry[] = [];
     private items: HTMLElement[] = [];
+    /** Library indices in the order shown: by category, each in library order. */
+    private order: number[] = [];
     private visible: number[] = [];
     private highlighted = -1;
     private current = "";
@@ -77,30 +79,33 @@ export class PresetBrowser {
 
     //==============================================================================
     private build (): void {
-        const fragment = document.createDocumentFragment();
-        let category = "";
-        this.items = this.presets.map ((preset, index) => {
-            const presetCategory = preset.categoryPath.join (" / ");
-            if (presetCategory !== category) {
-                category = presetCategory;
-                const heading = document.createElement ("li");
-                heading.className = "preset-category";
-                heading.setAttribute ("role", "presentation");
-                heading.textContent = category === "" ? "Other" : category;
-                fragment.append (heading);
-            }
+        const categories = new Map<string, number[]>();
+        this.presets.forEach ((preset, index) => {
+            const category = preset.categoryPath.join (" / ");
+            categories.set (category, [...(categories.get (category) ?? []), index]);
+        });
+        this.order = Array.from (categories.values()).flat();
 
+        const fragment = document.createDocumentFragment();
+        this.items = this.presets.map ((preset, index) => {
             const item = document.createElement ("li");
             item.className = "preset";
             item.id = `preset-${index}`;
             item.setAttribute ("role", "option");
             item.textContent = preset.name;
-            item.title = `${preset.name} (${presetCategory})`;
+            item.title = `${preset.name} (${preset.categoryPath.join (" / ")})`;
             item.dataset.name = preset.name;
             item.addEventListener ("click", () => this.choose (index));
-            fragment.append (item);
             return item;
         });
+
+        for (const [category, indices] of categories) {
+            const heading = document.createElement ("li");
+            heading.className = "preset-category";
+            heading.setAttribute ("role", "presentation");
+            heading.textContent = category === "" ? "Other" : category;
+            fragment.append (heading, ...indices.map ((index) => this.items[index]));
+        }
 
         this.ui.list.replaceChildren (fragment);
         this.filter();
@@ -109,7 +114,8 @@ export class PresetBrowser {
     private filter (): void {
         const words = this.ui.search.value.toLowerCase().split (/\s+/).filter ((word) => word !== "");
         this.visible = [];
-        this.presets.forEach ((preset, index) => {
+        this.order.forEach ((index) => {
+            const preset = this.presets[index];
             const text = `${preset.name} ${preset.categoryPath.join (" ")}`.toLowerCase();
             const shown = words.every ((word) => text.includes (word));
             this.items[index].hidden = ! shown;
@@ -172,9 +178,9 @@ export class PresetBrowser {
         }
     }
 
-    /** Next or previous preset in library order, among those the search shows. */
+    /** Next or previous preset in the list's order, among those the search shows. */
     private step (delta: number): void {
-        const order = this.visible.length > 0 ? this.visible : this.presets.map ((_, index) => index);
+        const order = this.visible.length > 0 ? this.visible : this.order;
         if (order.length === 0)
             return;
 
