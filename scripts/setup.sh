@@ -11,7 +11,8 @@ packages=(
     libboost-dev
     chromium xvfb imagemagick xdotool curl
 )
-# The browser tests need Node.js with npm; any Node.js from 18 on will do.
+# The page build (Vite, TypeScript) and the browser tests need Node.js with npm; any Node.js
+# from 18 on will do.
 command -v npm > /dev/null || packages+=(nodejs npm)
 
 missing=()
