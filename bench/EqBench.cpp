@@ -60,7 +60,7 @@ void eqBlock (benchmark::State& state)
 
     juce::Random random (3);
     Ovlo::MultiBandEQ eq;
-    eq.prepare (sampleRate, blockSize, 2);
+    eq.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) 2 });
     eq.setOversamplingChoice (choice);
     auto bands = makeBands (random, driven);
     eq.updateBands (bands.data(), numBands, numBands, 1.0f, true);

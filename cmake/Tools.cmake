@@ -3,3 +3,8 @@ target_link_libraries(ovlo-render PRIVATE OvloCore)
 
 add_executable(ovlo-demo-loop "${CMAKE_SOURCE_DIR}/tools/demo-loop/Main.cpp")
 target_link_libraries(ovlo-demo-loop PRIVATE OvloCore)
+
+# Hashes the output of every factory preset under a few settings: two builds that print the same
+# lines render bit-identical audio.
+add_executable(ovlo-render-fingerprint "${CMAKE_SOURCE_DIR}/tools/render-fingerprint/Main.cpp")
+target_link_libraries(ovlo-render-fingerprint PRIVATE OvloCore)

@@ -71,21 +71,6 @@ void runSampleBySample (const LanePointers& f, const DriveArray& drives, int num
     }
 }
 
-BandValues sanitise (const BandValues& v) noexcept
-{
-    BandValues s;
-    s.freq = std::isfinite (v.freq) ? std::max (v.freq, 1.0f) : BandValues {}.freq;
-    s.q = std::isfinite (v.q) ? v.q : BandValues {}.q;
-    s.gain = std::isfinite (v.gain) ? v.gain : BandValues {}.gain;
-    s.drive = std::isfinite (v.drive) ? v.drive : BandValues {}.drive;
-    s.blend = std::isfinite (v.blend) ? std::clamp (v.blend, 0.0f, 1.0f) : BandValues {}.blend;
-    auto validType = [] (int code)
-    { return juce::isPositiveAndBelow (code, SaturationType::count); };
-    s.satTypeFrom = validType (v.satTypeFrom) ? v.satTypeFrom : 0;
-    s.satTypeTo = validType (v.satTypeTo) ? v.satTypeTo : 0;
-    return s;
-}
-
 } // namespace
 
 //==============================================================================
@@ -97,21 +82,15 @@ MultiBandEQ::MultiBandEQ()
 
 MultiBandEQ::~MultiBandEQ() = default;
 
-void MultiBandEQ::prepare (double newSampleRate, int newMaxBlockSize, int newNumChannels)
+void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
-    maxBlockSize = std::max (1, newMaxBlockSize);
-    numChannels = std::clamp (newNumChannels, 1, maxChannels);
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    maxBlockSize = std::max (1, (int) spec.maximumBlockSize);
+    numChannels = std::clamp ((int) spec.numChannels, 1, maxChannels);
     rampLengthSamples = (int) std::floor (rampLengthSeconds * sampleRate);
 
-    {
-        const juce::SpinLock::ScopedLockType lock (requestLock);
-        drainOverflow();
-        updatePending.store (false, std::memory_order_relaxed);
-
-        if (collectPending (incoming))
-            installUpdate (incoming);
-    }
+    if (mailbox.collect (incoming, true))
+        installUpdate (incoming);
 
     for (auto& bank : banks)
     {
@@ -185,135 +164,17 @@ float MultiBandEQ::getDriveScale() const noexcept
 }
 
 //==============================================================================
-// Update hand-over. Every update gets a ticket; per band (and for the band count) the newest
-// ticket wins, so merging is independent of the order in which updates reach the shared state.
-// An update enters the shared state under requestLock if it can take the lock at once, otherwise
-// through an overflow slot that the next lock holder merges. The audio thread only ever tries the
-// lock; while it is busy the audio thread plays on and installs the update one block later.
 void MultiBandEQ::updateBands (const BandValues* values, int count, int newNumBands,
                                float newDriveScale, bool immediate) noexcept
 {
     setDriveScale (newDriveScale);
-
-    const auto ticket = nextTicket.fetch_add (1, std::memory_order_relaxed);
-    const int valueCount = values != nullptr ? std::clamp (count, 0, maxBands) : 0;
-
-    Request request;
-
-    for (int i = 0; i < valueCount; ++i)
-        request.values[(size_t) i] = sanitise (values[i]);
-
-    request.count = valueCount;
-    request.numBands = std::clamp (newNumBands, 0, maxBands);
-    request.immediate = immediate;
-    request.ticket = ticket;
-
-    if (requestLock.tryEnter())
-    {
-        drainOverflow();
-        mergeRequest (request);
-        updatePending.store (true, std::memory_order_release);
-        requestLock.exit();
-        return;
-    }
-
-    for (auto& slot : overflow)
-    {
-        auto expected = OverflowSlot::free;
-
-        if (slot.state.compare_exchange_strong (expected, OverflowSlot::writing,
-                                                std::memory_order_acquire))
-        {
-            slot.request = request;
-            slot.state.store (OverflowSlot::ready, std::memory_order_release);
-            updatePending.store (true, std::memory_order_release);
-            return;
-        }
-    }
-
-    // Every overflow slot is taken by another caller at this very moment: wait for the lock.
-    const juce::SpinLock::ScopedLockType lock (requestLock);
-    drainOverflow();
-    mergeRequest (request);
-    updatePending.store (true, std::memory_order_release);
-}
-
-void MultiBandEQ::mergeRequest (const Request& request) const noexcept
-{
-    for (int i = 0; i < request.count; ++i)
-    {
-        auto& band = requested.bands[(size_t) i];
-
-        if (request.ticket > band.ticket)
-        {
-            band.immediate = request.immediate || (band.pending && band.immediate);
-            band.values = request.values[(size_t) i];
-            band.ticket = request.ticket;
-            band.pending = true;
-            requested.anyPending = true;
-        }
-    }
-
-    if (request.ticket > requested.numBandsTicket)
-    {
-        requested.numBands = request.numBands;
-        requested.numBandsTicket = request.ticket;
-        requested.numBandsPending = true;
-        requested.anyPending = true;
-    }
-}
-
-void MultiBandEQ::drainOverflow() const noexcept
-{
-    for (auto& slot : overflow)
-    {
-        if (slot.state.load (std::memory_order_acquire) == OverflowSlot::ready)
-        {
-            mergeRequest (slot.request);
-            slot.state.store (OverflowSlot::free, std::memory_order_release);
-        }
-    }
-}
-
-bool MultiBandEQ::collectPending (RequestedState& destination) const noexcept
-{
-    if (! requested.anyPending)
-        return false;
-
-    destination = requested;
-
-    for (auto& band : requested.bands)
-        band.pending = false;
-
-    requested.numBandsPending = false;
-    requested.anyPending = false;
-    return true;
-}
-
-void MultiBandEQ::takePendingUpdate() noexcept
-{
-    if (! updatePending.load (std::memory_order_relaxed))
-        return;
-
-    bool haveUpdate = false;
-
-    if (requestLock.tryEnter())
-    {
-        // Cleared before draining: a caller that fills an overflow slot afterwards raises it again.
-        updatePending.exchange (false, std::memory_order_acq_rel);
-        drainOverflow();
-        haveUpdate = collectPending (incoming);
-        requestLock.exit();
-    }
-
-    if (haveUpdate)
-        installUpdate (incoming);
+    mailbox.post (values, count, newNumBands, immediate);
 }
 
 // The bank switch, run by the audio thread itself (or by prepare): the inactive bank receives a
 // copy of the active one, filter states included, so the switch is seamless; then the new values
 // go in and the banks swap.
-void MultiBandEQ::installUpdate (const RequestedState& update) noexcept
+void MultiBandEQ::installUpdate (const EqUpdateMailbox::Update& update) noexcept
 {
     const int active = activeBank.load (std::memory_order_relaxed);
     auto& bank = banks[(size_t) (1 - active)];
@@ -360,21 +221,11 @@ void MultiBandEQ::installUpdate (const RequestedState& update) noexcept
     activeBank.store (1 - active, std::memory_order_release);
 }
 
-int MultiBandEQ::getNumBands() const noexcept
-{
-    const juce::SpinLock::ScopedLockType lock (requestLock);
-    drainOverflow();
-    return requested.numBands;
-}
+int MultiBandEQ::getNumBands() const noexcept { return mailbox.getNumBands(); }
 
 BandValues MultiBandEQ::getBandTargets (int band) const noexcept
 {
-    if (! juce::isPositiveAndBelow (band, maxBands))
-        return {};
-
-    const juce::SpinLock::ScopedLockType lock (requestLock);
-    drainOverflow();
-    return requested.bands[(size_t) band].values;
+    return mailbox.getBandTargets (band);
 }
 
 //==============================================================================
@@ -504,7 +355,8 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
 {
     const juce::ScopedNoDenormals noDenormals;
 
-    takePendingUpdate();
+    if (mailbox.collect (incoming, false))
+        installUpdate (incoming);
 
     const int channelsToProcess = std::min (numChannelsIn, numChannels);
     const bool saturating = saturationEnabled.load (std::memory_order_relaxed);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/EqKernels.h"
+#include "dsp/EqUpdateMailbox.h"
 #include "dsp/PeakingCoefficients.h"
 #include "dsp/Saturation.h"
 
@@ -14,14 +15,6 @@
 
 namespace Ovlo
 {
-/** Targets of one EQ band: centre frequency in Hz, Q, gain in dB, drive, the crossfade (0..1)
-    from satTypeFrom to satTypeTo, and the two saturation type codes (SaturationType). */
-struct BandValues
-{
-    float freq = 1000.0f, q = 1.0f, gain = 0.0f, drive = 0.0f, blend = 0.0f;
-    int satTypeFrom = 0, satTypeTo = 0;
-};
-
 /** Up to 24 peaking bands in series, each preceded by a waveshaping saturation stage, with
     optional oversampling of the saturation. Every band value glides over 0.05 s (frequency
     multiplicatively, the rest linearly) so that morphing is smooth.
@@ -29,11 +22,11 @@ struct BandValues
     Threads: prepare() and reset() run while audio is stopped; process() runs on the audio thread;
     updateBands() and the setters may be called from any thread at any time, including the audio
     thread, and never allocate or wait for the audio thread. An update is handed to the audio
-    thread, which installs it at the start of its next block. */
+    thread through an EqUpdateMailbox and installed at the start of its next block. */
 class MultiBandEQ
 {
 public:
-    static constexpr int maxBands = 24, maxChannels = 2;
+    static constexpr int maxBands = EqUpdateMailbox::maxBands, maxChannels = 2;
     static constexpr int numOversamplingChoices = 5; // off, 2x, 4x, 8x, 16x
     static constexpr double rampLengthSeconds = 0.05;
     static constexpr int subBlockLength = 8;
@@ -44,9 +37,9 @@ public:
     /** Host thread, audio stopped. Limits the channels to 1..2, installs any update still waiting,
         resets every ramp to its target with the ramp length floor (0.05 x sampleRate), clears the
         filter states and builds the four oversamplers (2x, 4x, 8x, 16x; half-band polyphase IIR,
-        maximum quality, fractional latency) for maxBlockSize samples. Sizes all memory that
-        process() and updateBands() use. */
-    void prepare (double sampleRate, int maxBlockSize, int numChannels);
+        maximum quality, fractional latency) for the spec's maximum block size. Sizes all memory
+        that process() and updateBands() use. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Clears the filter and oversampler states (audio stopped, or on the audio thread). */
     void reset() noexcept;
@@ -99,8 +92,6 @@ public:
     [[nodiscard]] int getNumChannels() const noexcept { return numChannels; }
 
 private:
-    static constexpr int numOverflowSlots = 4;
-
     struct Band
     {
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> freq { 1000.0f };
@@ -129,44 +120,7 @@ private:
         bool anyDriven = false;
     };
 
-    struct RequestedBand
-    {
-        BandValues values;
-        uint64_t ticket = 0;
-        bool pending = false, immediate = false;
-    };
-
-    /** Latest values asked for, per band, with what the audio thread has not installed yet. */
-    struct RequestedState
-    {
-        std::array<RequestedBand, maxBands> bands;
-        int numBands = 0;
-        uint64_t numBandsTicket = 0;
-        bool numBandsPending = false;
-        bool anyPending = false;
-    };
-
-    struct Request
-    {
-        std::array<BandValues, maxBands> values;
-        int count = 0, numBands = 0;
-        bool immediate = false;
-        uint64_t ticket = 0;
-    };
-
-    /** Holds an update whose caller found the request lock busy; the next lock holder merges it. */
-    struct OverflowSlot
-    {
-        static constexpr int free = 0, writing = 1, ready = 2;
-        std::atomic<int> state { free };
-        Request request;
-    };
-
-    void mergeRequest (const Request& request) const noexcept;
-    void drainOverflow() const noexcept;
-    bool collectPending (RequestedState& destination) const noexcept;
-    void takePendingUpdate() noexcept;
-    void installUpdate (const RequestedState& update) noexcept;
+    void installUpdate (const EqUpdateMailbox::Update& update) noexcept;
 
     void setActiveBandCount (FilterBank& bank, int newCount) noexcept;
     void refreshCoefficients (FilterBank& bank, int band) noexcept;
@@ -200,17 +154,12 @@ private:
     std::atomic<float> driveScale { 0.1f };
     std::atomic<bool> saturationEnabled { true };
 
-    // Update hand-over. requestLock guards `requested`; nothing else is ever held with it.
-    mutable juce::SpinLock requestLock;
-    mutable RequestedState requested;
-    mutable std::array<OverflowSlot, numOverflowSlots> overflow;
-    std::atomic<uint64_t> nextTicket { 1 };
-    std::atomic<bool> updatePending { false };
+    EqUpdateMailbox mailbox;
 
     const eqkernels::Kernels& kernels = eqkernels::bestKernels();
 
     // Audio-thread scratch, sized here so that process() never allocates.
-    RequestedState incoming;
+    EqUpdateMailbox::Update incoming;
     std::array<eqkernels::BandDrive, maxBands> drives;
     eqkernels::DriveLanes driveLanes;
 

@@ -12,7 +12,7 @@ OutputFilter::OutputFilter (Type filterType) : type (filterType)
         stage.state = new juce::dsp::IIR::Coefficients<float> (1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f);
 }
 
-void OutputFilter::prepare (const juce::dsp::ProcessSpec& spec, float frequency, int slopeIndex)
+void OutputFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     sampleRate = spec.sampleRate;
     numPreparedChannels = (int) spec.numChannels;
@@ -20,10 +20,8 @@ void OutputFilter::prepare (const juce::dsp::ProcessSpec& spec, float frequency,
     for (auto& stage : stages)
         stage.prepare (spec);
 
-    frequencyRamp.reset ((int) std::floor (0.05 * sampleRate));
-    frequencyRamp.setCurrentAndTargetValue (frequency);
-    designedSlope = -1;
-    installCoefficients (slopeIndex);
+    frequencyRamp.reset ((int) std::floor (0.05 * sampleRate)); // rests at its target
+    designedSlope = -1; // the first block designs for the new rate
     reset();
 }
 

@@ -24,9 +24,11 @@ public:
 
     explicit OutputFilter (Type filterType);
 
-    /** Sizes every stage for the processing setup, clears the states and jumps the ramp to
-        `frequency`. */
-    void prepare (const juce::dsp::ProcessSpec& spec, float frequency, int slopeIndex);
+    /** Sizes every stage for the processing setup, jumps the frequency ramp to its target and
+        clears the states. */
+    void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** Clears the filter states; the frequency ramp carries on. */
     void reset() noexcept;
 
     void setTargetFrequency (float frequency) noexcept { frequencyRamp.setTargetValue (frequency); }

@@ -11,12 +11,12 @@ SpectrumAnalyzer::SpectrumAnalyzer()
 {
     fftData.clear();
     history.clear();
-    prepare (sampleRate);
+    prepare ({ sampleRate, 0, 1 });
 }
 
-void SpectrumAnalyzer::prepare (double newSampleRate) noexcept
+void SpectrumAnalyzer::prepare (const juce::dsp::ProcessSpec& spec) noexcept
 {
-    sampleRate = newSampleRate > 0.0 ? newSampleRate : 44100.0;
+    sampleRate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
 
     for (int i = 0; i < numPoints; ++i)
     {

@@ -11,8 +11,9 @@ namespace Ovlo
 
     The levels average four fixed, half-overlapping 2048-point frames of the sample ring (no
     window), average the magnitudes of all bins of each point, and tilt the result by +4.5 dB per
-    octave around 1 kHz. Successive computations are independent. Everything runs on the audio
-    thread; nothing allocates after construction. */
+    octave around 1 kHz. Successive computations are independent. Nothing allocates after
+    construction, so the samples can be pushed on the audio thread; compute() runs eight
+    transforms and belongs on a thread that can afford them (see SpectrumTap). */
 class SpectrumAnalyzer
 {
 public:
@@ -25,9 +26,10 @@ public:
 
     SpectrumAnalyzer();
 
-    /** Builds the point frequencies (20 Hz x 1000^(i/63)) and their first bins for a sample rate
-        (a rate of 0 or less counts as 44100). The sample ring and its write position are kept. */
-    void prepare (double sampleRate) noexcept;
+    /** Builds the point frequencies (20 Hz x 1000^(i/63)) and their first bins for the spec's
+        sample rate (a rate of 0 or less counts as 44100). The sample ring and its write position
+        are kept. */
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
 
     /** Writes the last min (numSamples, 5120) samples of data into the ring. */
     void pushSamples (const float* data, int numSamples) noexcept;

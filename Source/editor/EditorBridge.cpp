@@ -19,8 +19,12 @@ juce::String originOf (const juce::URL& url)
 
     return origin;
 }
-} // namespace
 
+/** The page's options: initialisation data ("pluginVersion", "companyName", "companyWebsite",
+    "isDebug", all strings), the eighteen relays and the control-parameter-index receiver, every
+    native function of the edition, and the resource provider, which the development server's
+    origin may also use. The relays and the receiver must outlive every bridge built from the
+    result. */
 web::WebBrowserOptions createWebBrowserOptions (
     OvloAudioProcessor& processor, web::WebSliderRelay& morphRelay,
     web::WebSliderRelay& gainScaleRelay, web::WebSliderRelay& qScaleRelay,
@@ -60,6 +64,7 @@ web::WebBrowserOptions createWebBrowserOptions (
         .withResourceProvider (std::move (resourceProvider),
                                originOf (juce::URL (localDevServerAddress)));
 }
+} // namespace
 
 //==============================================================================
 EditorBridge::EditorBridge (OvloAudioProcessor& processorToUse)

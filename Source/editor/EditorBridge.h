@@ -17,25 +17,6 @@ class OvloAudioProcessor;
     its origin may open the page's connection. */
 extern const juce::String localDevServerAddress;
 
-/** The page's options: initialisation data ("pluginVersion", "companyName", "companyWebsite",
-    "isDebug", all strings), the eighteen relays and the control-parameter-index receiver, every
-    native function of the edition, and the resource provider, which the development server's
-    origin may also use. The relays and the receiver must outlive every bridge built from the
-    result. */
-web::WebBrowserOptions createWebBrowserOptions (
-    OvloAudioProcessor& processor, web::WebSliderRelay& morphRelay,
-    web::WebSliderRelay& gainScaleRelay, web::WebSliderRelay& qScaleRelay,
-    web::WebSliderRelay& driveScaleRelay, web::WebSliderRelay& inputGainRelay,
-    web::WebSliderRelay& outputGainRelay, web::WebSliderRelay& mixRelay,
-    web::WebSliderRelay& oversamplingRelay, web::WebSliderRelay& highpassFreqRelay,
-    web::WebSliderRelay& lowpassFreqRelay, web::WebSliderRelay& highpassSlopeRelay,
-    web::WebSliderRelay& lowpassSlopeRelay, web::WebToggleButtonRelay& bypassRelay,
-    web::WebToggleButtonRelay& deltaRelay, web::WebToggleButtonRelay& highpassEnabledRelay,
-    web::WebToggleButtonRelay& lowpassEnabledRelay, web::WebSliderRelay& scaleKeyRelay,
-    web::WebSliderRelay& scaleTypeRelay,
-    web::WebControlParameterIndexReceiver& controlParameterIndexReceiver,
-    web::WebBrowserOptions::ResourceProvider resourceProvider);
-
 /** Everything of the editor except its window: the relays bound to the processor's parameters
     (each change from the page is an undo step in the processor's history), the page bridge
     with its loopback server, and the event feed. The plug-in editor shows its page in a web

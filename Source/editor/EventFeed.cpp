@@ -14,16 +14,6 @@ const juce::Identifier spectrumDataId {"spectrumData"};
 const juce::Identifier limiterActiveId {"limiterActive"};
 const juce::Identifier bypassActiveId {"bypassActive"};
 
-juce::var toNumberArray (const std::vector<float>& values)
-{
-    juce::Array<juce::var> numbers;
-    numbers.ensureStorageAllocated ((int)values.size());
-
-    for (const auto value : values)
-        numbers.add ((double)value);
-
-    return numbers;
-}
 } // namespace
 
 EventFeed::EventFeed (OvloAudioProcessor& processorToWatch)
@@ -31,23 +21,24 @@ EventFeed::EventFeed (OvloAudioProcessor& processorToWatch)
 {
 }
 
-juce::var EventFeed::makePointArray (const juce::Array<EQPoint>& pointsToSend)
+juce::var EventFeed::makeSpectrumPayload (const std::vector<float>& input,
+                                          const std::vector<float>& output)
 {
-    juce::Array<juce::var> array;
-    array.ensureStorageAllocated (pointsToSend.size());
-
-    for (const auto& point : pointsToSend)
+    const auto toNumberArray = [] (const std::vector<float>& values)
     {
-        auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-        object->setProperty ("freq", (double)point.freq);
-        object->setProperty ("q", (double)point.q);
-        object->setProperty ("gain", (double)point.gain);
-        object->setProperty ("drive", (double)point.drive);
-        object->setProperty ("satType", saturationTypeToText (point.satType));
-        array.add (juce::var (object.get()));
-    }
+        juce::Array<juce::var> numbers;
+        numbers.ensureStorageAllocated ((int) values.size());
 
-    return array;
+        for (const auto value : values)
+            numbers.add ((double) value);
+
+        return numbers;
+    };
+
+    auto payload = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    payload->setProperty ("input", toNumberArray (input));
+    payload->setProperty ("output", toNumberArray (output));
+    return juce::var (payload.get());
 }
 
 void EventFeed::tick (const Emitter& emit)
@@ -56,7 +47,7 @@ void EventFeed::tick (const Emitter& emit)
         emit (backendLogId, line);
 
     if (processor.takeInterpolatedStateIfChanged (points))
-        emit (interpolatedStateId, makePointArray (points));
+        emit (interpolatedStateId, pointsToVar (points));
 
     if (processor.presetChanged.exchange (false))
     {
@@ -75,12 +66,7 @@ void EventFeed::tick (const Emitter& emit)
         emit (modulatorsChangedId, true);
 
     if (processor.copySpectra (inputSpectrum, outputSpectrum, false))
-    {
-        auto payload = juce::DynamicObject::Ptr (new juce::DynamicObject());
-        payload->setProperty ("input", toNumberArray (inputSpectrum));
-        payload->setProperty ("output", toNumberArray (outputSpectrum));
-        emit (spectrumDataId, juce::var (payload.get()));
-    }
+        emit (spectrumDataId, makeSpectrumPayload (inputSpectrum, outputSpectrum));
 
     emit (limiterActiveId, processor.limiterActive.load());
     emit (bypassActiveId, processor.getTypedParameters().bypass->get());

@@ -30,9 +30,10 @@ public:
     /** Emits one tick's events through `emit`. */
     void tick (const Emitter& emit);
 
-    /** The "interpolatedState" payload: one object {"freq", "q", "gain", "drive", "satType"}
-        per point; saturation codes outside 1..4 are "none". */
-    static juce::var makePointArray (const juce::Array<EQPoint>& points);
+    /** The "spectrumData" payload, also the "spectrumData.json" document: {"input", "output"},
+        each an array of the levels in dB. */
+    static juce::var makeSpectrumPayload (const std::vector<float>& input,
+                                          const std::vector<float>& output);
 
 private:
     OvloAudioProcessor& processor;

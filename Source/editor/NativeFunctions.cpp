@@ -1,6 +1,6 @@
 #include "editor/NativeFunctions.h"
 
-#include "presets/PresetChangeAction.h"
+#include "processor/PresetChangeAction.h"
 #include "processor/PluginProcessor.h"
 
 namespace Ovlo
@@ -346,11 +346,6 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
     functions.emplace_back ("exitEditMode",
                             [&processor] (const Arguments&, Completion done)
                             {
-                                auto& presets = processor.getPresetManager();
-                                presets.workingPreset = Preset();
-                                presets.previousName.clear();
-                                presets.hasWorkingPreset = false;
-
                                 const auto* morph = processor.getTypedParameters().morph;
                                 processor.updateEQFromMorph (morph->get(), true);
                                 processor.backendLog ("Exited edit mode, restored original preset");

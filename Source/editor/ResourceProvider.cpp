@@ -1,5 +1,6 @@
 #include "editor/ResourceProvider.h"
 
+#include "editor/EventFeed.h"
 #include "processor/PluginProcessor.h"
 
 #include <map>
@@ -50,27 +51,12 @@ std::vector<std::byte> readAll (juce::InputStream& stream)
     return toBytes (block.getData(), block.getSize());
 }
 
-juce::var toNumberArray (const std::vector<float>& values)
-{
-    juce::Array<juce::var> numbers;
-    numbers.ensureStorageAllocated ((int)values.size());
-
-    for (const auto value : values)
-        numbers.add ((double)value);
-
-    return numbers;
-}
-
 std::vector<std::byte> makeSpectrumDocument (Ovlo::OvloAudioProcessor& processor)
 {
     std::vector<float> input, output;
     processor.copySpectra (input, output, true);
 
-    auto document = juce::DynamicObject::Ptr (new juce::DynamicObject());
-    document->setProperty ("input", toNumberArray (input));
-    document->setProperty ("output", toNumberArray (output));
-
-    const auto text = juce::JSON::toString (juce::var (document.get()));
+    const auto text = juce::JSON::toString (Ovlo::EventFeed::makeSpectrumPayload (input, output));
     return toBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 } // namespace

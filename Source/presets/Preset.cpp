@@ -64,6 +64,25 @@ int saturationTypeFromText (const juce::String& text)
     return 0;
 }
 
+juce::var pointsToVar (const juce::Array<EQPoint>& points)
+{
+    juce::Array<juce::var> array;
+    array.ensureStorageAllocated (points.size());
+
+    for (const auto& point : points)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("freq", (double) point.freq);
+        object->setProperty ("q", (double) point.q);
+        object->setProperty ("gain", (double) point.gain);
+        object->setProperty ("drive", (double) point.drive);
+        object->setProperty ("satType", saturationTypeToText (point.satType));
+        array.add (object);
+    }
+
+    return array;
+}
+
 std::optional<Preset> parsePresetDocument (const juce::String& text)
 {
     if (text.isEmpty())

@@ -39,6 +39,10 @@ struct Preset
     any text outside the table gives 0. */
 [[nodiscard]] int saturationTypeFromText (const juce::String& text);
 
+/** The document form of a list of points: one object {"freq", "q", "gain", "drive", "satType"}
+    per point, numbers widened to double; saturation codes outside 1..4 are "none". */
+[[nodiscard]] juce::var pointsToVar (const juce::Array<EQPoint>& points);
+
 /** Reads a preset document ({"preset": {...}}). Gives nothing for empty text, text that is not
     a JSON object, or an object without an object "preset" member. Missing keys take their
     defaults ("Unnamed", 0 points, no states; points 1000 Hz, Q 1, 0 dB, drive 0, "none"); a

@@ -2,20 +2,6 @@
 
 #include "PresetBinaryData.h"
 
-namespace
-{
-juce::var pointToVar (const EQPoint& point)
-{
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("freq", (double) point.freq);
-    object->setProperty ("q", (double) point.q);
-    object->setProperty ("gain", (double) point.gain);
-    object->setProperty ("drive", (double) point.drive);
-    object->setProperty ("satType", saturationTypeToText (point.satType));
-    return object;
-}
-} // namespace
-
 PresetManager::PresetManager()
 {
     loadFactoryPresets();
@@ -90,14 +76,7 @@ juce::String PresetManager::presetToJson (const Preset& preset) const
     juce::Array<juce::var> states;
 
     for (const auto& state : preset.states)
-    {
-        juce::Array<juce::var> points;
-
-        for (const auto& point : state)
-            points.add (pointToVar (point));
-
-        states.add (points);
-    }
+        states.add (pointsToVar (state));
 
     auto* object = new juce::DynamicObject();
     object->setProperty ("name", preset.name);

@@ -3,7 +3,7 @@
 #include "presets/Preset.h"
 
 /** The factory preset library, read from the embedded PresetBinaryData table in table order
-    (ascending byte order of the file names), plus the working preset of the editing functions.
+    (ascending byte order of the file names).
     Presets are looked up by exact, case-sensitive name; the first match wins. */
 class PresetManager
 {
@@ -45,7 +45,4 @@ public:
     [[nodiscard]] static juce::StringArray categoryPathForFileName (const juce::String& fileName);
 
     juce::Array<Preset> presets;
-    Preset workingPreset;
-    juce::String previousName;
-    bool hasWorkingPreset = false;
 };

@@ -24,13 +24,6 @@ const juce::ParameterID scaleKey { "scaleKey", 1 };
 const juce::ParameterID scaleType { "scaleType", 1 };
 } // namespace ID
 
-const std::array<const juce::ParameterID*, 16> Parameters::listenedParameters {
-    &ID::morph,         &ID::gainScale,    &ID::qScale,       &ID::driveScale,
-    &ID::inputGain,     &ID::outputGain,   &ID::mix,          &ID::oversamplingFactor,
-    &ID::highpassFreq,  &ID::lowpassFreq,  &ID::highpassSlope, &ID::lowpassSlope,
-    &ID::bypass,        &ID::delta,        &ID::scaleKey,     &ID::scaleType,
-};
-
 const juce::StringArray Parameters::oversamplingChoices { "Off", "2x", "4x", "8x", "16x" };
 const juce::StringArray Parameters::slopeChoices { "6 dB/oct", "12 dB/oct", "24 dB/oct",
                                                    "48 dB/oct" };

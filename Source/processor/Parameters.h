@@ -52,10 +52,6 @@ public:
     juce::AudioParameterChoice* scaleKey = nullptr;
     juce::AudioParameterChoice* scaleType = nullptr;
 
-    /** The sixteen parameters whose changes the processor reacts to, in registration order
-        ("highpassEnabled" and "lowpassEnabled" are read by the render path instead). */
-    static const std::array<const juce::ParameterID*, 16> listenedParameters;
-
     static const juce::StringArray oversamplingChoices;
     static const juce::StringArray slopeChoices;
     static const juce::StringArray scaleKeyChoices;

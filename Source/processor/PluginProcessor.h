@@ -1,32 +1,27 @@
 #pragma once
 
-#include "dsp/MultiBandEQ.h"
-#include "dsp/OutputFilter.h"
-#include "dsp/SpectrumAnalyzer.h"
+#include "dsp/RenderPath.h"
+#include "dsp/SpectrumTap.h"
 #include "presets/PresetManager.h"
 #include "processor/Edition.h"
 #include "processor/LogBuffer.h"
+#include "processor/MorphPlayer.h"
+#include "processor/ParameterReactions.h"
 #include "processor/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <juce_dsp/juce_dsp.h>
 
 #include <atomic>
+#include <memory>
 
 namespace Ovlo
 {
 /** The factory preset that plays when nothing else has been chosen or restored. */
 inline const juce::String kDefaultPresetName { "Basic 4-Band Morph" };
 
-/** The host's transport as last seen by the render path; the modulators follow it. */
-struct HostTransport
-{
-    double bpm = 120.0;
-    double ppqPosition = 0.0;
-    bool isPlaying = false;
-};
-
-/** The audio processor the host creates: parameters, lifecycle, render path and saved state.
+/** The audio processor the host creates. It owns the parameters and the rooms that do the work
+    (render path, spectrum tap, morph player, parameter reactions, preset library), answers the
+    host, and keeps the selected preset and the editor's state with the project.
     The plug-in entry creates the derived OvloAudioProcessorWrapper, which adds the editor. */
 class OvloAudioProcessor : public juce::AudioProcessor,
                            public juce::AudioProcessorValueTreeState::Listener,
@@ -72,34 +67,34 @@ public:
     void loadPresetByName (const juce::String& name);
 
     /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
-        and the scale, and publishes the interpolated points. With `immediate` the EQ jumps,
-        otherwise it glides over 50 ms. Does nothing while the playing preset is unusable.
-        Safe on any thread: it never allocates, and off the message thread it never waits; an
-        update that finds the preset being swapped is retried at the start of the next block. */
-    void updateEQFromMorph (float morph, bool immediate);
+        and the scale, and publishes the interpolated points (see MorphPlayer). */
+    void updateEQFromMorph (float morph, bool immediate) { morphPlayer.updateEQFromMorph (morph, immediate); }
 
     /** The selected preset: the processor's own copy, so later library changes never leave it
         dangling. Null when none is selected or the name matched nothing. */
-    [[nodiscard]] std::shared_ptr<const Preset> getCurrentPreset() const;
+    [[nodiscard]] std::shared_ptr<const Preset> getCurrentPreset() const { return currentPreset; }
 
     /** Copies the interpolated points if they changed since the last copy and the lock is free
         (message thread; never waits). */
-    [[nodiscard]] bool takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination);
+    [[nodiscard]] bool takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination)
+    {
+        return morphPlayer.takeInterpolatedStateIfChanged (destination);
+    }
 
-    /** The spectra (64 levels in dB each), copied under the spectrum lock. With `wait` false the
-        copy is skipped (returning false) while another reader holds the lock. When the audio
-        thread has left a newer snapshot of the signals, the spectra are computed from it first,
-        here on the reader's thread. */
-    bool copySpectra (std::vector<float>& input, std::vector<float>& output, bool wait);
+    /** The spectra (64 levels in dB each); see SpectrumTap::copySpectra. */
+    bool copySpectra (std::vector<float>& input, std::vector<float>& output, bool wait)
+    {
+        return spectrumTap.copySpectra (input, output, wait);
+    }
 
     /** Spectra are computed only while something consumes them: an open editor (counted by
         these two calls) or a spectrum request within the last second. */
-    void addSpectrumViewer() noexcept { ++spectrumViewers; }
-    void removeSpectrumViewer() noexcept { --spectrumViewers; }
-    void noteSpectrumRequest() noexcept;
+    void addSpectrumViewer() noexcept { spectrumTap.addViewer(); }
+    void removeSpectrumViewer() noexcept { spectrumTap.removeViewer(); }
+    void noteSpectrumRequest() noexcept { spectrumTap.noteRequest(); }
 
     [[nodiscard]] PresetManager& getPresetManager() noexcept { return presetManager; }
-    [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return eq; }
+    [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return renderPath.getEQ(); }
 
     [[nodiscard]] Edition getEdition() const noexcept { return edition; }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
@@ -112,35 +107,17 @@ public:
     [[nodiscard]] bool isModulationSidebarCollapsed() const noexcept { return modulationSidebarCollapsed; }
     void setModulationSidebarCollapsed (bool collapsed) noexcept { modulationSidebarCollapsed = collapsed; }
     [[nodiscard]] bool wasStateRestored() const noexcept { return stateRestored; }
-    [[nodiscard]] HostTransport getHostTransport() const noexcept;
 
     std::atomic<bool> presetChanged { false };
-    std::atomic<bool> interpolatedStateChanged { false };
     std::atomic<bool> modulatorsChanged { false };
     std::atomic<bool> limiterActive { false };
 
 private:
-    /** Codes of the lines that real-time threads queue instead of formatting. */
-    enum class DeferredLog
-    {
-        morph, gainScale, qScale, driveScale, inputGain, outputGain, mix, oversamplingFactor,
-        highpassFreq, lowpassFreq, highpassSlope, lowpassSlope, bypass, delta, scaleKey, scaleType
-    };
-
-    static juce::String formatDeferredLog (const LogBuffer::DeferredEntry& entry);
     void selectPreset (std::shared_ptr<const Preset> preset);
-    [[nodiscard]] float effectiveMorph() const noexcept;
-    [[nodiscard]] bool isSpectrumConsumed() const noexcept;
-    void feedAnalysers (const float* output, int numSamples) noexcept;
-    void logParameterChange (DeferredLog code, float value);
-    void processChunk (juce::AudioBuffer<float>& buffer, int startSample, int numSamples) noexcept;
-    void captureHostTransport() noexcept;
-    void applyDryPath (float* const* channels, int numChannels, int numSamples, bool delta) noexcept;
+    void setCurrentPresetName (const juce::String& name);
+    [[nodiscard]] RenderSettings readRenderSettings() const noexcept;
+    void reportLatency (int latency);
     void timerCallback() override;
-    [[nodiscard]] float currentLatencySamples() const noexcept;
-    static float decibelsToGain (float decibels) noexcept;
-    static void applyRamp (juce::SmoothedValue<float>& ramp, float* const* channels,
-                           int numChannels, int numSamples) noexcept;
 
     const Edition edition;
 
@@ -150,73 +127,20 @@ private:
     juce::AudioProcessorValueTreeState apvts;
 
     LogBuffer logBuffer;
-
-    juce::SpinLock spectrumLock;
-    std::vector<float> inputSpectrum, outputSpectrum;
-    SpectrumAnalyzer inputAnalyzer, outputAnalyzer;
-    // The analysers' recent signal as the audio thread last left it for the readers, who run the
-    // transforms. The audio thread only tries this lock.
-    juce::SpinLock snapshotLock;
-    SpectrumAnalyzer inputSnapshot, outputSnapshot;
-    std::atomic<bool> snapshotIsNew { false };
-    std::atomic<int> spectrumViewers { 0 };
-    std::atomic<juce::uint32> lastSpectrumRequestMs { 0 };
-    std::atomic<bool> spectrumRequested { false };
-    int samplesSinceSpectrum = 0;
+    SpectrumTap spectrumTap;
+    RenderPath renderPath { spectrumTap };
+    MorphPlayer morphPlayer { renderPath.getEQ() };
+    ParameterReactions reactions;
+    std::atomic<int> reportedLatency { 0 };
 
     PresetManager presetManager;
     mutable juce::SpinLock presetNameLock;
     juce::String currentPresetName;
     std::shared_ptr<const Preset> currentPreset;
 
-    // The preset the morph update plays. Replaced only on the message thread under the lock; every
-    // reader holds the lock while it reads, so a replaced preset is never read after it is freed.
-    // Lock order: morphSourceLock, then interpolatedStateLock.
-    juce::SpinLock morphSourceLock;
-    std::shared_ptr<const Preset> morphSource;
-    std::atomic<bool> morphUpdatePending { false };
-
-    juce::SpinLock interpolatedStateLock;
-    juce::Array<EQPoint> interpolatedState;
-
     int editorWidth = 1024, editorHeight = 768;
     bool modulationSidebarCollapsed = true;
     bool stateRestored = false;
-
-    std::atomic<float> morphValue { 0.0f };
-    std::atomic<float> gainScaleValue { 1.0f }, qScaleValue { 0.0f }, driveScaleValue { 0.1f };
-    std::atomic<int> scaleKeyValue { 0 }, scaleTypeValue { 0 };
-
-    MultiBandEQ eq;
-    OutputFilter highpassFilter { OutputFilter::Type::highpass };
-    OutputFilter lowpassFilter { OutputFilter::Type::lowpass };
-    std::atomic<int> highpassSlopeIndex { 1 }, lowpassSlopeIndex { 1 };
-
-    double sampleRate = 44100.0;
-    int preparedBlockSize = 0;
-    int preparedChannels = 0;
-
-    juce::SmoothedValue<float> inputGainSmoothed { 1.0f }, outputGainSmoothed { 1.0f },
-        mixSmoothed { 1.0f };
-
-    /** Ramp targets from the parameter reactions, which may run on any thread. */
-    struct RampTargets
-    {
-        std::atomic<float> inputGain { 1.0f }, outputGain { 1.0f }, mix { 1.0f },
-            highpassFreq { 80.0f }, lowpassFreq { 10000.0f };
-    } rampTargets;
-
-    static constexpr int maxDryDelay = 512;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay {
-        maxDryDelay + 1
-    };
-    std::atomic<int> dryDelaySamples { 0 };
-    std::atomic<int> reportedLatency { 0 };
-    juce::AudioBuffer<float> dryBuffer;
-    juce::AudioBuffer<float> delayedDryBuffer;
-
-    std::atomic<double> hostBpm { 120.0 }, hostPpqPosition { 0.0 };
-    std::atomic<bool> hostIsPlaying { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvloAudioProcessor)
 };

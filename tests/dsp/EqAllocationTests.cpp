@@ -66,7 +66,7 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
                 for (const int blockSize : { 1, 7, 64, 512, 4096 })
                 {
                     MultiBandEQ eq;
-                    eq.prepare (48000.0, 4096, numChannels);
+                    eq.prepare ({ 48000.0, (juce::uint32) 4096, (juce::uint32) numChannels });
                     eq.setOversamplingChoice (choice);
                     constexpr int all = MultiBandEQ::maxBands;
                     eq.updateBands (values.data(), all, all, 1.0f, true);

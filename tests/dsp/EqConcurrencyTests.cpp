@@ -36,7 +36,7 @@ TEST (EqConcurrency, UpdatesFromTwoThreadsWhileAudioRuns)
 {
     constexpr int blockSize = 128, audioBlocks = 8000;
     MultiBandEQ eq;
-    eq.prepare (48000.0, blockSize, 2);
+    eq.prepare ({ 48000.0, (juce::uint32) blockSize, (juce::uint32) 2 });
     eq.setOversamplingChoice (1);
 
     std::atomic<bool> stop { false };

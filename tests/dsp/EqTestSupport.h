@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/MultiBandEQ.h"
+#include "support/TestSignals.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -15,34 +16,6 @@ inline BandValues makeBand (float freq, float q, float gain, float drive = 0.0f,
                             int satTypeFrom = 0, int satTypeTo = 0)
 {
     return { freq, q, gain, drive, blend, satTypeFrom, satTypeTo };
-}
-
-inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, double freq,
-                                          double sampleRate, float amplitude)
-{
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i,
-                              amplitude
-                                  * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i
-                                                          / sampleRate
-                                                      + 0.7 * ch));
-    return buffer;
-}
-
-inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float amplitude,
-                                           juce::int64 seed = 1)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
-
-    return buffer;
 }
 
 /** Runs the EQ over the buffer in blocks of blockSize samples (the last may be shorter). */

@@ -13,7 +13,7 @@ std::unique_ptr<MultiBandEQ> makeEq (double sampleRate, int numChannels, int ove
                                      int maxBlockSize = 512)
 {
     auto eq = std::make_unique<MultiBandEQ>();
-    eq->prepare (sampleRate, maxBlockSize, numChannels);
+    eq->prepare ({ sampleRate, (juce::uint32) maxBlockSize, (juce::uint32) numChannels });
     eq->setOversamplingChoice (oversampling);
     return eq;
 }

@@ -35,7 +35,7 @@ std::vector<float> sineAtBin (int bin, double sampleRate, int numSamples)
 TEST (SpectrumAnalyzer, PointsSpanTwentyHertzToTwentyKilohertz)
 {
     SpectrumAnalyzer analyser;
-    analyser.prepare (44100.0);
+    analyser.prepare ({ 44100.0, 512, 1 });
 
     EXPECT_NEAR (analyser.getPointFrequency (0), 20.0f, 0.001f);
     EXPECT_NEAR (analyser.getPointFrequency (36), 1035.9f, 0.1f);
@@ -68,7 +68,7 @@ TEST (SpectrumAnalyzer, PointsSpanTwentyHertzToTwentyKilohertz)
 TEST (SpectrumAnalyzer, SilenceReadsMinusNinetyEverywhere)
 {
     SpectrumAnalyzer analyser;
-    analyser.prepare (48000.0);
+    analyser.prepare ({ 48000.0, 512, 1 });
     const std::vector<float> silence (3000, 0.0f);
     analyser.pushSamples (silence.data(), (int) silence.size());
 
@@ -79,7 +79,7 @@ TEST (SpectrumAnalyzer, SilenceReadsMinusNinetyEverywhere)
 TEST (SpectrumAnalyzer, WorkedExamplesAt44100)
 {
     SpectrumAnalyzer analyser;
-    analyser.prepare (44100.0);
+    analyser.prepare ({ 44100.0, 512, 1 });
 
     // a full-scale sine at exactly bin 48: 1024 per frame, averaged over the 5 bins of point 36
     const auto sine = sineAtBin (48, 44100.0, 5120);
@@ -102,8 +102,8 @@ TEST (SpectrumAnalyzer, WorkedExamplesAt44100)
 TEST (SpectrumAnalyzer, RingKeepsTheLatestSamples)
 {
     SpectrumAnalyzer fromOneBlock, fromPieces;
-    fromOneBlock.prepare (44100.0);
-    fromPieces.prepare (44100.0);
+    fromOneBlock.prepare ({ 44100.0, 512, 1 });
+    fromPieces.prepare ({ 44100.0, 512, 1 });
 
     const auto sine = sineAtBin (48, 44100.0, 5120);
     const std::vector<float> silence (7000, 0.0f);
@@ -126,12 +126,12 @@ TEST (SpectrumAnalyzer, RingKeepsTheLatestSamples)
 TEST (SpectrumAnalyzer, SampleRateChangeMovesBinsButKeepsTheRing)
 {
     SpectrumAnalyzer analyser;
-    analyser.prepare (44100.0);
+    analyser.prepare ({ 44100.0, 512, 1 });
     const auto sine = sineAtBin (48, 44100.0, 5120);
     analyser.pushSamples (sine.data(), (int) sine.size());
     const auto before = levelsOf (analyser);
 
-    analyser.prepare (88200.0);
+    analyser.prepare ({ 88200.0, 512, 1 });
     EXPECT_EQ (analyser.getPointFirstBin (36), 24);
     const auto after = levelsOf (analyser);
 
@@ -146,14 +146,14 @@ TEST (SpectrumAnalyzer, SampleRateChangeMovesBinsButKeepsTheRing)
 TEST (SpectrumAnalyzer, IntakeAndComputeNeverAllocate)
 {
     SpectrumAnalyzer analyser;
-    analyser.prepare (48000.0);
+    analyser.prepare ({ 48000.0, 512, 1 });
     const auto sine = sineAtBin (100, 48000.0, 6000);
     std::array<float, SpectrumAnalyzer::numPoints> levels {};
 
     Ovlo::test::ScopedAllocationCounter counter;
     analyser.pushSamples (sine.data(), (int) sine.size());
     analyser.compute (levels.data(), (int) levels.size());
-    analyser.prepare (96000.0);
+    analyser.prepare ({ 96000.0, 512, 1 });
     analyser.compute (levels.data(), (int) levels.size());
     EXPECT_EQ (counter.count(), 0);
 }
@@ -162,7 +162,7 @@ TEST (SpectrumAnalyzer, CopiedHistoryComputesTheSameSpectrum)
 {
     Ovlo::SpectrumAnalyzer source, copy;
     for (auto* analyzer : { &source, &copy })
-        analyzer->prepare (48000.0);
+        analyzer->prepare ({ 48000.0, 512, 1 });
 
     juce::Random random (9);
     std::vector<float> block (700);

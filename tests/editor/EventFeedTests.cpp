@@ -1,5 +1,5 @@
 #include "editor/EventFeed.h"
-#include "presets/PresetChangeAction.h"
+#include "processor/PresetChangeAction.h"
 #include "support/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
@@ -128,7 +128,7 @@ TEST_F (EventFeedTest, PointsCarryTheirSaturationTypeAsText)
     for (const auto code : {0, 1, 2, 3, 4, 5, 7, -1})
         points.add ({440.0f, 0.7f, -3.5f, 0.25f, code});
 
-    const auto array = EventFeed::makePointArray (points);
+    const auto array = pointsToVar (points);
     const juce::StringArray expected {"none", "tanh", "softclip", "hardclip",
                                       "tube", "none", "none",     "none"};
 

@@ -59,3 +59,26 @@ TEST (ParameterReactions, OversamplingReportsItsLatencyAtOnce)
         previous = latency;
     }
 }
+
+TEST (ParameterReactions, EveryParameterButTheFilterSwitchesHasExactlyOneRow)
+{
+    const auto processor = test::makeProcessor();
+    juce::StringArray expected;
+    for (const auto* parameter : processor->getParameters())
+        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+            if (withId->paramID != ID::highpassEnabled.getParamID()
+                && withId->paramID != ID::lowpassEnabled.getParamID())
+                expected.add (withId->paramID);
+
+    juce::StringArray rows;
+    for (int i = 0; i < ParameterReactions::numReactions; ++i)
+        rows.add (ParameterReactions::parameterAt (i).getParamID());
+
+    juce::StringArray uniqueRows (rows);
+    uniqueRows.removeDuplicates (false);
+    EXPECT_EQ (uniqueRows.size(), rows.size()) << rows.joinIntoString (", ");
+
+    expected.sort (false);
+    rows.sort (false);
+    EXPECT_EQ (rows, expected);
+}

@@ -48,7 +48,7 @@ TEST (SpectrumFeed, ARequestComputesTheSameValuesAsTheAnalyser)
     test::render (*processor, signal, 800);
 
     SpectrumAnalyzer reference;
-    reference.prepare (48000.0);
+    reference.prepare ({ 48000.0, 512, 1 });
     for (int start = 0; start < signal.getNumSamples(); start += 800) // the same ring layout
         reference.pushSamples (signal.getReadPointer (0, start), 800);
     std::vector<float> expected (64);

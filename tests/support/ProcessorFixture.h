@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Main/ProcessorWrapper.h"
+#include "support/TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,6 @@ inline void setParameter (OvloAudioProcessor& processor, const juce::ParameterID
 inline std::unique_ptr<OvloAudioProcessorWrapper> makeProcessor (Edition edition = Edition::pro)
 {
     return std::make_unique<OvloAudioProcessorWrapper> (edition);
-}
-
-/** A stereo buffer of deterministic noise at the given peak level. */
-inline juce::AudioBuffer<float> makeNoise (int numChannels, int numSamples, float peak,
-                                           juce::int64 seed = 1)
-{
-    juce::Random random (seed);
-    juce::AudioBuffer<float> buffer (numChannels, numSamples);
-    for (int ch = 0; ch < numChannels; ++ch)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i, (random.nextFloat() * 2.0f - 1.0f) * peak);
-    return buffer;
 }
 
 /** Runs `input` through the processor in blocks of `blockSize` and returns the output. */

@@ -1,4 +1,4 @@
-#include "presets/PresetChangeAction.h"
+#include "processor/PresetChangeAction.h"
 
 #include "processor/PluginProcessor.h"
 

@@ -1,0 +1,110 @@
+#include "processor/MorphPlayer.h"
+
+#include "dsp/HeldSpinLock.h"
+#include "processor/MorphInterpolation.h"
+
+#include <cmath>
+#include <utility>
+
+namespace Ovlo
+{
+MorphPlayer::MorphPlayer (MultiBandEQ& eqToPlay) : eq (eqToPlay) {}
+
+void MorphPlayer::play (std::shared_ptr<const Preset> preset)
+{
+    if (preset == nullptr)
+        return; // the EQ keeps playing its last states
+
+    // Room for every interpolatedState point, reserved here so that publishing never allocates.
+    {
+        const juce::SpinLock::ScopedLockType lock (interpolatedStateLock);
+        interpolatedState.ensureStorageAllocated (preset->numPoints);
+    }
+
+    std::shared_ptr<const Preset> previous;
+    {
+        const juce::SpinLock::ScopedLockType lock (audioThreadPresetLock);
+        previous = std::exchange (audioThreadPreset, std::move (preset));
+    }
+    previous.reset(); // freed here, after the swap, never by a reader
+}
+
+void MorphPlayer::setDriveScale (float scale) noexcept
+{
+    driveScaleValue = scale;
+    eq.setDriveScale (scale);
+}
+
+float MorphPlayer::effectiveMorph() const noexcept
+{
+    return juce::jlimit (0.0f, 127.0f, morphValue.load());
+}
+
+void MorphPlayer::applyPendingUpdate()
+{
+    if (updatePending.exchange (false))
+        updateEQFromMorph (effectiveMorph(), false);
+}
+
+void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
+{
+    const auto mayWait = juce::MessageManager::existsAndIsCurrentThread();
+
+    std::array<BandValues, MultiBandEQ::maxBands> bands;
+    auto numPlayed = 0;
+    {
+        const HeldSpinLock presetHeld (audioThreadPresetLock, mayWait);
+        if (! presetHeld.isHeld())
+        {
+            updatePending = true;
+            return;
+        }
+
+        const auto* preset = audioThreadPreset.get();
+        if (preset == nullptr || ! preset->isUsable())
+            return;
+
+        const auto position = morphPosition (morph, preset->states.size());
+        const auto key = scaleKeyValue.load();
+        const auto scale = scaleTypeValue.load();
+        const MorphScalers scalers { juce::jlimit (0.0f, 3.0f, gainScaleValue.load()),
+                                     std::pow (2.0f, juce::jlimit (-3.0f, 3.0f, qScaleValue.load())) };
+        numPlayed = juce::jmin (preset->numPoints, MultiBandEQ::maxBands);
+
+        const HeldSpinLock publishedHeld (interpolatedStateLock, mayWait);
+        if (publishedHeld.isHeld())
+            interpolatedState.clearQuick();
+        else
+            updatePending = true; // the page is copying the points: publish them next block
+
+        for (int point = 0; point < preset->numPoints; ++point)
+        {
+            const auto band = interpolatePoint (*preset, point, position, key, scale, scalers);
+            if (point < numPlayed)
+                bands[(size_t) point] = band;
+            if (publishedHeld.isHeld()) // within the capacity reserved by play()
+                interpolatedState.add ({ band.freq, band.q, band.gain, band.drive, band.satTypeFrom });
+        }
+        if (publishedHeld.isHeld())
+            interpolatedStateChanged = true;
+    }
+
+    const auto driveScale = juce::jlimit (0.0f, 3.0f, driveScaleValue.load());
+    eq.updateBands (bands.data(), numPlayed, numPlayed, driveScale, immediate);
+}
+
+bool MorphPlayer::takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination)
+{
+    if (! interpolatedStateChanged.load())
+        return false;
+
+    const juce::SpinLock::ScopedTryLockType lock (interpolatedStateLock);
+    if (! lock.isLocked())
+        return false;
+
+    interpolatedStateChanged = false;
+    destination = interpolatedState;
+    return true;
+}
+
+} // namespace Ovlo

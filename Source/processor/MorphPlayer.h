@@ -1,0 +1,76 @@
+#pragma once
+
+#include "dsp/MultiBandEQ.h"
+#include "presets/Preset.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <memory>
+
+namespace Ovlo
+{
+/** Plays a preset on the EQ: turns the morph position, the Intensity / Sharpness / Drive scalers
+    and the scale into band targets, and publishes the interpolated points for the page.
+
+    Threads: the setters and updateEQFromMorph() may run on any thread. The message thread may
+    wait for the player's locks; every other thread, the audio thread among them, only tries them
+    and leaves the update for the start of the next block (applyPendingUpdate()). */
+class MorphPlayer
+{
+public:
+    explicit MorphPlayer (MultiBandEQ& eqToPlay);
+
+    /** Plays `preset` from the next update on; null keeps the EQ on its last states. The
+        previous preset is freed here, never by a thread that reads it. Message thread. */
+    void play (std::shared_ptr<const Preset> preset);
+
+    void setMorph (float morph) noexcept { morphValue = morph; }
+    void setGainScale (float scale) noexcept { gainScaleValue = scale; }
+    void setQScale (float exponent) noexcept { qScaleValue = exponent; }
+    /** Also reaches the EQ at once: the drive scale needs no morph update. */
+    void setDriveScale (float scale) noexcept;
+    void setScaleKey (int key) noexcept { scaleKeyValue = key; }
+    void setScaleType (int type) noexcept { scaleTypeValue = type; }
+
+    /** The last "morph" value. */
+    [[nodiscard]] float getMorph() const noexcept { return morphValue.load(); }
+
+    /** The morph position the EQ plays: the last "morph" value, limited to 0 to 127. */
+    [[nodiscard]] float effectiveMorph() const noexcept;
+
+    /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
+        and the scale, and publishes the interpolated points. With `immediate` the EQ jumps,
+        otherwise it glides over 50 ms. Does nothing while the playing preset is unusable. Never
+        allocates; off the message thread it never waits. */
+    void updateEQFromMorph (float morph, bool immediate);
+
+    /** Audio thread, at the start of a block: runs an update that earlier found a lock busy. */
+    void applyPendingUpdate();
+
+    /** Copies the interpolated points if they changed since the last copy and the lock is free
+        (message thread; never waits). */
+    [[nodiscard]] bool takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination);
+
+private:
+    MultiBandEQ& eq;
+
+    // Replaced only on the message thread under the lock; every reader holds the lock while it
+    // reads, so a replaced preset is never read after it is freed.
+    // Lock order: audioThreadPresetLock, then interpolatedStateLock.
+    juce::SpinLock audioThreadPresetLock;
+    std::shared_ptr<const Preset> audioThreadPreset;
+    std::atomic<bool> updatePending { false };
+
+    juce::SpinLock interpolatedStateLock;
+    juce::Array<EQPoint> interpolatedState;
+    std::atomic<bool> interpolatedStateChanged { false };
+
+    std::atomic<float> morphValue { 0.0f };
+    std::atomic<float> gainScaleValue { 1.0f }, qScaleValue { 0.0f }, driveScaleValue { 0.1f };
+    std::atomic<int> scaleKeyValue { 0 }, scaleTypeValue { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (MorphPlayer)
+};
+
+} // namespace Ovlo
