@@ -119,7 +119,7 @@ EditorBridge::EditorBridge (OvloAudioProcessor& processorToUse)
 
 void EditorBridge::PageOpeningListener::initialUpdateRequested (web::WebSliderRelay*)
 {
-    processor.interpolatedStateChanged = true;
+    processor.republishInterpolatedState();
 }
 
 EditorBridge::~EditorBridge()
