@@ -1,30 +1,42 @@
-# The page: Resources/gui plus the bridge's page library, packed as ovlo-gui-VERSION.zip next to
-# the tools in the build folder and copied into every plug-in bundle:
+# The page: the TypeScript project in ui/ (Vite), built into build/page and packed as
+# ovlo-gui-VERSION.zip next to the tools in the build folder, then copied into every plug-in
+# bundle:
 #   VST3        <bundle>/Contents/Resources/Assets/
 #   LV2         <bundle>/
 #   Standalone  next to the binary
-# Every bundle also gets the web view helper, ovlo-webview, beside its binary (tools/ovlo-webview):
-# the editor shows the page through it, so that no host process loads GTK or WebKit.
+# `npm ci` installs the page's tools from ui/package-lock.json (no install scripts run), again
+# whenever the lock file changes. Every bundle also gets the web view helper, ovlo-webview, beside
+# its binary (tools/ovlo-webview): the editor shows the page through it, so that no host process
+# loads GTK or WebKit.
+find_program(OVLO_NPM npm REQUIRED)
+
 set(OVLO_GUI_ARCHIVE_NAME "ovlo-gui-${OVLO_VERSION}.zip")
 set(OVLO_GUI_ARCHIVE "${CMAKE_BINARY_DIR}/${OVLO_GUI_ARCHIVE_NAME}")
-set(OVLO_GUI_STAGE "${CMAKE_BINARY_DIR}/gui-stage")
+set(OVLO_PAGE_SOURCE_DIR "${CMAKE_SOURCE_DIR}/ui")
+set(OVLO_PAGE_BUILD_DIR "${CMAKE_BINARY_DIR}/page")
+set(OVLO_PAGE_TOOLS_STAMP "${CMAKE_BINARY_DIR}/page-tools.stamp")
 
-file(GLOB OVLO_GUI_FILES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Resources/gui/*")
-list(APPEND OVLO_GUI_FILES "${CMAKE_SOURCE_DIR}/Resources/web/juce-bridge.js")
-set(OVLO_GUI_ENTRIES "")
-foreach(file IN LISTS OVLO_GUI_FILES)
-    get_filename_component(entry "${file}" NAME)
-    list(APPEND OVLO_GUI_ENTRIES "${entry}")
-endforeach()
+add_custom_command(OUTPUT "${OVLO_PAGE_TOOLS_STAMP}"
+    COMMAND "${CMAKE_COMMAND}" -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+            "${OVLO_NPM}" ci --ignore-scripts --no-audit --no-fund --loglevel=error
+    COMMAND "${CMAKE_COMMAND}" -E touch "${OVLO_PAGE_TOOLS_STAMP}"
+    WORKING_DIRECTORY "${OVLO_PAGE_SOURCE_DIR}"
+    DEPENDS "${OVLO_PAGE_SOURCE_DIR}/package.json" "${OVLO_PAGE_SOURCE_DIR}/package-lock.json"
+    COMMENT "Installing the page's build tools (npm ci)"
+    VERBATIM)
+
+file(GLOB_RECURSE OVLO_PAGE_SOURCES CONFIGURE_DEPENDS "${OVLO_PAGE_SOURCE_DIR}/src/*")
+list(APPEND OVLO_PAGE_SOURCES "${OVLO_PAGE_SOURCE_DIR}/index.html"
+     "${OVLO_PAGE_SOURCE_DIR}/vite.config.ts" "${OVLO_PAGE_SOURCE_DIR}/tsconfig.json")
 
 add_custom_command(OUTPUT "${OVLO_GUI_ARCHIVE}"
-    COMMAND "${CMAKE_COMMAND}" -E rm -rf "${OVLO_GUI_STAGE}"
-    COMMAND "${CMAKE_COMMAND}" -E make_directory "${OVLO_GUI_STAGE}"
-    COMMAND "${CMAKE_COMMAND}" -E copy ${OVLO_GUI_FILES} "${OVLO_GUI_STAGE}"
-    COMMAND "${CMAKE_COMMAND}" -E chdir "${OVLO_GUI_STAGE}"
-            "${CMAKE_COMMAND}" -E tar cf "${OVLO_GUI_ARCHIVE}" --format=zip -- ${OVLO_GUI_ENTRIES}
-    DEPENDS ${OVLO_GUI_FILES}
-    COMMENT "Packing ${OVLO_GUI_ARCHIVE_NAME}"
+    COMMAND "${CMAKE_COMMAND}" -E env "OVLO_PAGE_OUT_DIR=${OVLO_PAGE_BUILD_DIR}"
+            "${OVLO_NPM}" run --silent build -- --logLevel warn
+    COMMAND "${CMAKE_COMMAND}" "-DPAGE_DIR=${OVLO_PAGE_BUILD_DIR}" "-DARCHIVE=${OVLO_GUI_ARCHIVE}"
+            -P "${CMAKE_SOURCE_DIR}/cmake/PackPage.cmake"
+    WORKING_DIRECTORY "${OVLO_PAGE_SOURCE_DIR}"
+    DEPENDS "${OVLO_PAGE_TOOLS_STAMP}" ${OVLO_PAGE_SOURCES} "${CMAKE_SOURCE_DIR}/cmake/PackPage.cmake"
+    COMMENT "Building the page and packing ${OVLO_GUI_ARCHIVE_NAME}"
     VERBATIM)
 add_custom_target(ovlo-gui-archive ALL DEPENDS "${OVLO_GUI_ARCHIVE}")
 

@@ -61,10 +61,14 @@ target_compile_definitions(ovlo-tests PRIVATE
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
 target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
 
-# The page bridge in Debian's headless Chromium, driven by playwright-core (tests/browser).
+# The page bridge and the editor page in Debian's headless Chromium, driven by playwright-core
+# (tests/browser); the page's screenshots go to test-artefacts/.
 add_test(NAME browser.bridge
-    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}")
-set_tests_properties(browser.bridge PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" bridge.test.mjs
+            editor.test.mjs)
+add_test(NAME browser.page
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" page.test.mjs)
+set_tests_properties(browser.bridge browser.page PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 
 # The standalone app's window on a virtual display: the page in the web view (screenshot kept in

@@ -14,7 +14,8 @@ packages=(
     tzdata
     libgtk2.0-0
 )
-# The browser tests need Node.js with npm; any Node.js from 18 on will do.
+# The page build (Vite, TypeScript) and the browser tests need Node.js with npm; any Node.js
+# from 18 on will do.
 command -v npm > /dev/null || packages+=(nodejs npm)
 
 missing=()

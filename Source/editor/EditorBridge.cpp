@@ -113,12 +113,19 @@ EditorBridge::EditorBridge (OvloAudioProcessor& processorToUse)
     attachSlider (scaleKeyRelay, ID::scaleKey);
     attachSlider (scaleTypeRelay, ID::scaleType);
 
+    morphRelay.addListener (&pageOpeningListener);
     processor.addSpectrumViewer();
+}
+
+void EditorBridge::PageOpeningListener::initialUpdateRequested (web::WebSliderRelay*)
+{
+    processor.republishInterpolatedState();
 }
 
 EditorBridge::~EditorBridge()
 {
     processor.removeSpectrumViewer();
+    morphRelay.removeListener (&pageOpeningListener);
 
     // Attachments first, then the bridge; the relays go last, with the members.
     toggleAttachments.clear();

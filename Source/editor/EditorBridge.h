@@ -78,6 +78,20 @@ private:
 
     std::unique_ptr<web::WebBridge> bridge;
 
+    /** A page that opens asks for its relays' values; it is sent the EQ points on the next tick
+        too, so that its curve shows at once rather than after the next change. */
+    struct PageOpeningListener final : web::WebSliderRelay::Listener
+    {
+        explicit PageOpeningListener (OvloAudioProcessor& p)
+            : processor (p)
+        {
+        }
+        void sliderValueChanged (web::WebSliderRelay*) override {}
+        void initialUpdateRequested (web::WebSliderRelay*) override;
+        OvloAudioProcessor& processor;
+    };
+    PageOpeningListener pageOpeningListener {processor};
+
     std::vector<std::unique_ptr<web::WebSliderParameterAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<web::WebToggleButtonParameterAttachment>> toggleAttachments;
 

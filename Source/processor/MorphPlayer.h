@@ -56,6 +56,10 @@ public:
         (message thread; never waits). */
     [[nodiscard]] bool takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination);
 
+    /** The next takeInterpolatedStateIfChanged copies the points even if they did not change
+        (for a page that has just opened). */
+    void republishInterpolatedState() noexcept { interpolatedStateChanged = true; }
+
 private:
     MultiBandEQ& eq;
     const ModulationEngine& modulation;

@@ -84,6 +84,8 @@ public:
         return morphPlayer.takeInterpolatedStateIfChanged (destination);
     }
 
+    void republishInterpolatedState() noexcept { morphPlayer.republishInterpolatedState(); }
+
     /** The spectra (64 levels in dB each); see SpectrumTap::copySpectra. */
     bool copySpectra (std::vector<float>& input, std::vector<float>& output, bool wait)
     {

@@ -14,6 +14,8 @@ import { collectPageErrors, launchChromium } from "./support.mjs";
 
 const here = path.dirname (fileURLToPath (import.meta.url));
 const testhostPath = process.env.OVLO_BRIDGE_TESTHOST;
+// The built page (build/page), which holds the page library juce-bridge.js.
+const pageLibraryDir = process.env.OVLO_PAGE_DIR;
 const timeout = 60000;
 
 let host;
@@ -25,8 +27,9 @@ let pageErrors;
 
 async function startTesthost () {
     assert.ok (testhostPath, "OVLO_BRIDGE_TESTHOST names the test host executable");
+    assert.ok (pageLibraryDir, "OVLO_PAGE_DIR names the built page");
 
-    host = spawn (testhostPath, [path.join (here, "page"), path.join (here, "../../Resources/web")],
+    host = spawn (testhostPath, [path.join (here, "page"), pageLibraryDir],
                   { stdio: ["ignore", "pipe", "inherit"] });
 
     const lines = readline.createInterface ({ input: host.stdout });

@@ -4,15 +4,13 @@
 
 import { after, afterEach, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn, spawnSync } from "node:child_process";
+import { spawnSync } from "node:child_process";
 import { mkdtemp, rm } from "node:fs/promises";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
-import { collectPageErrors, launchChromium } from "./support.mjs";
+import { collectPageErrors, launchChromium, startUi as startUiWithHome } from "./support.mjs";
 
-const uiPath = process.env.OVLO_UI;
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
 const timeout = 60000;
 
@@ -29,25 +27,11 @@ let page;
 let pageErrors;
 const hosts = [];
 
-/** Starts ovlo-ui; resolves to { root, lines, process } once it has printed its address. */
+/** Starts ovlo-ui with HOME in the test's folder; it is stopped after the tests. */
 async function startUi (...args) {
-    assert.ok (uiPath, "OVLO_UI names the ovlo-ui executable");
-
-    const child = spawn (uiPath, args, { stdio: ["ignore", "pipe", "inherit"],
-                                         env: { ...process.env, HOME: tempDir } });
-    hosts.push (child);
-
-    const lines = [];
-    const reader = readline.createInterface ({ input: child.stdout });
-    reader.on ("line", (line) => lines.push (line));
-
-    const root = await Promise.race ([
-        new Promise ((resolve) => reader.once ("line", resolve)),
-        new Promise ((_, reject) => child.once ("exit", (code) => reject (new Error (`ovlo-ui exited with ${code}`)))),
-    ]);
-
-    assert.match (root, /^http:\/\/127\.0\.0\.1:\d+\/[0-9a-f]{32}\/$/);
-    return { root, lines, process: child };
+    const started = await startUiWithHome (tempDir, ...args);
+    hosts.push (started.process);
+    return started;
 }
 
 let ui;
@@ -117,7 +101,7 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.equal (data.__juce__functions[66], "setEditMorphPreview");
 
     assert.equal (await page.textContent ("#edition"), "Pro");
-    assert.equal (await page.locator ("#presetList li").count (), 121);
+    assert.equal (await page.locator ("#presetList li.preset").count (), 121);
     assert.equal (await page.textContent ("#presetName"), "Basic 4-Band Morph");
 });
 
@@ -190,11 +174,11 @@ test ("moving the morph slider changes the parameter, and a drag is one undo ste
 
     assert.deepEqual (await callNative ("getUndoRedoState"), { canUndo: true, canRedo: false });
     assert.equal (await callNative ("undo"), true);
-    await page.waitForFunction ((value) => document.querySelector ("#morphValue").textContent === value.toFixed (1), before);
+    await page.waitForFunction ((value) => document.querySelector ("#morph-value").value === value.toFixed (0), before);
     assert.deepEqual (await callNative ("getUndoRedoState"), { canUndo: false, canRedo: true },
                       "the whole drag was one step");
     assert.equal (await callNative ("redo"), true);
-    await page.waitForFunction (() => document.querySelector ("#morphValue").textContent === "64.0");
+    await page.waitForFunction (() => document.querySelector ("#morph-value").value === "64");
 });
 
 test ("bypass set on one page reaches another page's toggle and the feed", { timeout }, async () => {
@@ -204,11 +188,11 @@ test ("bypass set on one page reaches another page's toggle and the feed", { tim
     await recordEvents (other);
 
     await page.click ("#bypass");
-    await other.waitForFunction (() => document.querySelector ("#bypass").checked === true);
+    await other.waitForFunction (() => document.querySelector ("#bypass").getAttribute ("aria-pressed") === "true");
     await other.waitForFunction (() => window.recorded.some ((event) => event.id === "bypassActive" && event.payload === true));
 
     await other.click ("#bypass");
-    await page.waitForFunction (() => document.querySelector ("#bypass").checked === false);
+    await page.waitForFunction (() => document.querySelector ("#bypass").getAttribute ("aria-pressed") === "false");
     await other.close ();
 });
 
@@ -216,7 +200,7 @@ test ("one feed tick sends its events in order", { timeout }, async () => {
     await openPage ();
     await recordEvents ();
 
-    await page.click ("#presetList li >> text=Tilt EQ");
+    await page.click ('#presetList li.preset[data-name="Tilt EQ"]');
     await page.waitForFunction (() => document.querySelector ("#presetName").textContent === "Tilt EQ");
     await page.waitForFunction (() => window.recorded.filter ((event) => event.id === "bypassActive").length > 3);
 
@@ -238,13 +222,13 @@ test ("one feed tick sends its events in order", { timeout }, async () => {
 
 test ("the page reports the parameter under the mouse", { timeout }, async () => {
     await openPage ();
-    await page.waitForFunction (() => document.querySelector ("#bypassControl").getAttribute ("data-parameter-index") !== "-1");
-    const bypassIndex = Number (await page.getAttribute ("#bypassControl", "data-parameter-index"));
+    await page.waitForFunction (() => document.querySelector ("#bypass").getAttribute ("data-parameter-index") !== "-1");
+    const bypassIndex = Number (await page.getAttribute ("#bypass", "data-parameter-index"));
     assert.equal (bypassIndex, 14, "bypass is the fifteenth host parameter");
 
-    await page.hover ("#bypassControl");
+    await page.hover ("#bypass");
     await waitForLine (`control parameter index: ${bypassIndex}`);
-    await page.hover ("header h1");
+    await page.hover (".logo");
     await waitForLine ("control parameter index: -1");
 });
 
@@ -263,11 +247,11 @@ test ("a reloaded page reconnects and gets the current state", { timeout }, asyn
         const bridge = await import (new URL ("juce-bridge.js", location.href).href);
         bridge.getSliderState ("morphSlider").setNormalisedValue (0.25);
     });
-    await page.waitForFunction (() => document.querySelector ("#morphValue").textContent === "32.0");
+    await page.waitForFunction (() => document.querySelector ("#morph-value").value === "32");
 
     await page.reload ();
     await page.waitForFunction (() => document.body.dataset.ready === "true");
-    await page.waitForFunction (() => document.querySelector ("#morphValue").textContent === "32.0");
+    await page.waitForFunction (() => document.querySelector ("#morph-value").value === "32");
     assert.equal (await callNative ("sayHello", "again"), "Hello again");
 });
 
@@ -328,6 +312,10 @@ test ("feed cost with audio running and the page open", { timeout: 120000 }, asy
 
     const exitCode = await new Promise ((resolve) => measured.process.once ("exit", resolve));
     assert.equal (exitCode, 0);
+
+    // The host ended by itself with the page still open; the page tries to reconnect.
+    await page.goto ("about:blank");
+    pageErrors = pageErrors.filter ((text) => ! /WebSocket connection to .* failed/.test (text));
     const report = measured.lines.slice (1);
     assert.ok (report.some ((line) => line.startsWith ("feed (timer callbacks, JSON, sending): ")), report.join ("\n"));
     t.diagnostic (report.join ("; "));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 namespace
@@ -87,7 +88,7 @@ const std::vector<LibraryEntry> factoryLibrary {
     { "Guitars--wah-sweep.json", "Wah Sweep", "Guitars", 2, 9 },
     { "Instruments--brass-bite.json", "Brass Bite", "Instruments", 4, 5 },
     { "Instruments--electric-keys.json", "Electric Keys", "Instruments", 4, 5 },
-    { "Instruments--filter-sweep.json", "Filter Sweep", "Instruments", 4, 7 },
+    { "Instruments--filter-sweep.json", "Filter Sweep Keys", "Instruments", 4, 7 },
     { "Instruments--organ-growl.json", "Organ Growl", "Instruments", 5, 5 },
     { "Instruments--pad-warmth.json", "Pad Warmth", "Instruments", 4, 5 },
     { "Instruments--piano-presence.json", "Piano Presence", "Instruments", 5, 5 },
@@ -121,7 +122,7 @@ const std::vector<LibraryEntry> factoryLibrary {
     { "Strings--solo-violin.json", "Solo Violin", "Strings", 5, 5 },
     { "Synths--lead-presence.json", "Lead Presence", "Synths", 5, 5 },
     { "Synths--pad-evolution.json", "Pad Evolution", "Synths", 5, 6 },
-    { "Synths--pluck-attack.json", "Pluck Attack", "Synths", 4, 5 },
+    { "Synths--pluck-attack.json", "Pluck Attack Synth", "Synths", 4, 5 },
     { "Synths--resonant-filter-sweep.json", "Resonant Filter Sweep", "Synths", 3, 10 },
     { "Synths--sub-bass-focus.json", "Sub Bass Focus", "Synths", 4, 5 },
     { "Synths--supersaw-sculptor.json", "Supersaw Sculptor", "Synths", 6, 5 },
@@ -149,14 +150,14 @@ const std::vector<LibraryEntry> factoryLibrary {
 TEST (PresetLibrary, HoldsEveryFactoryPresetInFileNameOrder)
 {
     const PresetManager manager;
-    ASSERT_EQ (manager.getNumPresets(), (int) factoryLibrary.size());
-    ASSERT_EQ (PresetBinaryData::namedResourceListSize, (int) factoryLibrary.size());
+    ASSERT_EQ (manager.getNumPresets(), (int)factoryLibrary.size());
+    ASSERT_EQ (PresetBinaryData::namedResourceListSize, (int)factoryLibrary.size());
 
     for (size_t i = 0; i < factoryLibrary.size(); ++i)
     {
         const auto& expected = factoryLibrary[i];
-        SCOPED_TRACE (juce::String (expected.fileName) + " at position " + juce::String ((int) i));
-        const auto* preset = manager.getPreset ((int) i);
+        SCOPED_TRACE (juce::String (expected.fileName) + " at position " + juce::String ((int)i));
+        const auto* preset = manager.getPreset ((int)i);
         ASSERT_NE (preset, nullptr);
 
         EXPECT_STREQ (PresetBinaryData::originalFilenames[i], expected.fileName);
@@ -168,7 +169,7 @@ TEST (PresetLibrary, HoldsEveryFactoryPresetInFileNameOrder)
     }
 
     EXPECT_EQ (manager.getPreset (-1), nullptr);
-    EXPECT_EQ (manager.getPreset ((int) factoryLibrary.size()), nullptr);
+    EXPECT_EQ (manager.getPreset ((int)factoryLibrary.size()), nullptr);
 }
 
 TEST (PresetLibrary, ListNamesAndCategoriesAtTheTellingPositions)
@@ -185,11 +186,11 @@ TEST (PresetLibrary, ListNamesAndCategoriesAtTheTellingPositions)
         const char* category;
     };
 
-    for (const auto& e : { Expectation { 0, "808 Character", "Bass" },
-                           Expectation { 8, "808 Bass Shaper", "General" },
-                           Expectation { 35, "Basic 4-Band Morph", "General" },
-                           Expectation { 74, "Air & Presence", "Mix and Master" },
-                           Expectation { 120, "Warmth to Presence", "Woodwinds" } })
+    for (const auto& e :
+         {Expectation {0, "808 Character", "Bass"}, Expectation {8, "808 Bass Shaper", "General"},
+          Expectation {35, "Basic 4-Band Morph", "General"},
+          Expectation {74, "Air & Presence", "Mix and Master"},
+          Expectation {120, "Warmth to Presence", "Woodwinds"}})
     {
         const auto entry = list[e.position];
         EXPECT_EQ (entry["name"].toString(), e.name) << "position " << e.position;
@@ -214,6 +215,20 @@ TEST (PresetLibrary, SelectsTheFirstExactNameMatch)
     const auto* pluckAttack = manager.findPresetByName ("Pluck Attack");
     ASSERT_NE (pluckAttack, nullptr);
     EXPECT_EQ (pluckAttack->categoryPath, juce::StringArray ("Instruments"));
+
+    // Every factory preset can be chosen by its name: no name hides another.
+    std::set<juce::String> names;
+    for (int i = 0; i < manager.getNumPresets(); ++i)
+        EXPECT_TRUE (names.insert (manager.getPreset (i)->name).second)
+            << manager.getPreset (i)->name << " is used twice";
+
+    for (const auto* name : {"Filter Sweep Keys", "Pluck Attack Synth"})
+    {
+        const auto* renamed = manager.findPresetByName (name);
+        ASSERT_NE (renamed, nullptr) << name;
+        EXPECT_NE (renamed, filterSweep);
+        EXPECT_NE (renamed, pluckAttack);
+    }
 
     EXPECT_EQ (manager.findPresetByName ("filter sweep"), nullptr);
     EXPECT_EQ (manager.findPresetByName ("Filter Sweep "), nullptr);

@@ -15,7 +15,8 @@ target="${product// /}"
 app="$build/${target/oVlo/Ovlo}_artefacts/Release/Standalone/$product"
 artefacts="$build/test-artefacts"
 screenshot="$artefacts/standalone-${product// /-}.png"
-pageColour="#15171f" # the page's background (Resources/gui/style.css)
+pageColour="#15171f" # the page's background (ui/src/styles/main.css)
+gridColour="#262a38" # the grid on the page's display (ui/src/display/EqDisplay.ts)
 
 for tool in xvfb-run import convert xdotool curl; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -95,6 +96,20 @@ colours=$(convert "$screenshot" -format "%k" info:)
 ((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 
+# The page drew its display: the frequency and gain grid of the canvas, in a colour used
+# nowhere else on the page. (Without an audio device the standalone app never prepares its
+# processor, so no preset plays and there is no curve to draw.)
+gridPixels=0
+for _ in $(seq 1 20); do
+    gridPixels=$(convert "$screenshot" -alpha off -fill black +opaque "$gridColour" \
+                     -fill white -opaque "$gridColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
+    ((gridPixels > 3000)) && break
+    sleep 0.5
+    import -window root "$screenshot"
+done
+((gridPixels > 3000)) || fail "the page did not draw its display ($gridPixels pixels of its grid; $screenshot)"
+echo "ok - the page drew its display ($gridPixels pixels of its grid)"
+
 toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app_pid/maps" | sort -u || true)
 [[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
 running=$(marked_processes)
@@ -112,7 +127,7 @@ done
 [[ -s "$work/opened.txt" ]] || fail "\"Open in browser\" opened nothing"
 address=$(head -1 "$work/opened.txt")
 [[ "$address" =~ ^http://127\.0\.0\.1:[0-9]+/[0-9a-f]{32}/$ ]] || fail "it opened '$address'"
-curl -sf "$address" | grep -q 'src="app.js"' || fail "$address does not serve the page"
+curl -sf "$address" | grep -q 'src="./app.js"' || fail "$address does not serve the page"
 echo "ok - \"Open in browser\" opened $address, which serves the same page"
 
 kill "$app_pid"
@@ -122,4 +137,4 @@ sleep 1
 left=$(marked_processes)
 [[ -z "$left" ]] || fail "left behind after the app ended: $left"
 echo "ok - no process of the app is left a second after it ended"
-echo "4 passed, 0 failed"
+echo "5 passed, 0 failed"

@@ -10,6 +10,10 @@
 //   --measure-feed SECONDS  after SECONDS prints what the event feed cost the message thread
 //                           (and the whole page side of the process), as a share of one core,
 //                           then exits
+//
+// Standard input takes host automation, one command a line:
+//   set ID VALUE   sets the parameter ID to VALUE in its own units, as one host gesture
+//   get ID         prints "ID = VALUE"
 
 #include "Main/ProcessorWrapper.h"
 #include "editor/EditorBridge.h"
@@ -18,7 +22,10 @@
 
 #include <ctime>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <sys/resource.h>
+#include <thread>
 
 namespace
 {
@@ -133,6 +140,72 @@ private:
     int controlParameterIndex = -1;
 };
 
+/** Host automation read from standard input (see the top of this file). The reading thread
+    only hands lines to the message thread, where the parameters change as a host changes them. */
+class HostCommands
+{
+public:
+    explicit HostCommands (juce::AudioProcessor& processorToDrive)
+        : processor (processorToDrive)
+    {
+        std::thread (
+            [alive = alive, this]
+            {
+                std::string line;
+                while (std::getline (std::cin, line))
+                    juce::MessageManager::callAsync (
+                        [alive, this, text = juce::String (line)]
+                        {
+                            if (*alive)
+                                run (text);
+                        });
+            })
+            .detach();
+    }
+
+    ~HostCommands() { *alive = false; }
+
+private:
+    juce::RangedAudioParameter* find (const juce::String& id) const
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                if (ranged->getParameterID() == id)
+                    return ranged;
+        return nullptr;
+    }
+
+    void run (const juce::String& line)
+    {
+        const auto words = juce::StringArray::fromTokens (line, true);
+        auto* parameter = words.size() >= 2 ? find (words[1]) : nullptr;
+
+        if (parameter == nullptr)
+        {
+            std::cout << "error: no such command or parameter: " << line << std::endl;
+            return;
+        }
+
+        if (words[0] == "set" && words.size() == 3)
+        {
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (words[2].getFloatValue()));
+            parameter->endChangeGesture();
+        }
+        else if (words[0] != "get")
+        {
+            std::cout << "error: no such command: " << line << std::endl;
+            return;
+        }
+
+        std::cout << words[1] << " = " << parameter->convertFrom0to1 (parameter->getValue())
+                  << std::endl;
+    }
+
+    juce::AudioProcessor& processor;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};
+
 bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
 {
     juce::AudioFormatManager formats;
@@ -222,6 +295,7 @@ int main (int argc, char** argv)
         audioLoop = std::make_unique<AudioLoop> (processor, std::move (audio), sampleRate);
 
     FeedTimer feedTimer (bridge);
+    HostCommands hostCommands (processor);
 
     if (measureSeconds > 0.0)
     {

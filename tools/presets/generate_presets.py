@@ -1456,7 +1456,7 @@ def _():
     ]
 
 
-@preset("Instruments--filter-sweep.json", "Filter Sweep", 7)
+@preset("Instruments--filter-sweep.json", "Filter Sweep Keys", 7)
 def _():
     """A softer resonant low-pass sweep for instruments: the cut-off opens from 300 Hz to
     12 kHz with a +6 dB resonance and three roll-off bands. Clean."""
@@ -1935,7 +1935,7 @@ def _():
     ]
 
 
-@preset("Synths--pluck-attack.json", "Pluck Attack", 5)
+@preset("Synths--pluck-attack.json", "Pluck Attack Synth", 5)
 def _():
     """Sharper synth plucks: a little weight, less boxiness and a growing 2.8 kHz snap with
     brightness above. Clean."""

@@ -1,0 +1,436 @@
+// The centre of the page: frequency and level grids, the input and output spectra, every
+// band's own faint curve, the whole EQ curve with the output filters, and the points as
+// handles with a readout under the mouse.
+import type { EQPoint, SpectrumData } from "../bridge/plugin";
+import { bandResponses, fillEmptySpectrumPoints, noteName, outputFilterResponse,
+         OutputFilterSettings, responseAt, totalResponse } from "./response";
+
+const minFreq = 20;
+const maxFreq = 20000;
+const curveRangeDb = 24;
+const spectrumFloorDb = -90;
+const frequencyLines = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000];
+const frequencyLabels = new Map ([[50, "50"], [100, "100"], [200, "200"], [500, "500"], [1000, "1k"],
+                                  [2000, "2k"], [5000, "5k"], [10000, "10k"]]);
+const gainLines = [-18, -12, -6, 0, 6, 12, 18];
+const handleRadius = 7;
+const curveProbeFrequencies = [50, 200, 500, 2000, 8000];
+
+const colours = {
+    grid: "#262a38",
+    gridZero: "#3a3f52",
+    label: "#7d8399",
+    inputSpectrum: "rgba(120, 130, 160, 0.22)",
+    outputSpectrum: "rgba(170, 180, 210, 0.65)",
+    band: "rgba(111, 195, 255, 0.22)",
+    curve: "#6fc3ff",
+    curveBypassed: "#59607a",
+    filter: "rgba(255, 184, 108, 0.55)",
+    handle: "#15171f",
+    handleRing: "#6fc3ff",
+    handleHot: "#ffd479",
+};
+
+export interface DisplayOptions {
+    showDrive: boolean;
+}
+
+/** Two stacked canvases: the spectra below, redrawn with every feed update, and the grid,
+    curves and handles above, redrawn only when they change. */
+export class EqDisplay {
+    private readonly canvas: HTMLCanvasElement;
+    private readonly spectrumCanvas: HTMLCanvasElement;
+    private readonly readout: HTMLElement;
+    private readonly options: DisplayOptions;
+    private points: EQPoint[] = [];
+    private spectrum: SpectrumData | null = null;
+    private highpass: OutputFilterSettings = { enabled: false, frequency: 80, slopeIndex: 1 };
+    private lowpass: OutputFilterSettings = { enabled: false, frequency: 10000, slopeIndex: 1 };
+    private scaleOn = false;
+    private bypassed = false;
+    private hovered = -1;
+    private cssWidth = 0;
+    private cssHeight = 0;
+    private pixelRatio = 1;
+    private drawPending = false;
+    private curveDirty = true;
+    private spectrumDirty = true;
+    private responseValid = false;
+    private frequencies: Float64Array = new Float64Array (0);
+    private bands: Float64Array[] = [];
+    private total: Float64Array = new Float64Array (0);
+    private filterCurves: (Float64Array | null)[] = [];
+
+    private framesDrawn = 0;
+    private curveMarked = false;
+
+    constructor (canvas: HTMLCanvasElement, spectrumCanvas: HTMLCanvasElement, readout: HTMLElement,
+                 options: DisplayOptions) {
+        this.canvas = canvas;
+        this.spectrumCanvas = spectrumCanvas;
+        this.readout = readout;
+        this.options = options;
+
+        const observer = new ResizeObserver (() => this.requestDraw());
+        observer.observe (canvas);
+        window.addEventListener ("resize", () => this.requestDraw());
+        canvas.addEventListener ("pointermove", (event) => this.hover (event.offsetX, event.offsetY));
+        canvas.addEventListener ("pointerleave", () => this.setHovered (-1));
+    }
+
+    setPoints (points: EQPoint[]): void {
+        this.points = points;
+        this.invalidateResponse();
+        this.setHovered (this.hovered < points.length ? this.hovered : -1);
+    }
+
+    getPoints (): readonly EQPoint[] {
+        return this.points;
+    }
+
+    setSpectrum (spectrum: SpectrumData): void {
+        this.spectrum = { input: fillEmptySpectrumPoints (spectrum.input, spectrumFloorDb),
+                          output: fillEmptySpectrumPoints (spectrum.output, spectrumFloorDb) };
+        this.requestDraw ("spectrum");
+    }
+
+    setOutputFilters (highpass: OutputFilterSettings, lowpass: OutputFilterSettings): void {
+        this.highpass = highpass;
+        this.lowpass = lowpass;
+        this.invalidateResponse();
+    }
+
+    setScaleOn (on: boolean): void {
+        this.scaleOn = on;
+        this.updateReadout();
+    }
+
+    setBypassed (bypassed: boolean): void {
+        if (bypassed !== this.bypassed) {
+            this.bypassed = bypassed;
+            this.requestDraw ("curve");
+        }
+    }
+
+    /** The whole curve's level in dB at a frequency. */
+    levelAt (freq: number): number {
+        return responseAt (this.points, this.highpass, this.lowpass, freq);
+    }
+
+    requestDraw (layer: "curve" | "spectrum" | "all" = "all"): void {
+        this.curveDirty = this.curveDirty || layer !== "spectrum";
+        this.spectrumDirty = this.spectrumDirty || layer !== "curve";
+
+        if (! this.drawPending) {
+            this.drawPending = true;
+            requestAnimationFrame (() => this.draw());
+        }
+    }
+
+    //==============================================================================
+    private invalidateResponse (): void {
+        this.responseValid = false;
+        this.requestDraw ("curve");
+    }
+
+    private xOfFrequency (freq: number): number {
+        return Math.log (freq / minFreq) / Math.log (maxFreq / minFreq) * this.cssWidth;
+    }
+
+    private yOfGain (db: number): number {
+        const half = this.cssHeight / 2;
+        return half - Math.max (-curveRangeDb * 1.5, Math.min (curveRangeDb * 1.5, db)) / curveRangeDb * (half - 8);
+    }
+
+    private yOfLevel (db: number): number {
+        return Math.min (1, Math.max (0, db / spectrumFloorDb)) * this.cssHeight;
+    }
+
+    private updateResponse (): void {
+        if (this.responseValid)
+            return;
+
+        // One response value for every two CSS pixels is finer than the eye can follow.
+        const count = Math.max (2, Math.min (1024, Math.ceil (this.cssWidth / 2) + 1));
+        if (this.frequencies.length !== count) {
+            this.frequencies = new Float64Array (count);
+            for (let i = 0; i < count; ++i)
+                this.frequencies[i] = minFreq * Math.pow (maxFreq / minFreq, i / (count - 1));
+        }
+
+        this.bands = bandResponses (this.points, this.frequencies);
+        this.filterCurves = [outputFilterResponse ("highpass", this.highpass, this.frequencies),
+                             outputFilterResponse ("lowpass", this.lowpass, this.frequencies)];
+        this.total = totalResponse (this.bands, this.filterCurves, count);
+        this.responseValid = true;
+    }
+
+    /** Follows the element's size; a new size redraws both layers. */
+    private resizeCanvases (): void {
+        const ratio = window.devicePixelRatio || 1;
+        const width = this.canvas.clientWidth, height = this.canvas.clientHeight;
+
+        if (width !== this.cssWidth || height !== this.cssHeight || ratio !== this.pixelRatio) {
+            this.responseValid = this.responseValid && width === this.cssWidth;
+            this.curveDirty = this.spectrumDirty = true;
+        }
+
+        this.cssWidth = width;
+        this.cssHeight = height;
+        this.pixelRatio = ratio;
+
+        // The backing stores follow the device pixels, so lines stay sharp on high-DPI screens.
+        const deviceWidth = Math.max (1, Math.round (width * ratio));
+        const deviceHeight = Math.max (1, Math.round (height * ratio));
+        for (const canvas of [this.canvas, this.spectrumCanvas]) {
+            if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
+                canvas.width = deviceWidth;
+                canvas.height = deviceHeight;
+            }
+        }
+    }
+
+    private context (canvas: HTMLCanvasElement): CanvasRenderingContext2D | null {
+        const g = canvas.getContext ("2d");
+        g?.setTransform (this.pixelRatio, 0, 0, this.pixelRatio, 0, 0);
+        g?.clearRect (0, 0, this.cssWidth, this.cssHeight);
+        return g;
+    }
+
+    private draw (): void {
+        this.drawPending = false;
+        this.resizeCanvases();
+
+        if (this.cssWidth === 0 || this.cssHeight === 0)
+            return;
+
+        if (this.spectrumDirty) {
+            this.spectrumDirty = false;
+            const g = this.context (this.spectrumCanvas);
+            if (g !== null)
+                this.drawSpectra (g);
+            ++this.framesDrawn;
+            this.spectrumCanvas.dataset.frames = String (this.framesDrawn);
+        }
+
+        if (this.curveDirty) {
+            this.curveDirty = false;
+            this.updateResponse();
+            const g = this.context (this.canvas);
+            if (g !== null) {
+                this.drawGrid (g);
+                this.drawCurves (g);
+                this.drawHandles (g);
+            }
+            this.publishState();
+        }
+    }
+
+    /** What the display shows, as attributes of the canvas, for tests and measurements: the
+        number of points, the curve's level at a few frequencies and the handles'
+        positions in CSS pixels. The first frame with a curve is marked in the performance
+        timeline as "ovlo-curve-drawn". */
+    private publishState (): void {
+        const data = this.canvas.dataset;
+        data.points = String (this.points.length);
+        data.curve = curveProbeFrequencies.map ((f) => this.levelAt (f).toFixed (2)).join (" ");
+        data.handles = this.points.map ((_, i) => {
+            const { x, y } = this.handlePosition (i);
+            return `${x.toFixed (1)},${y.toFixed (1)}`;
+        }).join (" ");
+
+        if (this.points.length > 0 && ! this.curveMarked) {
+            this.curveMarked = true;
+            performance.mark ("ovlo-curve-drawn");
+        }
+    }
+
+    private drawGrid (g: CanvasRenderingContext2D): void {
+        g.lineWidth = 1;
+        g.font = "10px system-ui, sans-serif";
+        g.fillStyle = colours.label;
+        g.textBaseline = "bottom";
+
+        for (const f of frequencyLines) {
+            const x = Math.round (this.xOfFrequency (f)) + 0.5;
+            g.strokeStyle = colours.grid;
+            g.beginPath();
+            g.moveTo (x, 0);
+            g.lineTo (x, this.cssHeight);
+            g.stroke();
+
+            const label = frequencyLabels.get (f);
+            if (label !== undefined && this.cssHeight > 60)
+                g.fillText (label, x + 3, this.cssHeight - 2);
+        }
+
+        g.textBaseline = "middle";
+        for (const db of gainLines) {
+            const y = Math.round (this.yOfGain (db)) + 0.5;
+            g.strokeStyle = db === 0 ? colours.gridZero : colours.grid;
+            g.beginPath();
+            g.moveTo (0, y);
+            g.lineTo (this.cssWidth, y);
+            g.stroke();
+
+            if (this.cssHeight > 160 || (this.cssHeight > 90 && db % 12 === 0) || db === 0)
+                g.fillText ((db > 0 ? "+" : "") + db, 4, y - 6);
+        }
+    }
+
+    private drawSpectra (g: CanvasRenderingContext2D): void {
+        if (this.spectrum === null)
+            return;
+
+        const trace = (levels: number[]) => {
+            g.beginPath();
+            levels.forEach ((db, i) => {
+                const x = i / (levels.length - 1) * this.cssWidth;
+                const y = this.yOfLevel (db);
+                if (i === 0)
+                    g.moveTo (x, y);
+                else
+                    g.lineTo (x, y);
+            });
+        };
+
+        trace (this.spectrum.input);
+        g.lineTo (this.cssWidth, this.cssHeight);
+        g.lineTo (0, this.cssHeight);
+        g.closePath();
+        g.fillStyle = colours.inputSpectrum;
+        g.fill();
+
+        trace (this.spectrum.output);
+        g.strokeStyle = colours.outputSpectrum;
+        g.lineWidth = 1.25;
+        g.stroke();
+    }
+
+    private strokeResponse (g: CanvasRenderingContext2D, response: Float64Array): void {
+        g.beginPath();
+        for (let i = 0; i < response.length; ++i) {
+            const x = i / (response.length - 1) * this.cssWidth;
+            const y = this.yOfGain (response[i]);
+            if (i === 0)
+                g.moveTo (x, y);
+            else
+                g.lineTo (x, y);
+        }
+        g.stroke();
+    }
+
+    private drawCurves (g: CanvasRenderingContext2D): void {
+        g.lineWidth = 1;
+        g.strokeStyle = colours.band;
+        this.bands.forEach ((band, i) => {
+            g.strokeStyle = i === this.hovered ? colours.handleHot : colours.band;
+            this.strokeResponse (g, band);
+        });
+
+        g.strokeStyle = colours.filter;
+        for (const filter of this.filterCurves)
+            if (filter !== null)
+                this.strokeResponse (g, filter);
+
+        if (this.points.length === 0 && this.filterCurves.every ((filter) => filter === null))
+            return;
+
+        g.lineWidth = 2;
+        g.strokeStyle = this.bypassed ? colours.curveBypassed : colours.curve;
+        this.strokeResponse (g, this.total);
+    }
+
+    private handlePosition (index: number): { x: number; y: number } {
+        const point = this.points[index];
+        return { x: this.xOfFrequency (Math.min (maxFreq, Math.max (minFreq, point.freq))),
+                 y: this.yOfGain (point.gain) };
+    }
+
+    private drawHandles (g: CanvasRenderingContext2D): void {
+        g.font = "bold 9px system-ui, sans-serif";
+        g.textAlign = "center";
+        g.textBaseline = "middle";
+
+        this.points.forEach ((_, i) => {
+            const { x, y } = this.handlePosition (i);
+            const hot = i === this.hovered;
+            g.beginPath();
+            g.arc (x, y, hot ? handleRadius + 1.5 : handleRadius, 0, 2 * Math.PI);
+            g.fillStyle = colours.handle;
+            g.fill();
+            g.lineWidth = 1.5;
+            g.strokeStyle = hot ? colours.handleHot : colours.handleRing;
+            g.stroke();
+            g.fillStyle = hot ? colours.handleHot : colours.handleRing;
+            g.fillText (String (i + 1), x, y + 0.5);
+        });
+
+        g.textAlign = "start";
+    }
+
+    //==============================================================================
+    private hover (x: number, y: number): void {
+        let nearest = -1;
+        let nearestDistance = (handleRadius + 5) * (handleRadius + 5);
+
+        this.points.forEach ((_, i) => {
+            const position = this.handlePosition (i);
+            const distance = (position.x - x) ** 2 + (position.y - y) ** 2;
+            if (distance < nearestDistance) {
+                nearest = i;
+                nearestDistance = distance;
+            }
+        });
+
+        this.setHovered (nearest);
+    }
+
+    private setHovered (index: number): void {
+        if (index !== this.hovered) {
+            this.hovered = index;
+            this.requestDraw ("curve");
+        }
+        this.updateReadout();
+    }
+
+    private updateReadout (): void {
+        const point = this.points[this.hovered];
+
+        if (point === undefined) {
+            this.readout.hidden = true;
+            return;
+        }
+
+        const rows: [string, string][] = [
+            ["Band", String (this.hovered + 1)],
+            ["Freq", formatFrequency (point.freq) + (this.scaleOn ? `  ${noteName (point.freq)}` : "")],
+            ["Gain", `${point.gain >= 0 ? "+" : ""}${point.gain.toFixed (1)} dB`],
+            ["Q", point.q.toFixed (2)],
+        ];
+
+        if (this.options.showDrive)
+            rows.push (["Drive", point.drive.toFixed (2)], ["Shape", point.satType]);
+
+        this.readout.replaceChildren (...rows.map (([name, value]) => {
+            const row = document.createElement ("div");
+            const label = document.createElement ("span");
+            const text = document.createElement ("b");
+            label.textContent = name;
+            text.textContent = value;
+            row.append (label, text);
+            return row;
+        }));
+
+        const { x, y } = this.handlePosition (this.hovered);
+        this.readout.hidden = false;
+        const width = this.readout.offsetWidth, height = this.readout.offsetHeight;
+        const left = x + 14 + width > this.cssWidth ? x - 14 - width : x + 14;
+        const top = Math.min (Math.max (0, y - height / 2), Math.max (0, this.cssHeight - height));
+        this.readout.style.transform = `translate(${Math.max (0, Math.round (left))}px, ${Math.round (top)}px)`;
+    }
+}
+
+export function formatFrequency (freq: number): string {
+    return freq >= 1000 ? `${(freq / 1000).toFixed (freq >= 10000 ? 1 : 2)} kHz` : `${Math.round (freq)} Hz`;
+}

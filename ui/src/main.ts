@@ -1,0 +1,158 @@
+// oVlo's editor page: the EQ display, the controls of every host parameter, the preset
+// browser, and the host integration. Panels talk to the plug-in only through ./bridge.
+import "./styles/main.css";
+import { getEdition, getCompanyWebsite, getPluginVersion, native, onFeedEvent, parsePresetDocument,
+         toggle } from "./bridge/plugin";
+import { ChoiceControl, SliderControl, ToggleControl } from "./controls/controls";
+import { MorphControl } from "./controls/MorphControl";
+import { oversamplingChoices, scaleKeyChoices, scaleTypeChoices, slider, sliderParameters,
+         slopeChoices } from "./controls/parameters";
+import { EqDisplay } from "./display/EqDisplay";
+import { openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
+         showBackendLog } from "./host/integration";
+import { PresetBrowser } from "./presets/PresetBrowser";
+
+reportScriptErrors();
+
+const byId = <T extends HTMLElement = HTMLElement> (id: string) => document.getElementById (id) as T;
+const edition = getEdition();
+const isPro = edition === "Pro";
+document.body.classList.add (edition.toLowerCase());
+byId ("edition").textContent = edition;
+
+const website = byId<HTMLAnchorElement> ("website");
+website.textContent = `v${getPluginVersion()}`;
+if (getCompanyWebsite() !== "") {
+    website.href = getCompanyWebsite();
+    website.title = getCompanyWebsite();
+}
+
+//==============================================================================
+// Display
+const display = new EqDisplay (byId<HTMLCanvasElement> ("display"), byId<HTMLCanvasElement> ("spectrum"),
+                               byId ("readout"), { showDrive: isPro });
+
+onFeedEvent ("interpolatedState", (points) => display.setPoints (Array.isArray (points) ? points : []));
+onFeedEvent ("spectrumData", (spectrum) => {
+    if (Array.isArray (spectrum?.input) && Array.isArray (spectrum?.output))
+        display.setSpectrum (spectrum);
+});
+
+//==============================================================================
+// Controls
+const controls = byId ("controls");
+const sliderControl = (parameter: keyof typeof sliderParameters, className = "", headElement?: HTMLElement) => {
+    const info = sliderParameters[parameter];
+    return new SliderControl ({ id: parameter, label: info.label, state: slider (parameter), format: info.format,
+                                defaultValue: info.defaultValue, className, headElement });
+};
+const choiceControl = (id: "oversamplingFactor" | "highpassSlope" | "lowpassSlope" | "scaleKey" | "scaleType",
+                       label: string, choices: string[], defaultIndex: number) =>
+    new ChoiceControl ({ id, label, state: slider (id), choices, defaultIndex });
+
+const morph = new MorphControl ({ id: "morph", label: "Morph", state: slider ("morph"),
+                                  format: sliderParameters.morph.format, defaultValue: 0 });
+byId ("morphSlot").append (morph.root);
+
+const bypass = new ToggleControl ("bypass", "Bypass", toggle ("bypass"), "bypass");
+byId ("bypassSlot").append (bypass.root);
+
+const group = (name: string, ...children: HTMLElement[]) => {
+    const section = document.createElement ("section");
+    section.className = "group";
+    section.setAttribute ("aria-label", name);
+    section.append (...children);
+    controls.append (section);
+    return section;
+};
+
+group ("EQ", sliderControl ("gainScale").root, sliderControl ("qScale").root,
+       ...(isPro ? [sliderControl ("driveScale").root] : []));
+group ("Levels", sliderControl ("inputGain").root, sliderControl ("outputGain").root, sliderControl ("mix").root,
+       new ToggleControl ("delta", "Delta", toggle ("delta")).root);
+// Each output filter's on/off button names its frequency control.
+const filterEnable = (id: "highpassEnabled" | "lowpassEnabled", text: string, title: string) => {
+    const button = new ToggleControl (id, text, toggle (id), "filter-enable").root;
+    button.title = title;
+    return button;
+};
+group ("High-pass", sliderControl ("highpassFreq", "filter", filterEnable ("highpassEnabled", "HP", "High-pass on/off")).root,
+       choiceControl ("highpassSlope", "HP slope", slopeChoices, 1).root);
+group ("Low-pass", sliderControl ("lowpassFreq", "filter", filterEnable ("lowpassEnabled", "LP", "Low-pass on/off")).root,
+       choiceControl ("lowpassSlope", "LP slope", slopeChoices, 1).root);
+
+const scaleKey = choiceControl ("scaleKey", "Key", scaleKeyChoices, 0);
+const scaleType = choiceControl ("scaleType", "Scale", scaleTypeChoices, 0);
+group ("Scale and quality", scaleKey.root, scaleType.root,
+       ...(isPro ? [choiceControl ("oversamplingFactor", "Oversampling", oversamplingChoices, 1).root] : []));
+
+// The output filters' curves and the scale readout follow their parameters.
+const filterParameters = [slider ("highpassFreq"), slider ("highpassSlope"), slider ("lowpassFreq"),
+                          slider ("lowpassSlope")];
+const filterToggles = [toggle ("highpassEnabled"), toggle ("lowpassEnabled")];
+const showFilters = () => display.setOutputFilters (
+    { enabled: filterToggles[0].getValue(), frequency: filterParameters[0].getScaledValue(),
+      slopeIndex: filterParameters[1].getScaledValue() },
+    { enabled: filterToggles[1].getValue(), frequency: filterParameters[2].getScaledValue(),
+      slopeIndex: filterParameters[3].getScaledValue() });
+for (const state of [...filterParameters, ...filterToggles])
+    state.valueChangedEvent.addListener (showFilters);
+showFilters();
+
+const scaleTypeState = slider ("scaleType");
+const showScale = () => display.setScaleOn (Math.round (scaleTypeState.getScaledValue()) > 0);
+scaleTypeState.valueChangedEvent.addListener (showScale);
+
+//==============================================================================
+// Lamps
+const limiter = byId ("limiter");
+onFeedEvent ("limiterActive", (active) => limiter.classList.toggle ("on", active === true));
+onFeedEvent ("bypassActive", (active) => {
+    document.body.classList.toggle ("bypassed", active === true);
+    display.setBypassed (active === true);
+});
+
+//==============================================================================
+// Presets
+const browser = new PresetBrowser ({
+    name: byId ("presetName"),
+    previous: byId<HTMLButtonElement> ("presetPrevious"),
+    next: byId<HTMLButtonElement> ("presetNext"),
+    undo: byId<HTMLButtonElement> ("undo"),
+    redo: byId<HTMLButtonElement> ("redo"),
+    folder: byId<HTMLButtonElement> ("userPresets"),
+    search: byId<HTMLInputElement> ("presetSearch"),
+    list: byId ("presetList"),
+});
+
+const showPresetStates = (documentText: unknown) => {
+    const presetDocument = parsePresetDocument (documentText);
+    morph.setStateCount (presetDocument?.preset.states.length ?? 0);
+};
+
+onFeedEvent ("presetChanged", (change) => {
+    browser.showCurrent (String (change?.name ?? ""));
+    showPresetStates (change?.data);
+});
+
+// Parameter changes log a line and may add an undo step: the buttons follow.
+onFeedEvent ("backendLog", () => browser.scheduleUndoRefresh());
+
+// On a narrow window the browser is a panel that opens over the display.
+const presetMenu = byId<HTMLButtonElement> ("presetMenu");
+presetMenu.addEventListener ("click", () => {
+    const open = ! document.body.classList.contains ("browser-open");
+    document.body.classList.toggle ("browser-open", open);
+    presetMenu.setAttribute ("aria-expanded", String (open));
+    if (open)
+        byId ("presetSearch").focus();
+});
+
+//==============================================================================
+openLinksInBrowser();
+reportParameterUnderMouse();
+showBackendLog (byId ("logPanel"), byId ("log"));
+
+void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates)]).then (() => {
+    document.body.dataset.ready = "true";
+});
