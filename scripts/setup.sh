@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache git
+    build-essential cmake ninja-build pkg-config ccache git clang-format
     juce-modules-source
     libgtk-3-dev libwebkit2gtk-4.0-dev libx11-dev
     libflac-dev libvorbis-dev libogg-dev

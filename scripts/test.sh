@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the tests need, builds everything and runs every test through ctest; then runs
-# the concurrency stress tests once more in a ThreadSanitizer build.
+# Installs what the tests need, checks the formatting, builds everything and runs every test
+# through ctest; then runs the concurrency stress tests once more in a ThreadSanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
+./scripts/check-format.sh
 ./scripts/build.sh
 
 build_dir="${OVLO_BUILD_DIR:-build}"
