@@ -7,7 +7,9 @@ namespace
 {
 Ovlo::PreparedCrashReport::Fields fieldsWithBreadcrumbs()
 {
-    Ovlo::PreparedCrashReport::Fields fields {"0.2.0", "Dec 14 2026", "Linux", "", "VST3", "", {}};
+    Ovlo::PreparedCrashReport::Fields fields {
+        "0.2.0", "Dec 14 2026", "Linux", "", "VST3", "", {}
+    };
 
     for (int i = 0; i < Ovlo::CrashReporter::maxBreadcrumbs; ++i)
         fields.breadcrumbs.add ("Preset loaded: Preset with \"quotes\" number " + juce::String (i));
@@ -56,7 +58,7 @@ void writeAtTheCrash (benchmark::State& state)
         benchmark::DoNotOptimize (report->write ("SIGSEGV"));
     }
 
-    state.counters["bytes"] = (double)file.getSize();
+    state.counters["bytes"] = (double) file.getSize();
     folder.deleteRecursively();
 }
 BENCHMARK (writeAtTheCrash)->Unit (benchmark::kMicrosecond);

@@ -16,9 +16,9 @@ constexpr int numBands = Ovlo::MultiBandEQ::maxBands;
 
 void reportPerStereoSample (benchmark::State& state, int blockSize)
 {
-    state.counters["ns_per_sample"] = benchmark::Counter (
-        (double) blockSize,
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate
+                                                    | benchmark::Counter::kInvert);
 }
 
 juce::AudioBuffer<float> noise (juce::Random& random, int blockSize)
@@ -44,9 +44,13 @@ std::array<Ovlo::BandValues, numBands> makeBands (juce::Random& random, bool dri
     std::array<Ovlo::BandValues, numBands> bands;
 
     for (auto& b : bands)
-        b = { 30.0f * std::pow (600.0f, random.nextFloat()), 0.5f + 4.0f * random.nextFloat(),
-              -9.0f + 18.0f * random.nextFloat(), driven ? 0.2f + 0.8f * random.nextFloat() : 0.0f,
-              random.nextFloat(), random.nextInt (5), random.nextInt (5) };
+        b = { 30.0f * std::pow (600.0f, random.nextFloat()),
+              0.5f + 4.0f * random.nextFloat(),
+              -9.0f + 18.0f * random.nextFloat(),
+              driven ? 0.2f + 0.8f * random.nextFloat() : 0.0f,
+              random.nextFloat(),
+              random.nextInt (5),
+              random.nextInt (5) };
 
     return bands;
 }

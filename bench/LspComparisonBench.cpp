@@ -20,7 +20,8 @@ void BM_Lsp24Bells (benchmark::State& state)
     Ovlo::test::Lv2Host host ("/usr/lib/lv2/lsp-plugins.lv2", lspUri, sampleRate, blockSize);
     if (! host.isLoaded())
     {
-        state.SkipWithError ("LSP Parametric Equalizer x32 Stereo is not installed (lsp-plugins-lv2)");
+        state.SkipWithError (
+            "LSP Parametric Equalizer x32 Stereo is not installed (lsp-plugins-lv2)");
         return;
     }
 
@@ -85,7 +86,8 @@ void BM_Ovlo24Bands (benchmark::State& state)
     for (int band = 0; band < Ovlo::bench::numBands; ++band)
     {
         const auto values = Ovlo::bench::bandValues (band);
-        points.add ({ values.freq, values.q, values.gain, driven ? 0.5f : 0.0f, driven ? 1 + band % 4 : 0 });
+        points.add ({ values.freq, values.q, values.gain, driven ? 0.5f : 0.0f,
+                      driven ? 1 + band % 4 : 0 });
     }
     preset.states.add (points, points);
     processor.getPresetManager().presets.add (preset);

@@ -14,11 +14,11 @@ constexpr double sampleRate = 48000.0;
 
 void modulatorsPerBlock (benchmark::State& state)
 {
-    const auto blockSize = (int)state.range (0);
+    const auto blockSize = (int) state.range (0);
     Ovlo::ModulationEngine engine;
     engine.prepare (sampleRate, blockSize);
 
-    for (const auto* target : {"morph", "gain"})
+    for (const auto* target : { "morph", "gain" })
     {
         const auto lfo = engine.addLfo();
         engine.addTarget (Ovlo::ModulatorKind::lfo, lfo, target, 0.5f);
@@ -29,18 +29,20 @@ void modulatorsPerBlock (benchmark::State& state)
     engine.setEnvelopeFollowerConfig (follower, config);
     engine.addTarget (Ovlo::ModulatorKind::envelopeFollower, follower, "q", 0.5f);
     const auto mseg = engine.addMSEG();
-    engine.setMSEGPoints (
-        mseg, {{0.0f, 0.0f, 3, 0.5f}, {0.3f, 1.0f, 1, 0.2f}, {0.7f, 0.4f, 2, 0.0f}, {1.0f, 0.0f}});
+    engine.setMSEGPoints (mseg, { { 0.0f, 0.0f, 3, 0.5f },
+                                  { 0.3f, 1.0f, 1, 0.2f },
+                                  { 0.7f, 0.4f, 2, 0.0f },
+                                  { 1.0f, 0.0f } });
     engine.addTarget (Ovlo::ModulatorKind::mseg, mseg, "drive", 0.5f);
 
     juce::Random random (3);
-    std::vector<float> left ((size_t)blockSize), right ((size_t)blockSize);
+    std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
     for (size_t i = 0; i < left.size(); ++i)
     {
         left[i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
         right[i] = 0.25f * (2.0f * random.nextFloat() - 1.0f);
     }
-    const float* channels[] {left.data(), right.data()};
+    const float* channels[] { left.data(), right.data() };
     Ovlo::ControlRateClock clock;
 
     for (auto _ : state)
@@ -55,9 +57,9 @@ void modulatorsPerBlock (benchmark::State& state)
     }
 
     state.counters["ns_per_sample"] =
-        benchmark::Counter ((double)blockSize, benchmark::Counter::kIsIterationInvariantRate |
-                                                   benchmark::Counter::kInvert);
+        benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate
+                                                    | benchmark::Counter::kInvert);
 }
 } // namespace
 
-BENCHMARK (modulatorsPerBlock)->ArgsProduct ({{64, 256, 1024}, {0, 1}});
+BENCHMARK (modulatorsPerBlock)->ArgsProduct ({ { 64, 256, 1024 }, { 0, 1 } });

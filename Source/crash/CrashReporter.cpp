@@ -17,12 +17,12 @@ namespace Ovlo
 {
 namespace
 {
-constexpr std::array<int, 5> fatalSignals {SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL};
+constexpr std::array<int, 5> fatalSignals { SIGSEGV, SIGABRT, SIGFPE, SIGBUS, SIGILL };
 std::array<struct sigaction, fatalSignals.size()> previousActions {};
 
 // The thread handling the first fatal signal (0 before any) and whether its report is written.
-std::atomic<pid_t> threadHandlingCrash {0};
-std::atomic<bool> reportFinished {false};
+std::atomic<pid_t> threadHandlingCrash { 0 };
+std::atomic<bool> reportFinished { false };
 
 // A report file this big was not written by this plug-in; it is left alone.
 constexpr juce::int64 maxPendingReportBytes = 8 * 1024 * 1024;
@@ -31,7 +31,7 @@ int indexOfFatalSignal (int signal) noexcept
 {
     for (size_t i = 0; i < fatalSignals.size(); ++i)
         if (fatalSignals[i] == signal)
-            return (int)i;
+            return (int) i;
 
     return -1;
 }
@@ -44,7 +44,7 @@ void passToPreviousHandler (int signal, const siginfo_t* info) noexcept
     if (index < 0)
         return;
 
-    sigaction (signal, &previousActions[(size_t)index], nullptr);
+    sigaction (signal, &previousActions[(size_t) index], nullptr);
 
     // A fault of the processor happens again when this handler returns, so the previous handler
     // sees it with its own details; a signal sent by raise, abort or kill must be sent again.
@@ -66,7 +66,7 @@ void keepThisLibraryLoaded()
 {
     Dl_info info {};
 
-    if (dladdr ((void*)&onFatalSignal, &info) != 0 && info.dli_fname != nullptr)
+    if (dladdr ((void*) &onFatalSignal, &info) != 0 && info.dli_fname != nullptr)
         dlopen (info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
@@ -80,7 +80,7 @@ juce::String configuredServerUrl()
 
 juce::String osVersionFrom (const juce::String& osName)
 {
-    if (!osName.startsWith ("Mac OS X ") && !osName.startsWith ("macOS "))
+    if (! osName.startsWith ("Mac OS X ") && ! osName.startsWith ("macOS "))
         return {};
 
     const auto words = juce::StringArray::fromTokens (osName, " ", "");
@@ -131,7 +131,7 @@ struct CrashReporter::Uploads
         if (connected)
         {
             char discarded[4096];
-            while (!stream.isExhausted() && stream.read (discarded, sizeof (discarded)) > 0)
+            while (! stream.isExhausted() && stream.read (discarded, sizeof (discarded)) > 0)
             {
             }
         }
@@ -145,7 +145,7 @@ struct CrashReporter::Uploads
     }
 };
 
-std::atomic<CrashReporter*> CrashReporter::signalHandlerInstance {nullptr};
+std::atomic<CrashReporter*> CrashReporter::signalHandlerInstance { nullptr };
 
 CrashReporter& CrashReporter::getInstance()
 {
@@ -236,14 +236,14 @@ void CrashReporter::addBreadcrumb (const juce::String& line)
 void CrashReporter::prepareReport()
 {
     preparedReport.prepare (
-        {pluginVersion, buildDate, osName, osVersion, hostName, hostVersion, breadcrumbs},
+        { pluginVersion, buildDate, osName, osVersion, hostName, hostVersion, breadcrumbs },
         getCrashFile());
 }
 
 bool CrashReporter::reportJsError (const juce::String& message, const juce::String& stack,
                                    const juce::String& userAgent)
 {
-    if (!initialised)
+    if (! initialised)
         return false;
 
     const auto hash = message.hashCode64();
@@ -254,8 +254,8 @@ bool CrashReporter::reportJsError (const juce::String& message, const juce::Stri
         time = now();
 
         const auto known = recentJsErrors.find (hash);
-        if (known != recentJsErrors.end() &&
-            juce::isPositiveAndBelow (time - known->second, jsErrorRepeatMs))
+        if (known != recentJsErrors.end()
+            && juce::isPositiveAndBelow (time - known->second, jsErrorRepeatMs))
             return false;
 
         recentJsErrors[hash] = time;
@@ -310,16 +310,16 @@ void CrashReporter::signalHandler (int signal)
 
 bool CrashReporter::handleCrash (const char* exceptionType) noexcept
 {
-    const auto self = (pid_t)syscall (SYS_gettid);
+    const auto self = (pid_t) syscall (SYS_gettid);
     pid_t first = 0;
 
-    if (!threadHandlingCrash.compare_exchange_strong (first, self))
+    if (! threadHandlingCrash.compare_exchange_strong (first, self))
     {
         // Another thread is writing the report: let it finish before this signal may end the
         // process. A second signal on the writing thread itself must not wait.
-        for (int waited = 0; first != self && !reportFinished && waited < 200; ++waited)
+        for (int waited = 0; first != self && ! reportFinished && waited < 200; ++waited)
         {
-            const timespec tenMilliseconds {0, 10 * 1000 * 1000};
+            const timespec tenMilliseconds { 0, 10 * 1000 * 1000 };
             nanosleep (&tenMilliseconds, nullptr);
         }
         return false;
@@ -360,11 +360,11 @@ void CrashReporter::checkAndSendPendingReport()
 {
     const auto file = getCrashFile();
 
-    if (!file.existsAsFile() || file.getSize() > maxPendingReportBytes)
+    if (! file.existsAsFile() || file.getSize() > maxPendingReportBytes)
         return;
 
     juce::MemoryBlock content;
-    if (!file.loadFileAsData (content))
+    if (! file.loadFileAsData (content))
         return;
 
     if (content.isEmpty())
@@ -401,8 +401,8 @@ bool CrashReporter::launchUpload (juce::MemoryBlock body, bool isScriptError,
     {
         const std::lock_guard<std::mutex> held (shared->lock);
 
-        if (shared->closing ||
-            (isScriptError && shared->scriptErrorsInFlight >= maxScriptErrorUploads))
+        if (shared->closing
+            || (isScriptError && shared->scriptErrorsInFlight >= maxScriptErrorUploads))
             return false;
 
         ++shared->inFlight;
@@ -421,7 +421,7 @@ bool CrashReporter::launchUpload (juce::MemoryBlock body, bool isScriptError,
             shared->finish (isScriptError);
         });
 
-    if (!launched)
+    if (! launched)
         shared->finish (isScriptError);
 
     return launched;
@@ -431,7 +431,7 @@ juce::String CrashReporter::escapeJson (const juce::String& text)
 {
     std::string escaped;
     appendEscapedJson (escaped, text);
-    return juce::String::fromUTF8 (escaped.data(), (int)escaped.size());
+    return juce::String::fromUTF8 (escaped.data(), (int) escaped.size());
 }
 
 void CrashReporter::setServerUrl (const juce::String& address)

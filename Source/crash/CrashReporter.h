@@ -113,7 +113,7 @@ private:
                        std::function<void (bool accepted)> onAnswer);
     [[nodiscard]] juce::int64 now() const;
 
-    std::atomic<bool> initialised {false};
+    std::atomic<bool> initialised { false };
     juce::String pluginVersion, buildDate, osName, osVersion, hostName, hostVersion;
     juce::String serverUrl;
     juce::StringArray breadcrumbs;

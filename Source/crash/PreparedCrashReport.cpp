@@ -26,10 +26,10 @@ juce::int64 floorDivide (juce::int64 value, juce::int64 divisor) noexcept
     it (the framework's clock fields come from there). */
 int localClockOffset (juce::int64 millisSinceEpoch)
 {
-    const auto seconds = (time_t)floorDivide (millisSinceEpoch, msPerSecond);
+    const auto seconds = (time_t) floorDivide (millisSinceEpoch, msPerSecond);
     std::tm local {};
     localtime_r (&seconds, &local);
-    return (int)local.tm_gmtoff;
+    return (int) local.tm_gmtoff;
 }
 
 /** The offset the framework writes after the clock fields. */
@@ -49,8 +49,8 @@ void civilFromDays (juce::int64 days, juce::int64& year, int& month, int& day) n
         (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
     const auto dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const auto shiftedMonth = (5 * dayOfYear + 2) / 153;
-    day = (int)(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    month = (int)(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    day = (int) (dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    month = (int) (shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
     year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
 }
 
@@ -63,11 +63,11 @@ char* writeDigits (char* out, juce::int64 value, int width) noexcept
 
     do
     {
-        reversed[count++] = (char)('0' + remaining % 10);
+        reversed[count++] = (char) ('0' + remaining % 10);
         remaining /= 10;
-    } while (remaining != 0 && count < (int)sizeof (reversed));
+    } while (remaining != 0 && count < (int) sizeof (reversed));
 
-    while (count < width && count < (int)sizeof (reversed))
+    while (count < width && count < (int) sizeof (reversed))
         reversed[count++] = '0';
 
     while (count > 0)
@@ -90,7 +90,7 @@ bool writeAll (int fd, const char* data, size_t size) noexcept
         }
 
         data += written;
-        size -= (size_t)written;
+        size -= (size_t) written;
     }
     return true;
 }
@@ -137,7 +137,7 @@ int escapeByte (unsigned char byte, char* out) noexcept
         return 6;
     }
 
-    out[0] = (char)byte;
+    out[0] = (char) byte;
     return 1;
 }
 
@@ -189,14 +189,14 @@ OffsetStep OffsetStep::find (juce::int64 nowMs, int (*offsetAt) (juce::int64))
 
 LocalTimeOffsets LocalTimeOffsets::find (juce::int64 nowMs)
 {
-    return {OffsetStep::find (nowMs, localClockOffset), OffsetStep::find (nowMs, frameworkOffset),
-            nowMs};
+    return { OffsetStep::find (nowMs, localClockOffset), OffsetStep::find (nowMs, frameworkOffset),
+             nowMs };
 }
 
 int formatIso8601 (juce::int64 millisSinceEpoch, const LocalTimeOffsets& offsets,
                    char* destination) noexcept
 {
-    const auto local = millisSinceEpoch + (juce::int64)offsets.fields.at (millisSinceEpoch) * 1000;
+    const auto local = millisSinceEpoch + (juce::int64) offsets.fields.at (millisSinceEpoch) * 1000;
     const auto days = floorDivide (local, msPerDay);
     const auto msOfDay = local - days * msPerDay;
 
@@ -238,7 +238,7 @@ int formatIso8601 (juce::int64 millisSinceEpoch, const LocalTimeOffsets& offsets
         out = writeDigits (out, (minutes < 0 ? -minutes : minutes) % 60, 2);
     }
 
-    return (int)(out - destination);
+    return (int) (out - destination);
 }
 
 void appendEscapedJson (std::string& destination, const juce::String& text)
@@ -246,7 +246,7 @@ void appendEscapedJson (std::string& destination, const juce::String& text)
     char escaped[6];
 
     for (const auto* byte = text.toRawUTF8(); *byte != 0; ++byte)
-        destination.append (escaped, (size_t)escapeByte ((unsigned char)*byte, escaped));
+        destination.append (escaped, (size_t) escapeByte ((unsigned char) *byte, escaped));
 }
 
 //==============================================================================
@@ -262,7 +262,7 @@ void PreparedCrashReport::prepare (const Fields& fields, const juce::File& desti
         return;
 
     const auto index = published.load() == 0 ? 1 : 0;
-    auto& slot = slots[(size_t)index];
+    auto& slot = slots[(size_t) index];
 
     slot.head.clear();
     slot.head += "{\r\n";
@@ -289,14 +289,14 @@ void PreparedCrashReport::prepare (const Fields& fields, const juce::File& desti
     slot.temporaryPath.assign (slot.path.size() + 32, 0);
 
     slot.folders.clear();
-    for (auto folder = destination.getParentDirectory(); !folder.isRoot();
+    for (auto folder = destination.getParentDirectory(); ! folder.isRoot();
          folder = folder.getParentDirectory())
         slot.folders.insert (slot.folders.begin(), folder.getFullPathName().toStdString());
 
     const auto now = juce::Time::currentTimeMillis();
-    const auto& previous = slots[(size_t)(1 - index)].offsets;
-    const auto stillValid = previous.foundAtMs != 0 && now - previous.foundAtMs < 3600 * 1000 &&
-                            now >= previous.foundAtMs;
+    const auto& previous = slots[(size_t) (1 - index)].offsets;
+    const auto stillValid = previous.foundAtMs != 0 && now - previous.foundAtMs < 3600 * 1000
+                            && now >= previous.foundAtMs;
     slot.offsets = stillValid ? previous : LocalTimeOffsets::find (now);
 
     published.store (index);
@@ -310,7 +310,7 @@ bool PreparedCrashReport::write (const char* exceptionType) noexcept
     if (index < 0)
         return false;
 
-    auto& slot = slots[(size_t)index];
+    auto& slot = slots[(size_t) index];
 
     for (const auto& folder : slot.folders)
         mkdir (folder.c_str(), 0777);
@@ -353,19 +353,19 @@ bool PreparedCrashReport::writeTo (int fd, const Slot& slot, const char* excepti
 
     timespec now {};
     clock_gettime (CLOCK_REALTIME, &now);
-    const auto nowMs = (juce::int64)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+    const auto nowMs = (juce::int64) now.tv_sec * 1000 + now.tv_nsec / 1000000;
     char timestamp[48];
     const auto timestampLength = formatIso8601 (nowMs, slot.offsets, timestamp);
 
     outputUsed = 0;
-    return append (fd, slot.head.data(), slot.head.size()) &&
-           appendEscaped (fd, exceptionType, strlen (exceptionType)) &&
-           append (fd, afterType, sizeof (afterType) - 1) && writeStackTrace (fd) &&
-           append (fd, afterTrace, sizeof (afterTrace) - 1) &&
-           append (fd, slot.breadcrumbsLine.data(), slot.breadcrumbsLine.size()) &&
-           append (fd, beforeTime, sizeof (beforeTime) - 1) &&
-           append (fd, timestamp, (size_t)timestampLength) && append (fd, end, sizeof (end) - 1) &&
-           flush (fd);
+    return append (fd, slot.head.data(), slot.head.size())
+           && appendEscaped (fd, exceptionType, strlen (exceptionType))
+           && append (fd, afterType, sizeof (afterType) - 1) && writeStackTrace (fd)
+           && append (fd, afterTrace, sizeof (afterTrace) - 1)
+           && append (fd, slot.breadcrumbsLine.data(), slot.breadcrumbsLine.size())
+           && append (fd, beforeTime, sizeof (beforeTime) - 1)
+           && append (fd, timestamp, (size_t) timestampLength) && append (fd, end, sizeof (end) - 1)
+           && flush (fd);
 }
 
 bool PreparedCrashReport::writeStackTrace (int fd) noexcept
@@ -392,7 +392,7 @@ bool PreparedCrashReport::writeStackTrace (int fd) noexcept
         if (got <= 0)
             break;
 
-        ok = ok && appendEscaped (fd, pipeInput.data(), (size_t)got);
+        ok = ok && appendEscaped (fd, pipeInput.data(), (size_t) got);
     }
 
     close (ends[0]);
@@ -403,7 +403,7 @@ bool PreparedCrashReport::append (int fd, const char* data, size_t size) noexcep
 {
     while (size > 0)
     {
-        if (outputUsed == output.size() && !flush (fd))
+        if (outputUsed == output.size() && ! flush (fd))
             return false;
 
         const auto chunk = std::min (size, output.size() - outputUsed);
@@ -420,7 +420,7 @@ bool PreparedCrashReport::appendEscaped (int fd, const char* data, size_t size) 
     char escaped[6];
 
     for (size_t i = 0; i < size; ++i)
-        if (!append (fd, escaped, (size_t)escapeByte ((unsigned char)data[i], escaped)))
+        if (! append (fd, escaped, (size_t) escapeByte ((unsigned char) data[i], escaped)))
             return false;
 
     return true;

@@ -92,8 +92,8 @@ private:
     bool flush (int fd) noexcept;
 
     std::array<Slot, 2> slots;
-    std::atomic<int> published {-1};
-    std::atomic<bool> sealed {false};
+    std::atomic<int> published { -1 };
+    std::atomic<bool> sealed { false };
 
     // Memory for the moment of the crash, set aside now.
     static constexpr int maxFrames = 128;

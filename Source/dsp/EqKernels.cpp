@@ -395,8 +395,8 @@ void saturateSse2 (float* const* channels, int numChannels, int start, int lengt
 const Kernels sse2Kernels { "SSE2", runBandsSse2, saturateSse2 };
 
 #if defined(__x86_64__) || defined(__i386__)
- #define OVLO_TARGET_AVX2 __attribute__ ((target ("avx2")))
- #define OVLO_TARGET_AVX512 __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl")))
+#define OVLO_TARGET_AVX2 __attribute__ ((target ("avx2")))
+#define OVLO_TARGET_AVX512 __attribute__ ((target ("avx512f,avx512dq,avx512bw,avx512vl")))
 
 OVLO_TARGET_AVX2 void runBandsAvx2 (FilterLanes& f, const DriveLanes* drive, int numBands,
                                     float* ch0, float* ch1, int n) noexcept

@@ -9,7 +9,8 @@ namespace Ovlo
 class HeldSpinLock
 {
 public:
-    HeldSpinLock (juce::SpinLock& lockToHold, bool mayWait) noexcept : lock (lockToHold)
+    HeldSpinLock (juce::SpinLock& lockToHold, bool mayWait) noexcept
+        : lock (lockToHold)
     {
         if (mayWait)
             lock.enter();

@@ -48,14 +48,15 @@ void runSampleBySample (const LanePointers& f, const DriveArray& drives, int num
                                         {
                                             constexpr int fromType = decltype (from)::value;
                                             constexpr int toType = decltype (to)::value;
-                                            v = shapes::saturate<fromType, toType> (v, drive.params);
+                                            v = shapes::saturate<fromType, toType> (v,
+                                                                                    drive.params);
                                         });
             }
 
             const int lane = 2 * band;
             const Float2 x = v;
-            const Float2 out = vec::load<Float2> (f.b0 + lane) * x
-                               + vec::load<Float2> (f.s1 + lane);
+            const Float2 out =
+                vec::load<Float2> (f.b0 + lane) * x + vec::load<Float2> (f.s1 + lane);
             vec::store (f.s1 + lane, (vec::load<Float2> (f.b1 + lane) * x
                                       - vec::load<Float2> (f.a1 + lane) * out)
                                          + vec::load<Float2> (f.s2 + lane));

@@ -4,7 +4,8 @@
 
 namespace Ovlo
 {
-OutputFilter::OutputFilter (Type filterType) : type (filterType)
+OutputFilter::OutputFilter (Type filterType)
+    : type (filterType)
 {
     // Every stage always holds a second-order coefficient set (a first-order design fills it with
     // b2 = a2 = 0), so changing the slope never resizes anything on the audio thread.
@@ -71,14 +72,14 @@ void OutputFilter::installCoefficients (int slopeIndex) noexcept
     designedFrequency = frequencyRamp.getCurrentValue();
     designedSlope = slopeIndex;
 
-    const auto section = designSection (type, slopeIndex == 0, frequencyRamp.getCurrentValue(),
-                                        sampleRate);
+    const auto section =
+        designSection (type, slopeIndex == 0, frequencyRamp.getCurrentValue(), sampleRate);
     for (int s = 0; s < sectionsForSlope (slopeIndex); ++s)
         std::copy (section.begin(), section.end(), stages[(size_t) s].state->getRawCoefficients());
 }
 
-void OutputFilter::process (float* const* channels, int numChannels, int numSamples,
-                            int slopeIndex, bool enabled) noexcept
+void OutputFilter::process (float* const* channels, int numChannels, int numSamples, int slopeIndex,
+                            bool enabled) noexcept
 {
     frequencyRamp.skip (numSamples);
     installCoefficients (slopeIndex);

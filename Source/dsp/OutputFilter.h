@@ -48,9 +48,8 @@ public:
 
     /** Coefficients (b0, b1, b2, a1, a2, normalised) of one section; a first-order design has
         b2 = a2 = 0. The frequency is limited to 20 Hz .. 0.49 x sampleRate. */
-    [[nodiscard]] static std::array<float, 5> designSection (Type type, bool firstOrder,
-                                                             float frequency,
-                                                             double sampleRate) noexcept;
+    [[nodiscard]] static std::array<float, 5>
+    designSection (Type type, bool firstOrder, float frequency, double sampleRate) noexcept;
 
 private:
     using Stage = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>,

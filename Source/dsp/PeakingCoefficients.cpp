@@ -40,8 +40,8 @@ BiquadCoefficients designPeaking (float freq, float q, float gainDb, double samp
     const auto alpha = s / (2.0f * std::max (std::isfinite (q) ? q : 1.0f, 0.1f));
 
     const auto a0 = 1.0f + alpha / A;
-    return { (1.0f + alpha * A) / a0, (-2.0f * c) / a0, (1.0f - alpha * A) / a0,
-             (-2.0f * c) / a0, (1.0f - alpha / A) / a0 };
+    return { (1.0f + alpha * A) / a0, (-2.0f * c) / a0, (1.0f - alpha * A) / a0, (-2.0f * c) / a0,
+             (1.0f - alpha / A) / a0 };
 }
 
 double magnitudeAt (const BiquadCoefficients& c, double freq, double sampleRate) noexcept

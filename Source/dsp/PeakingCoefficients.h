@@ -4,7 +4,8 @@
 
 namespace Ovlo
 {
-/** Linear gain for -102.4 dB to +102.4 dB in 0.1 dB steps: entry i is 10^(((i - 1024) * 0.1) / 20). */
+/** Linear gain for -102.4 dB to +102.4 dB in 0.1 dB steps: entry i is 10^(((i - 1024) * 0.1) / 20).
+ */
 extern const std::array<float, 2049> gainLUT;
 
 /** Index into gainLUT for a gain in dB: truncated toward zero, limited to 0..2048, so gains are

@@ -41,7 +41,10 @@ void replaceNonFiniteSamples (float* const* channels, int numChannels, int numSa
 }
 } // namespace
 
-RenderPath::RenderPath (SpectrumTap& tapToFeed) : tap (tapToFeed) {}
+RenderPath::RenderPath (SpectrumTap& tapToFeed)
+    : tap (tapToFeed)
+{
+}
 
 float RenderPath::decibelsToGain (float decibels) noexcept
 {

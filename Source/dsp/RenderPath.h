@@ -98,9 +98,8 @@ private:
     std::atomic<float> inputGainTarget { 1.0f }, outputGainTarget { 1.0f }, mixTarget { 1.0f },
         highpassFrequencyTarget { 80.0f }, lowpassFrequencyTarget { 10000.0f };
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay {
-        maxDryDelay + 1
-    };
+    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelay
+                                                                                         + 1 };
     std::atomic<int> dryDelaySamples { 0 };
     juce::AudioBuffer<float> dryBuffer, delayedDryBuffer;
 

@@ -7,8 +7,8 @@ namespace Ovlo
 float saturationShape (int type, float d) noexcept
 {
     float result = d;
-    shapes::withShapes (type, type, [&] (auto from, auto)
-                        { result = shapes::shape<decltype (from)::value> (d); });
+    shapes::withShapes (
+        type, type, [&] (auto from, auto) { result = shapes::shape<decltype (from)::value> (d); });
     return result;
 }
 

@@ -88,8 +88,8 @@ OVLO_FORCE_INLINE T saturate (T x, const DriveParams& p) noexcept
 {
     using vec::splat;
     const T d = splat<T> (p.g) * x;
-    const T mixed = shape<From> (d) * splat<T> (p.oneMinusBlend)
-                    + shape<To> (d) * splat<T> (p.blend);
+    const T mixed =
+        shape<From> (d) * splat<T> (p.oneMinusBlend) + shape<To> (d) * splat<T> (p.blend);
     return mixed * splat<T> (p.outScale);
 }
 
@@ -108,21 +108,41 @@ inline void withShapes (int from, int to, Fn&& fn)
     {
         switch (to)
         {
-            case SaturationType::tanh: fn (fromConstant, Tanh {}); break;
-            case SaturationType::softclip: fn (fromConstant, Softclip {}); break;
-            case SaturationType::hardclip: fn (fromConstant, Hardclip {}); break;
-            case SaturationType::tube: fn (fromConstant, Tube {}); break;
-            default: fn (fromConstant, None {}); break;
+            case SaturationType::tanh:
+                fn (fromConstant, Tanh {});
+                break;
+            case SaturationType::softclip:
+                fn (fromConstant, Softclip {});
+                break;
+            case SaturationType::hardclip:
+                fn (fromConstant, Hardclip {});
+                break;
+            case SaturationType::tube:
+                fn (fromConstant, Tube {});
+                break;
+            default:
+                fn (fromConstant, None {});
+                break;
         }
     };
 
     switch (from)
     {
-        case SaturationType::tanh: withTo (Tanh {}); break;
-        case SaturationType::softclip: withTo (Softclip {}); break;
-        case SaturationType::hardclip: withTo (Hardclip {}); break;
-        case SaturationType::tube: withTo (Tube {}); break;
-        default: withTo (None {}); break;
+        case SaturationType::tanh:
+            withTo (Tanh {});
+            break;
+        case SaturationType::softclip:
+            withTo (Softclip {});
+            break;
+        case SaturationType::hardclip:
+            withTo (Hardclip {});
+            break;
+        case SaturationType::tube:
+            withTo (Tube {});
+            break;
+        default:
+            withTo (None {});
+            break;
     }
 }
 

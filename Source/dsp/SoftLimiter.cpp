@@ -26,8 +26,8 @@ float SoftLimiter::process (float* const* channels, int numChannels, int numSamp
         {
             const auto magnitude = std::abs (data[i]);
             if (magnitude > threshold)
-                data[i] = std::copysign (threshold + knee * std::tanh ((magnitude - threshold) / knee),
-                                         data[i]);
+                data[i] = std::copysign (
+                    threshold + knee * std::tanh ((magnitude - threshold) / knee), data[i]);
         }
     }
     return peak;

@@ -5,7 +5,7 @@
 
 namespace Ovlo
 {
-const juce::String localDevServerAddress {"http://127.0.0.1:4200/"};
+const juce::String localDevServerAddress { "http://127.0.0.1:4200/" };
 
 namespace
 {
@@ -48,12 +48,12 @@ web::WebBrowserOptions createWebBrowserOptions (
                        .withInitialisationData ("isDebug", "false");
 
     for (auto* relay :
-         {&morphRelay, &gainScaleRelay, &qScaleRelay, &driveScaleRelay, &inputGainRelay,
-          &outputGainRelay, &mixRelay, &oversamplingRelay, &highpassFreqRelay, &lowpassFreqRelay,
-          &highpassSlopeRelay, &lowpassSlopeRelay})
+         { &morphRelay, &gainScaleRelay, &qScaleRelay, &driveScaleRelay, &inputGainRelay,
+           &outputGainRelay, &mixRelay, &oversamplingRelay, &highpassFreqRelay, &lowpassFreqRelay,
+           &highpassSlopeRelay, &lowpassSlopeRelay })
         options = options.withOptionsFrom (*relay);
 
-    for (auto* relay : {&bypassRelay, &deltaRelay, &highpassEnabledRelay, &lowpassEnabledRelay})
+    for (auto* relay : { &bypassRelay, &deltaRelay, &highpassEnabledRelay, &lowpassEnabledRelay })
         options = options.withOptionsFrom (*relay);
 
     options = options.withOptionsFrom (scaleKeyRelay)

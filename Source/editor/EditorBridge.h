@@ -56,24 +56,24 @@ public:
 private:
     OvloAudioProcessor& processor;
 
-    web::WebSliderRelay morphRelay {"morphSlider"};
-    web::WebSliderRelay gainScaleRelay {"gainScaleSlider"};
-    web::WebSliderRelay qScaleRelay {"qScaleSlider"};
-    web::WebSliderRelay driveScaleRelay {"driveScaleSlider"};
-    web::WebSliderRelay inputGainRelay {"inputGainSlider"};
-    web::WebSliderRelay outputGainRelay {"outputGainSlider"};
-    web::WebSliderRelay mixRelay {"mixSlider"};
-    web::WebSliderRelay oversamplingRelay {"oversamplingFactor"};
-    web::WebSliderRelay highpassFreqRelay {"highpassFreqSlider"};
-    web::WebSliderRelay lowpassFreqRelay {"lowpassFreqSlider"};
-    web::WebSliderRelay highpassSlopeRelay {"highpassSlopeSlider"};
-    web::WebSliderRelay lowpassSlopeRelay {"lowpassSlopeSlider"};
-    web::WebToggleButtonRelay bypassRelay {"bypassToggle"};
-    web::WebToggleButtonRelay deltaRelay {"deltaToggle"};
-    web::WebToggleButtonRelay highpassEnabledRelay {"highpassEnabledToggle"};
-    web::WebToggleButtonRelay lowpassEnabledRelay {"lowpassEnabledToggle"};
-    web::WebSliderRelay scaleKeyRelay {"scaleKeySlider"};
-    web::WebSliderRelay scaleTypeRelay {"scaleTypeSlider"};
+    web::WebSliderRelay morphRelay { "morphSlider" };
+    web::WebSliderRelay gainScaleRelay { "gainScaleSlider" };
+    web::WebSliderRelay qScaleRelay { "qScaleSlider" };
+    web::WebSliderRelay driveScaleRelay { "driveScaleSlider" };
+    web::WebSliderRelay inputGainRelay { "inputGainSlider" };
+    web::WebSliderRelay outputGainRelay { "outputGainSlider" };
+    web::WebSliderRelay mixRelay { "mixSlider" };
+    web::WebSliderRelay oversamplingRelay { "oversamplingFactor" };
+    web::WebSliderRelay highpassFreqRelay { "highpassFreqSlider" };
+    web::WebSliderRelay lowpassFreqRelay { "lowpassFreqSlider" };
+    web::WebSliderRelay highpassSlopeRelay { "highpassSlopeSlider" };
+    web::WebSliderRelay lowpassSlopeRelay { "lowpassSlopeSlider" };
+    web::WebToggleButtonRelay bypassRelay { "bypassToggle" };
+    web::WebToggleButtonRelay deltaRelay { "deltaToggle" };
+    web::WebToggleButtonRelay highpassEnabledRelay { "highpassEnabledToggle" };
+    web::WebToggleButtonRelay lowpassEnabledRelay { "lowpassEnabledToggle" };
+    web::WebSliderRelay scaleKeyRelay { "scaleKeySlider" };
+    web::WebSliderRelay scaleTypeRelay { "scaleTypeSlider" };
     web::WebControlParameterIndexReceiver controlParameterIndexReceiver;
 
     std::unique_ptr<web::WebBridge> bridge;
@@ -90,7 +90,7 @@ private:
         void initialUpdateRequested (web::WebSliderRelay*) override;
         OvloAudioProcessor& processor;
     };
-    PageOpeningListener pageOpeningListener {processor};
+    PageOpeningListener pageOpeningListener { processor };
 
     std::vector<std::unique_ptr<web::WebSliderParameterAttachment>> sliderAttachments;
     std::vector<std::unique_ptr<web::WebToggleButtonParameterAttachment>> toggleAttachments;

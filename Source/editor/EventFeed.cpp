@@ -6,13 +6,13 @@ namespace Ovlo
 {
 namespace
 {
-const juce::Identifier backendLogId {"backendLog"};
-const juce::Identifier interpolatedStateId {"interpolatedState"};
-const juce::Identifier presetChangedId {"presetChanged"};
-const juce::Identifier modulatorsChangedId {"modulatorsChanged"};
-const juce::Identifier spectrumDataId {"spectrumData"};
-const juce::Identifier limiterActiveId {"limiterActive"};
-const juce::Identifier bypassActiveId {"bypassActive"};
+const juce::Identifier backendLogId { "backendLog" };
+const juce::Identifier interpolatedStateId { "interpolatedState" };
+const juce::Identifier presetChangedId { "presetChanged" };
+const juce::Identifier modulatorsChangedId { "modulatorsChanged" };
+const juce::Identifier spectrumDataId { "spectrumData" };
+const juce::Identifier limiterActiveId { "limiterActive" };
+const juce::Identifier bypassActiveId { "bypassActive" };
 
 } // namespace
 

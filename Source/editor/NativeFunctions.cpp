@@ -1,8 +1,8 @@
 #include "editor/NativeFunctions.h"
 
 #include "crash/CrashReporter.h"
-#include "processor/PresetChangeAction.h"
 #include "processor/PluginProcessor.h"
+#include "processor/PresetChangeAction.h"
 
 namespace Ovlo
 {
@@ -26,7 +26,7 @@ juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> p
 /** The JSON text {"error": message}, the page's failure answer for documents. */
 juce::var errorText (const juce::String& message)
 {
-    return juce::JSON::toString (makeObject ({{"error", message}}), true);
+    return juce::JSON::toString (makeObject ({ { "error", message } }), true);
 }
 
 /** A function whose answer does not depend on its arguments. */
@@ -62,10 +62,7 @@ Handler acceptsAndLogs (OvloAudioProcessor& processor, int minimum,
                   });
 }
 
-juce::String idText (const juce::var& id)
-{
-    return juce::String ((int)id);
-}
+juce::String idText (const juce::var& id) { return juce::String ((int) id); }
 
 juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name)
 {
@@ -132,8 +129,8 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
     functions.emplace_back ("setModulationSidebarCollapsed",
                             [&processor] (const Arguments& args, Completion done)
                             {
-                                if (!args.isEmpty())
-                                    processor.setModulationSidebarCollapsed ((bool)args[0]);
+                                if (! args.isEmpty())
+                                    processor.setModulationSidebarCollapsed ((bool) args[0]);
 
                                 done (juce::var());
                             });
@@ -149,7 +146,7 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                             [] (const Arguments& args, Completion done)
                             {
                                 const auto address =
-                                    args.isEmpty() || !args[0].isString()
+                                    args.isEmpty() || ! args[0].isString()
                                         ? std::nullopt
                                         : makeBrowsableAddress (args[0].toString());
 
@@ -164,7 +161,7 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                             {
                                 const auto folder = PresetManager::getUserPresetsDirectory();
 
-                                if (!folder.exists())
+                                if (! folder.exists())
                                     folder.createDirectory();
 
                                 getDesktopActions().revealFolder (folder);
@@ -178,9 +175,10 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                             { done (undoManager.redo()); });
 
     functions.emplace_back ("getUndoRedoState",
-                            [&undoManager] (const Arguments&, Completion done) {
-                                done (makeObject ({{"canUndo", undoManager.canUndo()},
-                                                   {"canRedo", undoManager.canRedo()}}));
+                            [&undoManager] (const Arguments&, Completion done)
+                            {
+                                done (makeObject ({ { "canUndo", undoManager.canUndo() },
+                                                    { "canRedo", undoManager.canRedo() } }));
                             });
 }
 
@@ -214,23 +212,23 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.emplace_back ("addModulatorTarget",
                             acceptsAndLogs (processor, 2,
                                             [] (const Arguments& args) {
-                                                return "Added target " + args[1].toString() +
-                                                       " to modulator " + idText (args[0]);
+                                                return "Added target " + args[1].toString()
+                                                       + " to modulator " + idText (args[0]);
                                             }));
     functions.emplace_back ("removeModulatorTarget",
                             acceptsAndLogs (processor, 2,
                                             [] (const Arguments& args) {
-                                                return "Removed target " + args[1].toString() +
-                                                       " from modulator " + idText (args[0]);
+                                                return "Removed target " + args[1].toString()
+                                                       + " from modulator " + idText (args[0]);
                                             }));
     functions.emplace_back ("setModulatorTargetDepth", acceptsWith (3));
     functions.emplace_back ("getModulatorLfoValue", needs (1, juce::var(),
                                                            [zeros] (const Arguments&) {
-                                                               return zeros ({"value", "phase"});
+                                                               return zeros ({ "value", "phase" });
                                                            }));
     functions.emplace_back ("hasModulatorsFor", answer (false));
     functions.emplace_back ("getModulationOffsets",
-                            answer (zeros ({"morph", "gain", "q", "drive"})));
+                            answer (zeros ({ "morph", "gain", "q", "drive" })));
 
     functions.emplace_back ("addEnvelopeFollower", noModulatorAdded);
     functions.emplace_back ("removeEnvelopeFollower",
@@ -240,23 +238,23 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
                             acceptsAndLogs (processor, 3,
                                             [] (const Arguments& args)
                                             {
-                                                return "Added envelope follower target: " +
-                                                       args[1].toString() +
-                                                       " to id: " + idText (args[0]);
+                                                return "Added envelope follower target: "
+                                                       + args[1].toString()
+                                                       + " to id: " + idText (args[0]);
                                             }));
     functions.emplace_back ("removeEnvelopeFollowerTarget",
                             acceptsAndLogs (processor, 2,
                                             [] (const Arguments& args)
                                             {
-                                                return "Removed envelope follower target: " +
-                                                       args[1].toString() +
-                                                       " from id: " + idText (args[0]);
+                                                return "Removed envelope follower target: "
+                                                       + args[1].toString()
+                                                       + " from id: " + idText (args[0]);
                                             }));
     functions.emplace_back ("setEnvelopeFollowerTargetDepth", acceptsWith (3));
     functions.emplace_back ("getEnvelopeFollowerValue",
                             needs (1, juce::var(),
                                    [zeros] (const Arguments&) {
-                                       return zeros ({"value", "envelope"});
+                                       return zeros ({ "value", "envelope" });
                                    }));
     functions.emplace_back (
         "getSidechainStatus",
@@ -264,7 +262,7 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
         {
             const auto* sidechain = processor.getBus (true, 1);
             done (makeObject (
-                {{"connected", sidechain != nullptr && sidechain->getNumberOfChannels() > 0}}));
+                { { "connected", sidechain != nullptr && sidechain->getNumberOfChannels() > 0 } }));
         });
 
     functions.emplace_back ("addStepSequencer", noModulatorAdded);
@@ -278,7 +276,7 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.emplace_back ("getStepSequencerValue",
                             needs (1, juce::var(),
                                    [zeros] (const Arguments&) {
-                                       return zeros ({"value", "currentStep", "stepPhase"});
+                                       return zeros ({ "value", "currentStep", "stepPhase" });
                                    }));
 
     functions.emplace_back ("addMSEG", noModulatorAdded);
@@ -294,7 +292,7 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.emplace_back ("getMSEGValue",
                             needs (1, juce::var(),
                                    [zeros] (const Arguments&) {
-                                       return zeros ({"value", "phase", "currentSegment"});
+                                       return zeros ({ "value", "phase", "currentSegment" });
                                    }));
 }
 
@@ -331,7 +329,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
         {
             if (args.size() < 2)
                 done (errorText ("Name and numPoints required"));
-            else if (const auto numPoints = (int)args[1]; numPoints < 2 || numPoints > 16)
+            else if (const auto numPoints = (int) args[1]; numPoints < 2 || numPoints > 16)
                 done (errorText ("numPoints must be between 2 and 16"));
             else
                 done (errorText ("Preset editing is not available in this version"));
@@ -343,10 +341,10 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
     functions.emplace_back ("reorderState", answer (false));
     functions.emplace_back (
         "saveUserPreset",
-        answer (makeObject ({{"success", false}, {"error", "No working preset to save"}})));
+        answer (makeObject ({ { "success", false }, { "error", "No working preset to save" } })));
     functions.emplace_back ("getUserPresetsPath", [] (const Arguments&, Completion done)
                             { done (PresetManager::getUserPresetsDirectory().getFullPathName()); });
-    functions.emplace_back ("getEditModeStatus", answer (makeObject ({{"isEditing", false}})));
+    functions.emplace_back ("getEditModeStatus", answer (makeObject ({ { "isEditing", false } })));
     functions.emplace_back ("enterEditMode", answer (juce::var()));
     functions.emplace_back ("exitEditMode",
                             [&processor] (const Arguments&, Completion done)
@@ -357,7 +355,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                 done (true);
                             });
     functions.emplace_back ("renameWorkingPreset", [] (const Arguments& args, Completion done)
-                            { done (!args.isEmpty() && args[0].isString()); });
+                            { done (! args.isEmpty() && args[0].isString()); });
     functions.emplace_back (
         "setEditStateIndex",
         acceptsAndLogs (processor, 1,
@@ -366,18 +364,18 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
     functions.emplace_back ("setEditMorphPreview",
                             acceptsAndLogs (processor, 1,
                                             [] (const Arguments& args) {
-                                                return juce::String ("Morph preview ") +
-                                                       ((bool)args[0] ? "enabled" : "disabled");
+                                                return juce::String ("Morph preview ")
+                                                       + ((bool) args[0] ? "enabled" : "disabled");
                                             }));
 }
 
-const juce::String shellSensitiveCharacters {"\"$`\\ "};
+const juce::String shellSensitiveCharacters { "\"$`\\ " };
 } // namespace
 
 DesktopActions& getDesktopActions()
 {
-    static DesktopActions actions {[] (const juce::URL& url) { url.launchInDefaultBrowser(); },
-                                   [] (const juce::File& folder) { folder.revealToUser(); }};
+    static DesktopActions actions { [] (const juce::URL& url) { url.launchInDefaultBrowser(); },
+                                    [] (const juce::File& folder) { folder.revealToUser(); } };
     return actions;
 }
 
@@ -385,10 +383,10 @@ std::optional<juce::String> makeBrowsableAddress (const juce::String& text)
 {
     auto address = text.trim();
 
-    if (address.containsChar ('@') && !address.containsChar (':'))
+    if (address.containsChar ('@') && ! address.containsChar (':'))
         address = "mailto:" + address;
 
-    if (!address.containsChar (':'))
+    if (! address.containsChar (':'))
         return std::nullopt;
 
     const auto scheme = address.upToFirstOccurrenceOf (":", false, false).toLowerCase();
@@ -400,10 +398,10 @@ std::optional<juce::String> makeBrowsableAddress (const juce::String& text)
 
     for (const auto character : address)
     {
-        if (character < 0x20 || character == 0x7f ||
-            shellSensitiveCharacters.containsChar (character))
+        if (character < 0x20 || character == 0x7f
+            || shellSensitiveCharacters.containsChar (character))
             safe << "%"
-                 << juce::String::toHexString ((int)character).paddedLeft ('0', 2).toUpperCase();
+                 << juce::String::toHexString ((int) character).paddedLeft ('0', 2).toUpperCase();
         else
             safe << juce::String::charToString (character);
     }
@@ -417,8 +415,8 @@ juce::String formatJsErrorMessage (const juce::var& error)
     const auto source = error.getProperty ("source", "").toString();
 
     if (source.isNotEmpty())
-        message << "\n  at " << source << ":" << (int)error.getProperty ("line", 0) << ":"
-                << (int)error.getProperty ("column", 0);
+        message << "\n  at " << source << ":" << (int) error.getProperty ("line", 0) << ":"
+                << (int) error.getProperty ("column", 0);
 
     return message;
 }

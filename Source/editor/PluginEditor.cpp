@@ -48,7 +48,7 @@ SinglePageBrowser::~SinglePageBrowser()
 
 juce::StringArray SinglePageBrowser::getAllowedAddresses() const
 {
-    juce::StringArray addresses {localDevServerAddress};
+    juce::StringArray addresses { localDevServerAddress };
 
     if (resourceProviderRoot.isNotEmpty())
         addresses.add (resourceProviderRoot);
@@ -69,7 +69,7 @@ void SinglePageBrowser::pageFinishedLoading (const juce::String&)
 
 int SinglePageBrowser::getHelperProcessId() const
 {
-    return process != nullptr && !process->hasFailed() ? (int)process->getProcessId() : -1;
+    return process != nullptr && ! process->hasFailed() ? (int) process->getProcessId() : -1;
 }
 
 void SinglePageBrowser::paint (juce::Graphics& g)
@@ -102,7 +102,7 @@ void SinglePageBrowser::timerCallback()
         {
             case WebViewProcess::Message::Kind::window:
                 if (state == State::starting)
-                    embed ((unsigned long)message.text.getLargeIntValue());
+                    embed ((unsigned long) message.text.getLargeIntValue());
                 break;
 
             case WebViewProcess::Message::Kind::loaded:
@@ -119,12 +119,12 @@ void SinglePageBrowser::timerCallback()
         }
     }
 
-    if (state == State::starting &&
-        juce::Time::getMillisecondCounter() - startTime > startTimeoutMs)
+    if (state == State::starting
+        && juce::Time::getMillisecondCounter() - startTime > startTimeoutMs)
     {
         process->terminate();
-        fail ("the system web view (WebKitGTK) did not start within " +
-              juce::String (startTimeoutMs / 1000) + " seconds");
+        fail ("the system web view (WebKitGTK) did not start within "
+              + juce::String (startTimeoutMs / 1000) + " seconds");
     }
 }
 
@@ -222,7 +222,7 @@ void OvloAudioProcessorEditor::resized()
     openInBrowserButton.setBounds (strip.removeFromRight (140).reduced (3));
 
     const auto failed = webComponent.getState() == SinglePageBrowser::State::failed;
-    webComponent.setVisible (!failed);
+    webComponent.setVisible (! failed);
     webComponent.setBounds (area);
     statusLabel.setBounds (failed ? area.reduced (20) : strip);
 
@@ -233,12 +233,12 @@ void OvloAudioProcessorEditor::updateStatus()
 {
     juce::String text;
 
-    if (!bridge.isRunning())
+    if (! bridge.isRunning())
         text = "The page could not be served: " + bridge.getErrorMessage();
     else if (webComponent.getState() == SinglePageBrowser::State::failed)
-        text = "This window cannot show the page: " + webComponent.getFailureReason() +
-               ". Use \"Open in browser\" to work in your default browser instead.";
-    else if (!webComponent.isShowingWebView())
+        text = "This window cannot show the page: " + webComponent.getFailureReason()
+               + ". Use \"Open in browser\" to work in your default browser instead.";
+    else if (! webComponent.isShowingWebView())
         text = "Starting the web view...";
 
     statusLabel.setText (text, juce::dontSendNotification);
@@ -249,10 +249,7 @@ int OvloAudioProcessorEditor::getControlParameterIndex (juce::Component&)
     return bridge.getControlParameterIndex();
 }
 
-void OvloAudioProcessorEditor::timerCallback()
-{
-    bridge.sendEventFeed();
-}
+void OvloAudioProcessorEditor::timerCallback() { bridge.sendEventFeed(); }
 
 void OvloAudioProcessorEditor::openInBrowser()
 {

@@ -129,7 +129,7 @@ private:
     SinglePageBrowser webComponent;
 
     juce::Label statusLabel;
-    juce::TextButton openInBrowserButton {"Open in browser"};
+    juce::TextButton openInBrowserButton { "Open in browser" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvloAudioProcessorEditor)
 };

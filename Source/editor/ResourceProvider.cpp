@@ -33,14 +33,14 @@ juce::Array<juce::File> assetFolders()
     const auto executableFolder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
-    return {executableFolder.getSiblingFile ("Resources").getChildFile ("Assets"), executableFolder,
-            findExamplesFolder().getChildFile ("Assets")};
+    return { executableFolder.getSiblingFile ("Resources").getChildFile ("Assets"),
+             executableFolder, findExamplesFolder().getChildFile ("Assets") };
 }
 
 std::vector<std::byte> toBytes (const void* data, size_t size)
 {
     const auto* bytes = static_cast<const std::byte*> (data);
-    return {bytes, bytes + size};
+    return { bytes, bytes + size };
 }
 
 std::vector<std::byte> readAll (juce::InputStream& stream)
@@ -66,12 +66,12 @@ std::unique_ptr<juce::InputStream> createAssetInputStream (const char* relativeP
 {
     for (const auto& folder : assetFolders())
     {
-        if (!folder.isDirectory())
+        if (! folder.isDirectory())
             continue;
 
         const auto file = folder.getChildFile (relativePath);
 
-        if (!file.existsAsFile())
+        if (! file.existsAsFile())
             continue;
 
         auto stream = std::make_unique<juce::FileInputStream> (file);
@@ -91,19 +91,19 @@ const char* const kFallbackPageName = "webviewplugin-gui-fallback.html";
 const char* getMimeForExtension (const juce::String& extension)
 {
     static const std::map<juce::String, const char*> mimeTypes {
-        {"htm", "text/html"},
-        {"html", "text/html"},
-        {"txt", "text/plain"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"svg", "image/svg+xml"},
-        {"ico", "image/vnd.microsoft.icon"},
-        {"json", "application/json"},
-        {"png", "image/png"},
-        {"css", "text/css"},
-        {"map", "application/json"},
-        {"js", "text/javascript"},
-        {"woff2", "font/woff2"},
+        { "htm", "text/html" },
+        { "html", "text/html" },
+        { "txt", "text/plain" },
+        { "jpg", "image/jpeg" },
+        { "jpeg", "image/jpeg" },
+        { "svg", "image/svg+xml" },
+        { "ico", "image/vnd.microsoft.icon" },
+        { "json", "application/json" },
+        { "png", "image/png" },
+        { "css", "text/css" },
+        { "map", "application/json" },
+        { "js", "text/javascript" },
+        { "woff2", "font/woff2" },
     };
 
     const auto found = mimeTypes.find (extension.toLowerCase());
@@ -119,8 +119,8 @@ const juce::String& getBuiltInErrorPage()
             "<body style=\"background:#12121f;color:#e0e0e0;font-family:sans-serif;padding:40px;"
             "text-align:center;\">",
             "<h1>Frontend Not Found</h1>",
-            juce::String ("<p>The plugin frontend assets (") + kFrontendArchiveName +
-                ") were not found in the bundle.</p>",
+            juce::String ("<p>The plugin frontend assets (") + kFrontendArchiveName
+                + ") were not found in the bundle.</p>",
             "<p>Please ensure the frontend has been built and packaged correctly.</p>",
             "</body></html>",
         }
@@ -141,11 +141,11 @@ std::optional<web::Resource> serveFrontendResource (OvloAudioProcessor& processo
         if (const auto* entry = archive->getEntry (path))
         {
             if (const std::unique_ptr<juce::InputStream> stream {
-                    archive->createStreamForEntry (*entry)})
+                    archive->createStreamForEntry (*entry) })
             {
                 const auto extension = entry->filename.fromLastOccurrenceOf (".", false, false);
-                return web::Resource {readAll (*stream),
-                                      getMimeForExtension (extension.toLowerCase())};
+                return web::Resource { readAll (*stream),
+                                       getMimeForExtension (extension.toLowerCase()) };
             }
 
             // A listed entry that no longer opens (the archive was damaged after it was read)
@@ -156,19 +156,19 @@ std::optional<web::Resource> serveFrontendResource (OvloAudioProcessor& processo
     if (path == "index.html")
     {
         if (const auto fallback = openAsset (kFallbackPageName))
-            return web::Resource {readAll (*fallback), "text/html"};
+            return web::Resource { readAll (*fallback), "text/html" };
 
         const auto& page = getBuiltInErrorPage();
-        return web::Resource {toBytes (page.toRawUTF8(), page.getNumBytesAsUTF8()), "text/html"};
+        return web::Resource { toBytes (page.toRawUTF8(), page.getNumBytesAsUTF8()), "text/html" };
     }
 
     if (path == "data.txt")
-        return web::Resource {toBytes ("testdata", 8), "text/html"};
+        return web::Resource { toBytes ("testdata", 8), "text/html" };
 
     if (path == "spectrumData.json")
     {
         processor.noteSpectrumRequest();
-        return web::Resource {makeSpectrumDocument (processor), "application/json"};
+        return web::Resource { makeSpectrumDocument (processor), "application/json" };
     }
 
     return std::nullopt;

@@ -60,10 +60,10 @@ public:
     {
         {
             const juce::ScopedLock lock (pendingLock);
-            pending.push_back ({pid, juce::Time::getMillisecondCounter()});
+            pending.push_back ({ pid, juce::Time::getMillisecondCounter() });
         }
 
-        if (!isThreadRunning())
+        if (! isThreadRunning())
             startThread();
 
         wakeUp.signal();
@@ -80,7 +80,7 @@ private:
 
     void run() override
     {
-        while (!threadShouldExit())
+        while (! threadShouldExit())
         {
             bool waiting;
             {
@@ -111,7 +111,7 @@ private:
                                 return result == helper.pid || (result < 0 && errno != EINTR);
                             }),
             pending.end());
-        return !pending.empty();
+        return ! pending.empty();
     }
 
     juce::CriticalSection pendingLock;
@@ -125,8 +125,8 @@ JUCE_IMPLEMENT_SINGLETON (HelperReaper)
     toolkit modules into it. */
 std::vector<std::string> helperEnvironment()
 {
-    static const char* const dropped[] = {"LD_PRELOAD=",  "LD_LIBRARY_PATH=", "GTK_PATH=",
-                                          "GTK_MODULES=", "GTK3_MODULES=",    "GDK_BACKEND="};
+    static const char* const dropped[] = { "LD_PRELOAD=",  "LD_LIBRARY_PATH=", "GTK_PATH=",
+                                           "GTK_MODULES=", "GTK3_MODULES=",    "GDK_BACKEND=" };
     std::vector<std::string> result;
 
     for (auto** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
@@ -136,7 +136,7 @@ std::vector<std::string> helperEnvironment()
                          [entry] (const char* prefix)
                          { return std::strncmp (*entry, prefix, std::strlen (prefix)) == 0; });
 
-        if (!isDropped)
+        if (! isDropped)
             result.emplace_back (*entry);
     }
 
@@ -161,9 +161,9 @@ juce::File WebViewProcess::findHelper()
     const auto folder =
         juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
 
-    for (const auto& candidate : {folder.getChildFile (kHelperName),
-                                  folder.getSiblingFile ("Resources").getChildFile (kHelperName),
-                                  folder.getSiblingFile ("lib/ovlo").getChildFile (kHelperName)})
+    for (const auto& candidate : { folder.getChildFile (kHelperName),
+                                   folder.getSiblingFile ("Resources").getChildFile (kHelperName),
+                                   folder.getSiblingFile ("lib/ovlo").getChildFile (kHelperName) })
         if (candidate.existsAsFile() && access (candidate.getFullPathName().toRawUTF8(), X_OK) == 0)
             return candidate;
 
@@ -172,10 +172,10 @@ juce::File WebViewProcess::findHelper()
 
 WebViewProcess::WebViewProcess (const juce::File& helper, const Settings& settings)
 {
-    if (!helper.existsAsFile())
+    if (! helper.existsAsFile())
     {
-        startError = "its web view helper (" + juce::String (kHelperName) +
-                     ") is missing from the plug-in's folder";
+        startError = "its web view helper (" + juce::String (kHelperName)
+                     + ") is missing from the plug-in's folder";
         return;
     }
 
@@ -209,18 +209,18 @@ WebViewProcess::WebViewProcess (const juce::File& helper, const Settings& settin
         "--url",
         settings.address.toStdString(),
         "--size",
-        std::to_string (juce::jlimit (1, 16384, settings.width)) + "x" +
-            std::to_string (juce::jlimit (1, 16384, settings.height)),
+        std::to_string (juce::jlimit (1, 16384, settings.width)) + "x"
+            + std::to_string (juce::jlimit (1, 16384, settings.height)),
         "--background",
         settings.background.toDisplayString (false).toLowerCase().toStdString(),
     };
 
     for (const auto& address : settings.allowedAddresses)
         if (address != settings.address)
-            arguments.insert (arguments.end(), {"--allow", address.toStdString()});
+            arguments.insert (arguments.end(), { "--allow", address.toStdString() });
 
     if (settings.parentWindow != 0)
-        arguments.insert (arguments.end(), {"--parent", std::to_string (settings.parentWindow)});
+        arguments.insert (arguments.end(), { "--parent", std::to_string (settings.parentWindow) });
 
     auto environment = helperEnvironment();
     auto argv = pointersTo (arguments);
@@ -243,8 +243,8 @@ WebViewProcess::WebViewProcess (const juce::File& helper, const Settings& settin
     sigfillset (&signals);
     posix_spawnattr_setsigdefault (&attributes, &signals);
     posix_spawnattr_setpgroup (&attributes, 0);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
-                                               POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF
+                                               | POSIX_SPAWN_SETPGROUP);
 
     const auto result =
         posix_spawn (&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
@@ -303,22 +303,22 @@ std::vector<WebViewProcess::Message> WebViewProcess::readMessages()
             return messages;
         }
 
-        pending.append (buffer, (size_t)received);
+        pending.append (buffer, (size_t) received);
 
         for (auto end = pending.find ('\n'); end != std::string::npos; end = pending.find ('\n'))
         {
-            const auto line = juce::String::fromUTF8 (pending.data(), (int)end);
+            const auto line = juce::String::fromUTF8 (pending.data(), (int) end);
             pending.erase (0, end + 1);
 
             const auto kind = line.upToFirstOccurrenceOf (" ", false, false);
             const auto text = line.fromFirstOccurrenceOf (" ", false, false);
 
             if (kind == "window" && text.containsOnly ("0123456789") && text.isNotEmpty())
-                messages.push_back ({Message::Kind::window, text});
+                messages.push_back ({ Message::Kind::window, text });
             else if (kind == "loaded")
-                messages.push_back ({Message::Kind::loaded, text});
+                messages.push_back ({ Message::Kind::loaded, text });
             else if (kind == "refused")
-                messages.push_back ({Message::Kind::refused, text});
+                messages.push_back ({ Message::Kind::refused, text });
             else if (kind == "error")
                 helperError = text;
         }
@@ -335,14 +335,11 @@ std::vector<WebViewProcess::Message> WebViewProcess::readMessages()
 
 void WebViewProcess::sendSize (int width, int height)
 {
-    send ("size " + juce::String (juce::jlimit (1, 16384, width)) + " " +
-          juce::String (juce::jlimit (1, 16384, height)));
+    send ("size " + juce::String (juce::jlimit (1, 16384, width)) + " "
+          + juce::String (juce::jlimit (1, 16384, height)));
 }
 
-void WebViewProcess::sendFocus()
-{
-    send ("focus");
-}
+void WebViewProcess::sendFocus() { send ("focus"); }
 
 void WebViewProcess::terminate()
 {
@@ -364,7 +361,7 @@ void WebViewProcess::send (const juce::String& line)
 void WebViewProcess::markFailed (std::vector<Message>& messages, const juce::String& reason)
 {
     failed = true;
-    messages.push_back ({Message::Kind::failed, reason});
+    messages.push_back ({ Message::Kind::failed, reason });
 }
 
 juce::String WebViewProcess::describeExit()

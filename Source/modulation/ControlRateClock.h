@@ -18,7 +18,7 @@ public:
             elapsed += numSamples / sampleRate;
         if (elapsed < interval)
             return std::nullopt;
-        const auto dt = (float)elapsed;
+        const auto dt = (float) elapsed;
         elapsed = 0.0;
         return dt;
     }

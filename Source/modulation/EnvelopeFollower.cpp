@@ -4,7 +4,7 @@ namespace Ovlo
 {
 float EnvelopeFollower::coefficientFor (float ms, double rate) noexcept
 {
-    return (float)std::exp (-1.0 / juce::jmax (1.0, ms / 1000.0 * rate));
+    return (float) std::exp (-1.0 / juce::jmax (1.0, ms / 1000.0 * rate));
 }
 
 void EnvelopeFollower::applyConfig (const EnvelopeFollowerConfig& config) noexcept
@@ -30,15 +30,15 @@ void EnvelopeFollower::prepare (double newSampleRate, int blockSize)
     attackCoeff = coefficientFor (attackMs, sampleRate);
     releaseCoeff = coefficientFor (releaseMs, sampleRate);
 
-    rmsWindowSize = (int)(0.01 * sampleRate);
+    rmsWindowSize = (int) (0.01 * sampleRate);
     if (rmsWindowSize < 2)
         rmsWindowSize = 1;
-    rmsBuffer.assign ((size_t)rmsWindowSize, 0.0f);
+    rmsBuffer.assign ((size_t) rmsWindowSize, 0.0f);
 
     smoothedFilterFrequency.reset (sampleRate, 0.05);
     smoothedFilterFrequency.setCurrentAndTargetValue (filterFrequency);
 
-    monoBuffer.assign ((size_t)juce::jmax (1, blockSize), 0.0f);
+    monoBuffer.assign ((size_t) juce::jmax (1, blockSize), 0.0f);
     updateFilterCoefficients();
 
     envelope = 0.0f;
@@ -50,7 +50,7 @@ void EnvelopeFollower::prepare (double newSampleRate, int blockSize)
 
 float EnvelopeFollower::cutoffLimit (float frequency) const noexcept
 {
-    return frequency < 20.0f ? 20.0f : juce::jmin (frequency, (float)(0.49 * sampleRate));
+    return frequency < 20.0f ? 20.0f : juce::jmin (frequency, (float) (0.49 * sampleRate));
 }
 
 void EnvelopeFollower::updateFilterCoefficients() noexcept
@@ -67,7 +67,7 @@ void EnvelopeFollower::decay() noexcept
 void EnvelopeFollower::process (const float* const* channels, int numChannels,
                                 int numSamples) noexcept
 {
-    if (numSamples <= 0 || !enabled || numChannels <= 0 || monoBuffer.empty() || rmsBuffer.empty())
+    if (numSamples <= 0 || ! enabled || numChannels <= 0 || monoBuffer.empty() || rmsBuffer.empty())
     {
         decay();
         return;
@@ -80,11 +80,11 @@ void EnvelopeFollower::process (const float* const* channels, int numChannels,
             filterType == 0, cutoffLimit (smoothedFilterFrequency.getCurrentValue()), sampleRate);
     }
 
-    const auto channelScale = 1.0f / (float)numChannels;
+    const auto channelScale = 1.0f / (float) numChannels;
     float level = 0.0f;
     for (int start = 0; start < numSamples;)
     {
-        const auto length = juce::jmin (numSamples - start, (int)monoBuffer.size());
+        const auto length = juce::jmin (numSamples - start, (int) monoBuffer.size());
         auto* mono = monoBuffer.data();
         juce::FloatVectorOperations::copyWithMultiply (mono, channels[0] + start, channelScale,
                                                        length);
@@ -107,8 +107,8 @@ void EnvelopeFollower::process (const float* const* channels, int numChannels,
             {
                 const auto scaled = std::abs (mono[i]) * sensitivity;
                 const auto squared = scaled * scaled;
-                rmsSum = rmsSum - rmsBuffer[(size_t)rmsIndex] + squared;
-                rmsBuffer[(size_t)rmsIndex] = squared;
+                rmsSum = rmsSum - rmsBuffer[(size_t) rmsIndex] + squared;
+                rmsBuffer[(size_t) rmsIndex] = squared;
                 if (++rmsIndex == rmsWindowSize)
                 {
                     // Re-add the ring once per window so rounding never accumulates in the sum.
@@ -117,13 +117,13 @@ void EnvelopeFollower::process (const float* const* channels, int numChannels,
                     for (const auto sample : rmsBuffer)
                         rmsSum += sample;
                 }
-                if (!std::isfinite (rmsSum))
+                if (! std::isfinite (rmsSum))
                 {
                     std::fill (rmsBuffer.begin(), rmsBuffer.end(), 0.0f);
                     rmsSum = 0.0f;
                 }
                 level = juce::jmax (level,
-                                    std::sqrt (juce::jmax (rmsSum / (float)rmsWindowSize, 0.0f)));
+                                    std::sqrt (juce::jmax (rmsSum / (float) rmsWindowSize, 0.0f)));
             }
         }
         start += length;
@@ -132,9 +132,9 @@ void EnvelopeFollower::process (const float* const* channels, int numChannels,
     // NaN input counts as silence; infinity as full scale.
     level = level >= 0.0f ? juce::jmin (level, 1.0f) : 0.0f;
     const auto coeff = level > envelope ? attackCoeff : releaseCoeff;
-    const auto blockCoeff = std::pow (coeff, (float)numSamples);
+    const auto blockCoeff = std::pow (coeff, (float) numSamples);
     envelope = blockCoeff * envelope + (1.0f - blockCoeff) * level;
-    if (!std::isfinite (envelope))
+    if (! std::isfinite (envelope))
         envelope = 0.0f;
     currentValue = envelope;
 }

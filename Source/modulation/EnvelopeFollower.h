@@ -48,9 +48,10 @@ struct EnvelopeFollower
     float rmsSum = 0.0f;
     PreFilter filter;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> smoothedFilterFrequency {
-        100.0f};
+        100.0f
+    };
     std::vector<float> monoBuffer;
-    RelaxedAtomic<float> currentValue {0.0f};
+    RelaxedAtomic<float> currentValue { 0.0f };
 
     /** Takes the clamped settings of `config`, recomputes the coefficients and glides the
         pre-filter cutoff to the new frequency; level, ring and filter history stay. */

@@ -33,7 +33,7 @@ double LFO::cyclesPerSecond (const TickInputs& inputs) const noexcept
 
 void LFO::tick (const TickInputs& inputs) noexcept
 {
-    if (!enabled)
+    if (! enabled)
     {
         value = 0.0f;
         return;
@@ -44,11 +44,11 @@ void LFO::tick (const TickInputs& inputs) noexcept
     if (inputs.followsTransport (transportSync))
     {
         const auto position = inputs.seconds() * cycles;
-        newPhase = (float)(position - std::trunc (position));
+        newPhase = (float) (position - std::trunc (position));
     }
     else
     {
-        newPhase = phase.load() + (float)cycles * inputs.dt;
+        newPhase = phase.load() + (float) cycles * inputs.dt;
         if (newPhase >= 1.0f)
             newPhase -= std::floor (newPhase);
     }

@@ -34,8 +34,8 @@ float finiteOr (float value, float fallback) noexcept
 
 MSEGPoint finitePoint (const MSEGPoint& point) noexcept
 {
-    return {finiteOr (point.time, 0.0f), finiteOr (point.value, 0.0f), point.curveType,
-            finiteOr (point.curveTension, 0.0f)};
+    return { finiteOr (point.time, 0.0f), finiteOr (point.value, 0.0f), point.curveType,
+             finiteOr (point.curveTension, 0.0f) };
 }
 
 template <typename Slots>
@@ -80,7 +80,7 @@ int eraseId (Slots& slots, int id)
     slots.erase (std::remove_if (slots.begin(), slots.end(),
                                  [id] (const auto& slot) { return slot.config.id == id; }),
                  slots.end());
-    return (int)(before - slots.size());
+    return (int) (before - slots.size());
 }
 } // namespace
 
@@ -96,7 +96,7 @@ struct ModulationEngine::Rack
 
     float valueOf (const Route& route) const noexcept
     {
-        const auto i = (size_t)route.index;
+        const auto i = (size_t) route.index;
         switch (route.kind)
         {
             case ModulatorKind::lfo:
@@ -142,24 +142,24 @@ std::unique_ptr<ModulationEngine::Rack> ModulationEngine::buildRack() const
     {
         for (size_t i = 0; i < slots.size(); ++i)
         {
-            if (!slots[i].config.enabled)
+            if (! slots[i].config.enabled)
                 continue;
             for (const auto& target : slots[i].config.targets)
                 if (const auto sound = soundTargetFor (target.targetId))
                     rack->routes.push_back (
-                        {kind, (int)i, (int)*sound,
-                         juce::jlimit (-maxEffectiveDepth, maxEffectiveDepth, target.depth)});
+                        { kind, (int) i, (int) *sound,
+                          juce::jlimit (-maxEffectiveDepth, maxEffectiveDepth, target.depth) });
         }
     };
 
     for (const auto& slot : lfos)
-        rack->lfos.push_back ({slot.runner, slot.serial});
+        rack->lfos.push_back ({ slot.runner, slot.serial });
     for (const auto& slot : envelopeFollowers)
-        rack->followers.push_back ({slot.runner, slot.serial});
+        rack->followers.push_back ({ slot.runner, slot.serial });
     for (const auto& slot : stepSequencers)
-        rack->sequencers.push_back ({slot.runner, slot.serial});
+        rack->sequencers.push_back ({ slot.runner, slot.serial });
     for (const auto& slot : msegs)
-        rack->msegs.push_back ({slot.runner, slot.serial});
+        rack->msegs.push_back ({ slot.runner, slot.serial });
 
     addRoutes (ModulatorKind::lfo, lfos);
     addRoutes (ModulatorKind::envelopeFollower, envelopeFollowers);
@@ -174,7 +174,7 @@ void ModulationEngine::publish()
 
     std::array<bool, numSoundTargets> targeted {};
     for (const auto& route : rack->routes)
-        targeted[(size_t)route.target] = true;
+        targeted[(size_t) route.target] = true;
     for (size_t i = 0; i < targeted.size(); ++i)
         routed[i] = targeted[i];
 
@@ -192,7 +192,7 @@ void ModulationEngine::pickUpEdits() noexcept
     std::unique_ptr<Rack> next;
     {
         const juce::SpinLock::ScopedTryLockType handover (lock);
-        if (!handover.isLocked())
+        if (! handover.isLocked())
             return;
         if (leftover != nullptr && retired == nullptr)
             retired = std::move (leftover);
@@ -297,15 +297,15 @@ void ModulationEngine::fromVar (const juce::var& state)
             return;
         for (const auto& element : *array)
         {
-            if ((int)slots.size() == ModulationState::maxModulatorsPerKind)
+            if ((int) slots.size() == ModulationState::maxModulatorsPerKind)
                 break;
-            if (!ModulationState::isJsonObject (element))
+            if (! ModulationState::isJsonObject (element))
                 continue;
             auto& slot = slots.emplace_back();
             slot.config = read (element);
             slot.serial = nextSerial++;
             build (slot);
-            largestId = std::max (largestId, (long long)slot.config.id);
+            largestId = std::max (largestId, (long long) slot.config.id);
         }
     };
 
@@ -336,7 +336,7 @@ void ModulationEngine::fromVar (const juce::var& state)
         readAll (state["msegs"], ModulationState::readMSEG, msegs, buildMSEG);
     }
 
-    nextId = (int)std::min<long long> (largestId + 1, std::numeric_limits<int>::max());
+    nextId = (int) std::min<long long> (largestId + 1, std::numeric_limits<int>::max());
     publish();
 }
 
@@ -563,7 +563,7 @@ bool ModulationEngine::addTarget (ModulatorKind kind, int id, const std::string&
                             for (const auto& target : targets)
                                 if (target.targetId == targetId)
                                     return false;
-                            targets.push_back ({targetId, finiteOr (depth, 0.0f)});
+                            targets.push_back ({ targetId, finiteOr (depth, 0.0f) });
                             return true;
                         });
 }
@@ -603,11 +603,11 @@ bool ModulationEngine::setStepValue (int id, int stepIndex, float value)
 {
     const juce::ScopedLock edit (editLock);
     auto* slot = findSlot (stepSequencers, id);
-    if (slot == nullptr || (unsigned)stepIndex >= (unsigned)maxSequencerSteps)
+    if (slot == nullptr || (unsigned) stepIndex >= (unsigned) maxSequencerSteps)
         return false;
     const auto stored = juce::jlimit (0.0f, 1.0f, finiteOr (value, 0.0f));
-    slot->config.stepValues[(size_t)stepIndex] = stored;
-    slot->runner.stepValues[(size_t)stepIndex] = stored;
+    slot->config.stepValues[(size_t) stepIndex] = stored;
+    slot->runner.stepValues[(size_t) stepIndex] = stored;
     publish();
     return true;
 }
@@ -616,9 +616,9 @@ float ModulationEngine::getStepValue (int id, int stepIndex) const
 {
     const juce::ScopedLock edit (editLock);
     const auto* slot = findSlot (stepSequencers, id);
-    if (slot == nullptr || (unsigned)stepIndex >= (unsigned)maxSequencerSteps)
+    if (slot == nullptr || (unsigned) stepIndex >= (unsigned) maxSequencerSteps)
         return 0.5f;
-    return slot->config.stepValues[(size_t)stepIndex];
+    return slot->config.stepValues[(size_t) stepIndex];
 }
 
 bool ModulationEngine::setMSEGPoints (int id, const MSEGPoints& points)
@@ -664,10 +664,10 @@ bool ModulationEngine::updateMSEGPoint (int id, int index, const MSEGPoint& poin
 {
     const juce::ScopedLock edit (editLock);
     auto* slot = findSlot (msegs, id);
-    if (slot == nullptr || index < 0 || (size_t)index >= slot->config.points.size())
+    if (slot == nullptr || index < 0 || (size_t) index >= slot->config.points.size())
         return false;
-    slot->config.points[(size_t)index] = finitePoint (point);
-    (void)slot->runner.updatePoint (index, point);
+    slot->config.points[(size_t) index] = finitePoint (point);
+    (void) slot->runner.updatePoint (index, point);
     publish();
     return true;
 }
@@ -681,7 +681,7 @@ LfoReadout ModulationEngine::getLfoValue (int id) const
         return {};
     const auto* running = findVoice (live.load()->lfos, slot->serial);
     const auto& lfo = running != nullptr ? *running : slot->runner;
-    return {lfo.value, lfo.phase};
+    return { lfo.value, lfo.phase };
 }
 
 EnvelopeFollowerReadout ModulationEngine::getEnvelopeFollowerValue (int id) const
@@ -693,7 +693,7 @@ EnvelopeFollowerReadout ModulationEngine::getEnvelopeFollowerValue (int id) cons
     const auto* running = findVoice (live.load()->followers, slot->serial);
     const auto& follower = running != nullptr ? *running : slot->runner;
     const auto level = follower.currentValue.load();
-    return {follower.enabled ? level : 0.0f, level};
+    return { follower.enabled ? level : 0.0f, level };
 }
 
 StepSequencerReadout ModulationEngine::getStepSequencerValue (int id) const
@@ -704,8 +704,8 @@ StepSequencerReadout ModulationEngine::getStepSequencerValue (int id) const
         return {};
     const auto* running = findVoice (live.load()->sequencers, slot->serial);
     const auto& sequencer = running != nullptr ? *running : slot->runner;
-    return {sequencer.enabled ? sequencer.value.load() : 0.0f, sequencer.currentStep,
-            sequencer.stepPhase};
+    return { sequencer.enabled ? sequencer.value.load() : 0.0f, sequencer.currentStep,
+             sequencer.stepPhase };
 }
 
 MSEGReadout ModulationEngine::getMSEGValue (int id) const
@@ -719,7 +719,7 @@ MSEGReadout ModulationEngine::getMSEGValue (int id) const
     // The phase comes from the audio thread's record, the points from this thread's latest edit.
     MSEG shown = slot->runner;
     shown.phase = envelope.phase.load();
-    return {envelope.enabled ? envelope.value.load() : 0.0f, shown.phase, shown.currentSegment()};
+    return { envelope.enabled ? envelope.value.load() : 0.0f, shown.phase, shown.currentSegment() };
 }
 
 int ModulationEngine::getNumModulators (ModulatorKind kind) const
@@ -728,13 +728,13 @@ int ModulationEngine::getNumModulators (ModulatorKind kind) const
     switch (kind)
     {
         case ModulatorKind::lfo:
-            return (int)lfos.size();
+            return (int) lfos.size();
         case ModulatorKind::envelopeFollower:
-            return (int)envelopeFollowers.size();
+            return (int) envelopeFollowers.size();
         case ModulatorKind::stepSequencer:
-            return (int)stepSequencers.size();
+            return (int) stepSequencers.size();
         case ModulatorKind::mseg:
-            return (int)msegs.size();
+            return (int) msegs.size();
     }
     return 0;
 }
@@ -749,7 +749,7 @@ void ModulationEngine::recalculateOffsetsInternal()
     {
         for (const auto& target : targets)
             if (const auto sound = soundTargetFor (target.targetId))
-                sums[(int)*sound] +=
+                sums[(int) *sound] +=
                     value * juce::jlimit (-maxEffectiveDepth, maxEffectiveDepth, target.depth);
     };
 
@@ -780,7 +780,7 @@ void ModulationEngine::recalculateOffsetsInternal()
 bool ModulationEngine::hasModulatorsFor (const std::string& targetId) const
 {
     if (const auto sound = soundTargetFor (targetId))
-        return routed[(size_t)*sound].load();
+        return routed[(size_t) *sound].load();
 
     const juce::ScopedLock edit (editLock);
     const auto anyIn = [&targetId] (const auto& slots)
@@ -797,7 +797,7 @@ bool ModulationEngine::hasModulatorsFor (const std::string& targetId) const
 
 ModulationOffsets ModulationEngine::getOffsets() const noexcept
 {
-    return {morphOffset.load(), gainOffset.load(), qOffset.load(), driveOffset.load()};
+    return { morphOffset.load(), gainOffset.load(), qOffset.load(), driveOffset.load() };
 }
 
 bool ModulationEngine::hasSoundTargets() const noexcept

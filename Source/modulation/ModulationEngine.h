@@ -185,15 +185,16 @@ private:
     std::uint64_t nextSerial = 1;
     std::uint64_t preparation = 0;
 
-    std::atomic<double> bpm {120.0};
-    std::atomic<double> ppqPosition {-1.0};
-    std::atomic<bool> isPlaying {false};
-    std::atomic<float> morphOffset {0.0f}, gainOffset {0.0f}, qOffset {0.0f}, driveOffset {0.0f};
+    std::atomic<double> bpm { 120.0 };
+    std::atomic<double> ppqPosition { -1.0 };
+    std::atomic<bool> isPlaying { false };
+    std::atomic<float> morphOffset { 0.0f }, gainOffset { 0.0f }, qOffset { 0.0f },
+        driveOffset { 0.0f };
     std::array<std::atomic<bool>, 4> routed {};
 
     std::unique_ptr<Rack> pending, retired;  // under `lock`
     std::unique_ptr<Rack> current, leftover; // audio thread only
-    std::atomic<Rack*> live {nullptr};       // read under `editLock`
+    std::atomic<Rack*> live { nullptr };     // read under `editLock`
 
     int takeId();
     std::unique_ptr<Rack> buildRack() const;

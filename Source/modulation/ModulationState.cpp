@@ -8,7 +8,7 @@ namespace
 {
 double toFiniteDouble (const juce::var& value) noexcept
 {
-    const auto number = value.isString() ? value.toString().getDoubleValue() : (double)value;
+    const auto number = value.isString() ? value.toString().getDoubleValue() : (double) value;
     return std::isfinite (number) ? number : 0.0;
 }
 
@@ -40,7 +40,7 @@ juce::var writeStepValues (const StepSequencerConfig& config)
 {
     juce::Array<juce::var> array;
     for (int i = 0; i < config.storedStepCount(); ++i)
-        array.add ((double)config.stepValues[(size_t)i]);
+        array.add ((double) config.stepValues[(size_t) i]);
     return array;
 }
 
@@ -61,7 +61,7 @@ float floatOr (const juce::var& object, const char* key, float fallback)
 
 bool boolOr (const juce::var& object, const char* key, bool fallback)
 {
-    return has (object, key) ? (bool)object[key] : fallback;
+    return has (object, key) ? (bool) object[key] : fallback;
 }
 
 ModulatorTargets readTargets (const juce::var& object)
@@ -71,16 +71,16 @@ ModulatorTargets readTargets (const juce::var& object)
     {
         for (const auto& element : *array)
         {
-            if ((int)targets.size() == maxTargetsPerModulator)
+            if ((int) targets.size() == maxTargetsPerModulator)
                 break;
             if (isJsonObject (element))
                 targets.push_back (
-                    {element["targetId"].toString().toStdString(), toFloat (element["depth"])});
+                    { element["targetId"].toString().toStdString(), toFloat (element["depth"]) });
         }
     }
     else if (const auto single = object["targetId"].toString(); single.isNotEmpty())
     {
-        targets.push_back ({single.toStdString(), toFloat (object["depth"])});
+        targets.push_back ({ single.toStdString(), toFloat (object["depth"]) });
     }
     return targets;
 }
@@ -89,144 +89,145 @@ ModulatorTargets readTargets (const juce::var& object)
 int toInt (const juce::var& value) noexcept
 {
     if (value.isInt())
-        return (int)value;
+        return (int) value;
     const auto number = toFiniteDouble (value);
-    constexpr auto lowest = (double)std::numeric_limits<int>::min();
-    constexpr auto highest = (double)std::numeric_limits<int>::max();
-    return (int)juce::jlimit (lowest, highest, std::trunc (number));
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (int) juce::jlimit (lowest, highest, std::trunc (number));
 }
 
 float toFloat (const juce::var& value) noexcept
 {
-    constexpr auto largest = (double)std::numeric_limits<float>::max();
-    return (float)juce::jlimit (-largest, largest, toFiniteDouble (value));
+    constexpr auto largest = (double) std::numeric_limits<float>::max();
+    return (float) juce::jlimit (-largest, largest, toFiniteDouble (value));
 }
 
 juce::var write (const ModulatorTarget& target)
 {
-    return object ({{"targetId", juce::String (target.targetId)}, {"depth", (double)target.depth}});
+    return object (
+        { { "targetId", juce::String (target.targetId) }, { "depth", (double) target.depth } });
 }
 
 juce::var write (const MSEGPoint& point)
 {
-    return object ({{"time", (double)point.time},
-                    {"value", (double)point.value},
-                    {"curveType", point.curveType},
-                    {"curveTension", (double)point.curveTension}});
+    return object ({ { "time", (double) point.time },
+                     { "value", (double) point.value },
+                     { "curveType", point.curveType },
+                     { "curveTension", (double) point.curveTension } });
 }
 
 juce::var write (const ModulatorConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"rate", (double)config.rate},
-                    {"rateMode", config.rateMode},
-                    {"syncedNoteValue", config.syncedNoteValue},
-                    {"transportSync", config.transportSync},
-                    {"waveform", config.waveform},
-                    {"enabled", config.enabled},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "rate", (double) config.rate },
+                     { "rateMode", config.rateMode },
+                     { "syncedNoteValue", config.syncedNoteValue },
+                     { "transportSync", config.transportSync },
+                     { "waveform", config.waveform },
+                     { "enabled", config.enabled },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var write (const EnvelopeFollowerConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"attackMs", (double)config.attackMs},
-                    {"releaseMs", (double)config.releaseMs},
-                    {"sensitivity", (double)config.sensitivity},
-                    {"detectionMode", config.detectionMode},
-                    {"enabled", config.enabled},
-                    {"audioSource", config.audioSource},
-                    {"filterEnabled", config.filterEnabled},
-                    {"filterType", config.filterType},
-                    {"filterFrequency", (double)config.filterFrequency},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "attackMs", (double) config.attackMs },
+                     { "releaseMs", (double) config.releaseMs },
+                     { "sensitivity", (double) config.sensitivity },
+                     { "detectionMode", config.detectionMode },
+                     { "enabled", config.enabled },
+                     { "audioSource", config.audioSource },
+                     { "filterEnabled", config.filterEnabled },
+                     { "filterType", config.filterType },
+                     { "filterFrequency", (double) config.filterFrequency },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var write (const StepSequencerConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"stepCount", config.stepCount},
-                    {"glide", (double)config.glide},
-                    {"syncedNoteValue", config.syncedNoteValue},
-                    {"transportSync", config.transportSync},
-                    {"enabled", config.enabled},
-                    {"stepValues", writeStepValues (config)},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "stepCount", config.stepCount },
+                     { "glide", (double) config.glide },
+                     { "syncedNoteValue", config.syncedNoteValue },
+                     { "transportSync", config.transportSync },
+                     { "enabled", config.enabled },
+                     { "stepValues", writeStepValues (config) },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var write (const MSEGConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"durationMs", (double)config.durationMs},
-                    {"syncedNoteValue", config.syncedNoteValue},
-                    {"tempoSync", config.tempoSync},
-                    {"transportSync", config.transportSync},
-                    {"loopMode", config.loopMode},
-                    {"enabled", config.enabled},
-                    {"points", writePoints (config.points)},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "durationMs", (double) config.durationMs },
+                     { "syncedNoteValue", config.syncedNoteValue },
+                     { "tempoSync", config.tempoSync },
+                     { "transportSync", config.transportSync },
+                     { "loopMode", config.loopMode },
+                     { "enabled", config.enabled },
+                     { "points", writePoints (config.points) },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var listEntry (const ModulatorConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"type", 0},
-                    {"bipolar", true},
-                    {"rate", (double)config.rate},
-                    {"rateMode", config.rateMode},
-                    {"syncedNoteValue", config.syncedNoteValue},
-                    {"barCount", config.barCount},
-                    {"transportSync", config.transportSync},
-                    {"phaseOffset", (double)config.phaseOffset},
-                    {"waveform", config.waveform},
-                    {"enabled", config.enabled},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "type", 0 },
+                     { "bipolar", true },
+                     { "rate", (double) config.rate },
+                     { "rateMode", config.rateMode },
+                     { "syncedNoteValue", config.syncedNoteValue },
+                     { "barCount", config.barCount },
+                     { "transportSync", config.transportSync },
+                     { "phaseOffset", (double) config.phaseOffset },
+                     { "waveform", config.waveform },
+                     { "enabled", config.enabled },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var listEntry (const EnvelopeFollowerConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"type", 1},
-                    {"bipolar", false},
-                    {"attackMs", (double)config.attackMs},
-                    {"releaseMs", (double)config.releaseMs},
-                    {"sensitivity", (double)config.sensitivity},
-                    {"detectionMode", config.detectionMode},
-                    {"enabled", config.enabled},
-                    {"audioSource", config.audioSource},
-                    {"filterEnabled", config.filterEnabled},
-                    {"filterType", config.filterType},
-                    {"filterFrequency", (double)config.filterFrequency},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "type", 1 },
+                     { "bipolar", false },
+                     { "attackMs", (double) config.attackMs },
+                     { "releaseMs", (double) config.releaseMs },
+                     { "sensitivity", (double) config.sensitivity },
+                     { "detectionMode", config.detectionMode },
+                     { "enabled", config.enabled },
+                     { "audioSource", config.audioSource },
+                     { "filterEnabled", config.filterEnabled },
+                     { "filterType", config.filterType },
+                     { "filterFrequency", (double) config.filterFrequency },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var listEntry (const StepSequencerConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"type", 2},
-                    {"bipolar", false},
-                    {"stepCount", config.stepCount},
-                    {"glide", (double)config.glide},
-                    {"syncedNoteValue", config.syncedNoteValue},
-                    {"transportSync", config.transportSync},
-                    {"enabled", config.enabled},
-                    {"stepValues", writeStepValues (config)},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "type", 2 },
+                     { "bipolar", false },
+                     { "stepCount", config.stepCount },
+                     { "glide", (double) config.glide },
+                     { "syncedNoteValue", config.syncedNoteValue },
+                     { "transportSync", config.transportSync },
+                     { "enabled", config.enabled },
+                     { "stepValues", writeStepValues (config) },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 juce::var listEntry (const MSEGConfig& config)
 {
-    return object ({{"id", config.id},
-                    {"type", 3},
-                    {"bipolar", false},
-                    {"durationMs", (double)config.durationMs},
-                    {"syncedNoteValue", config.syncedNoteValue},
-                    {"tempoSync", config.tempoSync},
-                    {"transportSync", config.transportSync},
-                    {"loopMode", config.loopMode},
-                    {"enabled", config.enabled},
-                    {"points", writePoints (config.points)},
-                    {"targets", writeTargets (config.targets)}});
+    return object ({ { "id", config.id },
+                     { "type", 3 },
+                     { "bipolar", false },
+                     { "durationMs", (double) config.durationMs },
+                     { "syncedNoteValue", config.syncedNoteValue },
+                     { "tempoSync", config.tempoSync },
+                     { "transportSync", config.transportSync },
+                     { "loopMode", config.loopMode },
+                     { "enabled", config.enabled },
+                     { "points", writePoints (config.points) },
+                     { "targets", writeTargets (config.targets) } });
 }
 
 ModulatorConfig readLfo (const juce::var& object)
@@ -235,7 +236,7 @@ ModulatorConfig readLfo (const juce::var& object)
     config.id = toInt (object["id"]);
     config.rate = toFloat (object["rate"]);
     config.waveform = toInt (object["waveform"]);
-    config.enabled = (bool)object["enabled"];
+    config.enabled = (bool) object["enabled"];
     config.rateMode = intOr (object, "rateMode", 0);
     config.syncedNoteValue = intOr (object, "syncedNoteValue", 3);
     config.transportSync = boolOr (object, "transportSync", false);
@@ -253,7 +254,7 @@ EnvelopeFollowerConfig readEnvelopeFollower (const juce::var& object)
     config.releaseMs = toFloat (object["releaseMs"]);
     config.sensitivity = toFloat (object["sensitivity"]);
     config.detectionMode = toInt (object["detectionMode"]);
-    config.enabled = (bool)object["enabled"];
+    config.enabled = (bool) object["enabled"];
     config.audioSource = intOr (object, "audioSource", 0);
     config.filterEnabled = boolOr (object, "filterEnabled", false);
     config.filterType = intOr (object, "filterType", 0);
@@ -269,12 +270,12 @@ StepSequencerConfig readStepSequencer (const juce::var& object)
     config.stepCount = toInt (object["stepCount"]);
     config.glide = toFloat (object["glide"]);
     config.syncedNoteValue = toInt (object["syncedNoteValue"]);
-    config.transportSync = (bool)object["transportSync"];
-    config.enabled = (bool)object["enabled"];
+    config.transportSync = (bool) object["transportSync"];
+    config.enabled = (bool) object["enabled"];
     config.stepValues.fill (0.5f);
     if (const auto* values = object["stepValues"].getArray())
         for (int i = 0; i < juce::jmin (values->size(), maxSequencerSteps); ++i)
-            config.stepValues[(size_t)i] = toFloat (values->getReference (i));
+            config.stepValues[(size_t) i] = toFloat (values->getReference (i));
     config.targets = readTargets (object);
     return config;
 }
@@ -288,9 +289,9 @@ MSEGPoints readPoints (const juce::var& array)
             if (points.size() == MSEG::maxPoints)
                 break;
             if (isJsonObject (element))
-                points.push_back ({toFloat (element["time"]), toFloat (element["value"]),
-                                   toInt (element["curveType"]),
-                                   toFloat (element["curveTension"])});
+                points.push_back ({ toFloat (element["time"]), toFloat (element["value"]),
+                                    toInt (element["curveType"]),
+                                    toFloat (element["curveTension"]) });
         }
     return points;
 }
@@ -301,10 +302,10 @@ MSEGConfig readMSEG (const juce::var& object)
     config.id = toInt (object["id"]);
     config.durationMs = toFloat (object["durationMs"]);
     config.syncedNoteValue = toInt (object["syncedNoteValue"]);
-    config.tempoSync = (bool)object["tempoSync"];
-    config.transportSync = (bool)object["transportSync"];
+    config.tempoSync = (bool) object["tempoSync"];
+    config.transportSync = (bool) object["transportSync"];
     config.loopMode = toInt (object["loopMode"]);
-    config.enabled = (bool)object["enabled"];
+    config.enabled = (bool) object["enabled"];
     config.points = readPoints (object["points"]);
     config.targets = readTargets (object);
     return config;
@@ -317,7 +318,7 @@ juce::var parse (const juce::String& text)
 
     int depth = 0;
     bool inString = false, escaped = false;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
         if (inString)

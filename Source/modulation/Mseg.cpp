@@ -16,16 +16,13 @@ float finiteOr (float value, float fallback) noexcept
 
 MSEGPoint clampedPoint (const MSEGPoint& point) noexcept
 {
-    return {juce::jlimit (0.0f, 1.0f, finiteOr (point.time, 0.0f)),
-            juce::jlimit (0.0f, 1.0f, finiteOr (point.value, 0.0f)), point.curveType,
-            juce::jlimit (-1.0f, 1.0f, finiteOr (point.curveTension, 0.0f))};
+    return { juce::jlimit (0.0f, 1.0f, finiteOr (point.time, 0.0f)),
+             juce::jlimit (0.0f, 1.0f, finiteOr (point.value, 0.0f)), point.curveType,
+             juce::jlimit (-1.0f, 1.0f, finiteOr (point.curveTension, 0.0f)) };
 }
 } // namespace
 
-MSEGPoints defaultMSEGPoints()
-{
-    return {{0.0f, 0.0f, 0, 0.0f}, {1.0f, 1.0f, 0, 0.0f}};
-}
+MSEGPoints defaultMSEGPoints() { return { { 0.0f, 0.0f, 0, 0.0f }, { 1.0f, 1.0f, 0, 0.0f } }; }
 
 void MSEG::applyConfig (const MSEGConfig& config) noexcept
 {
@@ -79,7 +76,7 @@ bool MSEG::addPoint (const MSEGPoint& point)
 
 bool MSEG::removePoint (int index)
 {
-    if (index < 0 || (size_t)index >= points.size() || points.size() < 3)
+    if (index < 0 || (size_t) index >= points.size() || points.size() < 3)
         return false;
     points.erase (points.begin() + index);
     ensureEndpoints();
@@ -88,9 +85,9 @@ bool MSEG::removePoint (int index)
 
 bool MSEG::updatePoint (int index, const MSEGPoint& point)
 {
-    if (index < 0 || (size_t)index >= points.size())
+    if (index < 0 || (size_t) index >= points.size())
         return false;
-    points[(size_t)index] = clampedPoint (point);
+    points[(size_t) index] = clampedPoint (point);
     sortPointsByTime();
     ensureEndpoints();
     return true;
@@ -104,9 +101,9 @@ void MSEG::sortPointsByTime()
 
 int MSEG::segmentAt (float u) const noexcept
 {
-    const auto last = (int)points.size() - 2;
+    const auto last = (int) points.size() - 2;
     for (int i = 0; i < last; ++i)
-        if (points[(size_t)i].time <= u && u < points[(size_t)i + 1].time)
+        if (points[(size_t) i].time <= u && u < points[(size_t) i + 1].time)
             return i;
     return last;
 }
@@ -148,7 +145,7 @@ float MSEG::evaluate (float u) const noexcept
         return points.front().value;
 
     u = juce::jlimit (0.0f, 1.0f, u);
-    const auto i = (size_t)segmentAt (u);
+    const auto i = (size_t) segmentAt (u);
     const auto& a = points[i];
     const auto& b = points[i + 1];
     const auto span = b.time - a.time;
@@ -161,7 +158,7 @@ float MSEG::evaluate (float u) const noexcept
 
 void MSEG::tick (const TickInputs& inputs) noexcept
 {
-    if (!enabled)
+    if (! enabled)
     {
         value = 0.0f;
         return;
@@ -174,15 +171,15 @@ void MSEG::tick (const TickInputs& inputs) noexcept
 
     const auto beats = noteLengthFor (syncedNoteValue);
     auto cycleSeconds = tempoSync ? beats * 60.0 / inputs.bpm : durationMs / 1000.0;
-    if (!(cycleSeconds > 0.0))
+    if (! (cycleSeconds > 0.0))
         cycleSeconds = 1.0;
 
     auto position = phase.load();
     if (inputs.followsTransport (transportSync))
     {
-        const auto u = tempoSync ? (double)((float)inputs.ppq / (float)beats)
+        const auto u = tempoSync ? (double) ((float) inputs.ppq / (float) beats)
                                  : inputs.seconds() / cycleSeconds;
-        position = (float)(u - std::trunc (u));
+        position = (float) (u - std::trunc (u));
         if (loopMode == 2)
         {
             const auto w = 2.0f * position;
@@ -191,10 +188,10 @@ void MSEG::tick (const TickInputs& inputs) noexcept
     }
     else
     {
-        const auto step = (float)(inputs.dt / cycleSeconds);
+        const auto step = (float) (inputs.dt / cycleSeconds);
         if (loopMode == 2)
         {
-            if (!pingPongReverse)
+            if (! pingPongReverse)
             {
                 position += step;
                 if (position >= 1.0f)

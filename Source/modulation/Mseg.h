@@ -18,8 +18,8 @@ struct MSEGPoint
 
     bool operator== (const MSEGPoint& other) const
     {
-        return time == other.time && value == other.value && curveType == other.curveType &&
-               curveTension == other.curveTension;
+        return time == other.time && value == other.value && curveType == other.curveType
+               && curveTension == other.curveTension;
     }
 };
 
@@ -58,8 +58,8 @@ struct MSEG
     bool transportSync = true;
     int loopMode = 1;
     bool enabled = true;
-    RelaxedAtomic<float> phase {0.0f};
-    RelaxedAtomic<float> value {0.0f};
+    RelaxedAtomic<float> phase { 0.0f };
+    RelaxedAtomic<float> value { 0.0f };
     bool pingPongReverse = false;
     bool finished = false;
 

@@ -8,7 +8,7 @@ namespace Ovlo
 void PreFilter::setCoefficients (bool highPass, float cutoff, double sampleRate) noexcept
 {
     constexpr float inverseQ = 1.4144272f;
-    const auto k = std::tan (juce::MathConstants<float>::pi * cutoff / (float)sampleRate);
+    const auto k = std::tan (juce::MathConstants<float>::pi * cutoff / (float) sampleRate);
     const auto n = highPass ? k : 1.0f / k;
     const auto c1 = 1.0f / (1.0f + inverseQ * n + n * n);
     b[0] = c1;
@@ -20,7 +20,7 @@ void PreFilter::setCoefficients (bool highPass, float cutoff, double sampleRate)
 
 void PreFilter::process (float* samples, int numSamples) noexcept
 {
-    if (!std::isfinite (s1) || !std::isfinite (s2))
+    if (! std::isfinite (s1) || ! std::isfinite (s2))
         reset();
 
     // The history is advanced from the previous state directly (b1 - a1 b0, b2 - a2 b0), which

@@ -22,8 +22,8 @@ public:
     [[nodiscard]] float a2() const noexcept { return a[1]; }
 
 private:
-    float b[3] {1.0f, 0.0f, 0.0f};
-    float a[2] {0.0f, 0.0f};
+    float b[3] { 1.0f, 0.0f, 0.0f };
+    float a[2] { 0.0f, 0.0f };
     float s1 = 0.0f, s2 = 0.0f;
 };
 

@@ -21,7 +21,7 @@ void StepSequencer::applyConfig (const StepSequencerConfig& config) noexcept
 
 void StepSequencer::tick (const TickInputs& inputs) noexcept
 {
-    if (!enabled)
+    if (! enabled)
     {
         value = 0.0f;
         return;
@@ -34,29 +34,29 @@ void StepSequencer::tick (const TickInputs& inputs) noexcept
     if (inputs.followsTransport (transportSync))
     {
         const auto position = inputs.ppq / beats;
-        step = juce::jlimit (0, stepCount - 1, (int)std::fmod (position, (double)stepCount));
-        stepPhase = (float)(position - std::trunc (position));
+        step = juce::jlimit (0, stepCount - 1, (int) std::fmod (position, (double) stepCount));
+        stepPhase = (float) (position - std::trunc (position));
     }
     else
     {
-        auto newPhase = stepPhase.load() + (float)stepsPerSecond * inputs.dt;
+        auto newPhase = stepPhase.load() + (float) stepsPerSecond * inputs.dt;
         if (newPhase >= 1.0f)
         {
             const auto passed = std::floor (newPhase);
             newPhase -= passed;
-            step = (int)std::fmod (step + (double)passed, (double)stepCount);
+            step = (int) std::fmod (step + (double) passed, (double) stepCount);
         }
         stepPhase = newPhase;
     }
     currentStep = step;
 
-    const auto target = stepValues[(size_t)step];
+    const auto target = stepValues[(size_t) step];
     targetValue = target;
 
     if (glide > 0.001f)
     {
         const auto ticks = juce::jmax (
-            0.001f, 30.0f * glide * (1.0f / juce::jmax ((float)stepsPerSecond, 0.001f)));
+            0.001f, 30.0f * glide * (1.0f / juce::jmax ((float) stepsPerSecond, 0.001f)));
         const auto c = std::exp (-3.0f / ticks);
         value = c * value.load() + (1.0f - c) * target;
     }

@@ -46,10 +46,10 @@ struct StepSequencer
     int syncedNoteValue = 1; ///< 0..7
     bool transportSync = false;
     bool enabled = true;
-    RelaxedAtomic<float> value {0.5f};
-    RelaxedAtomic<float> targetValue {0.5f};
-    RelaxedAtomic<int> currentStep {0};
-    RelaxedAtomic<float> stepPhase {0.0f};
+    RelaxedAtomic<float> value { 0.5f };
+    RelaxedAtomic<float> targetValue { 0.5f };
+    RelaxedAtomic<int> currentStep { 0 };
+    RelaxedAtomic<float> stepPhase { 0.0f };
 
     /** Takes the clamped settings and step values of `config`; the position stays, except that
         the current step returns to 0 when the new count no longer holds it. */

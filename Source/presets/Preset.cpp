@@ -103,8 +103,8 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
     Preset preset;
     preset.name = object->hasProperty ("name") ? object->getProperty ("name").toString()
                                                : juce::String ("Unnamed");
-    preset.numPoints = object->hasProperty ("numPoints") ? (int) object->getProperty ("numPoints")
-                                                         : 0;
+    preset.numPoints =
+        object->hasProperty ("numPoints") ? (int) object->getProperty ("numPoints") : 0;
 
     if (auto* states = object->getProperty ("states").getArray())
     {

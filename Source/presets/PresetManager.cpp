@@ -2,10 +2,7 @@
 
 #include "PresetBinaryData.h"
 
-PresetManager::PresetManager()
-{
-    loadFactoryPresets();
-}
+PresetManager::PresetManager() { loadFactoryPresets(); }
 
 void PresetManager::loadFactoryPresets()
 {
@@ -45,10 +42,7 @@ const Preset* PresetManager::findPresetByName (const juce::String& name) const
     return nullptr;
 }
 
-int PresetManager::getNumPresets() const noexcept
-{
-    return presets.size();
-}
+int PresetManager::getNumPresets() const noexcept { return presets.size(); }
 
 const Preset* PresetManager::getPreset (int index) const noexcept
 {

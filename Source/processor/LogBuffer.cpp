@@ -2,7 +2,10 @@
 
 namespace Ovlo
 {
-LogBuffer::LogBuffer (Formatter formatterToUse) : formatter (std::move (formatterToUse)) {}
+LogBuffer::LogBuffer (Formatter formatterToUse)
+    : formatter (std::move (formatterToUse))
+{
+}
 
 void LogBuffer::append (const juce::String& line)
 {

@@ -72,7 +72,8 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
         const auto position = morphPosition (morph, preset->states.size());
         const auto key = scaleKeyValue.load();
         const auto scale = scaleTypeValue.load();
-        const auto gainScale = juce::jlimit (0.0f, 3.0f, gainScaleValue.load() + 3.0f * offsets.gain);
+        const auto gainScale =
+            juce::jlimit (0.0f, 3.0f, gainScaleValue.load() + 3.0f * offsets.gain);
         const auto qExponent = juce::jlimit (-3.0f, 3.0f, qScaleValue.load() + 6.0f * offsets.q);
         const MorphScalers scalers { gainScale, std::pow (2.0f, qExponent) };
         numPlayed = juce::jmin (preset->numPoints, MultiBandEQ::maxBands);
@@ -89,13 +90,15 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
             if (point < numPlayed)
                 bands[(size_t) point] = band;
             if (publishedHeld.isHeld()) // within the capacity reserved by play()
-                interpolatedState.add ({ band.freq, band.q, band.gain, band.drive, band.satTypeFrom });
+                interpolatedState.add (
+                    { band.freq, band.q, band.gain, band.drive, band.satTypeFrom });
         }
         if (publishedHeld.isHeld())
             interpolatedStateChanged = true;
     }
 
-    const auto driveScale = juce::jlimit (0.0f, 3.0f, driveScaleValue.load() + 3.0f * offsets.drive);
+    const auto driveScale =
+        juce::jlimit (0.0f, 3.0f, driveScaleValue.load() + 3.0f * offsets.drive);
     eq.updateBands (bands.data(), numPlayed, numPlayed, driveScale, immediate);
 }
 

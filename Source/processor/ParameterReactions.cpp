@@ -10,10 +10,7 @@ namespace
 {
 using Targets = ParameterReactions::Targets;
 
-juce::String onOff (float value)
-{
-    return value >= 0.5f ? "ON" : "OFF";
-}
+juce::String onOff (float value) { return value >= 0.5f ? "ON" : "OFF"; }
 
 juce::String choiceText (const juce::StringArray& choices, float index)
 {
@@ -27,10 +24,7 @@ struct Reaction
     void (*apply) (const Targets& targets, float value);
 };
 
-void updateMorph (const Targets& t)
-{
-    t.morph.updateEQFromMorph (t.morph.effectiveMorph(), false);
-}
+void updateMorph (const Targets& t) { t.morph.updateEQFromMorph (t.morph.effectiveMorph(), false); }
 
 // The scale reactions play the plain morph value; the morph and scaler reactions the effective one.
 void updateMorphUnmodulated (const Targets& t)
@@ -39,29 +33,25 @@ void updateMorphUnmodulated (const Targets& t)
 }
 
 const std::array<Reaction, ParameterReactions::numReactions> reactions { {
-    { ID::morph,
-      [] (float v) { return "Morph parameter changed: " + juce::String (v); },
+    { ID::morph, [] (float v) { return "Morph parameter changed: " + juce::String (v); },
       [] (const Targets& t, float v)
       {
           t.morph.setMorph (v);
           updateMorph (t);
       } },
-    { ID::gainScale,
-      [] (float v) { return "Intensity parameter changed: " + juce::String (v); },
+    { ID::gainScale, [] (float v) { return "Intensity parameter changed: " + juce::String (v); },
       [] (const Targets& t, float v)
       {
           t.morph.setGainScale (v);
           updateMorph (t);
       } },
-    { ID::qScale,
-      [] (float v) { return "Sharpness parameter changed: " + juce::String (v); },
+    { ID::qScale, [] (float v) { return "Sharpness parameter changed: " + juce::String (v); },
       [] (const Targets& t, float v)
       {
           t.morph.setQScale (v);
           updateMorph (t);
       } },
-    { ID::driveScale,
-      [] (float v) { return "Drive parameter changed: " + juce::String (v); },
+    { ID::driveScale, [] (float v) { return "Drive parameter changed: " + juce::String (v); },
       [] (const Targets& t, float v) { t.morph.setDriveScale (v); } },
     { ID::inputGain,
       [] (float v) { return "Input Gain parameter changed: " + juce::String (v) + " dB"; },
@@ -69,8 +59,7 @@ const std::array<Reaction, ParameterReactions::numReactions> reactions { {
     { ID::outputGain,
       [] (float v) { return "Output Gain parameter changed: " + juce::String (v) + " dB"; },
       [] (const Targets& t, float v) { t.render.setOutputGain (v); } },
-    { ID::mix,
-      [] (float v) { return "Mix parameter changed: " + juce::String (v) + "%"; },
+    { ID::mix, [] (float v) { return "Mix parameter changed: " + juce::String (v) + "%"; },
       [] (const Targets& t, float v) { t.render.setMix (v); } },
     { ID::oversamplingFactor,
       [] (float v)
@@ -91,11 +80,9 @@ const std::array<Reaction, ParameterReactions::numReactions> reactions { {
       [] (float v)
       { return "Lowpass Slope parameter changed: " + choiceText (Parameters::slopeChoices, v); },
       [] (const Targets&, float) {} },
-    { ID::bypass,
-      [] (float v) { return "Bypass parameter changed: " + onOff (v); },
+    { ID::bypass, [] (float v) { return "Bypass parameter changed: " + onOff (v); },
       [] (const Targets&, float) {} }, // read by the render path
-    { ID::delta,
-      [] (float v) { return "Delta parameter changed: " + onOff (v); },
+    { ID::delta, [] (float v) { return "Delta parameter changed: " + onOff (v); },
       [] (const Targets&, float) {} }, // read by the render path
     { ID::scaleKey,
       [] (float v)

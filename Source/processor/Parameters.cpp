@@ -29,7 +29,7 @@ const juce::StringArray Parameters::slopeChoices { "6 dB/oct", "12 dB/oct", "24 
                                                    "48 dB/oct" };
 const juce::StringArray Parameters::scaleKeyChoices { "C",  "C#", "D",  "D#", "E",  "F",
                                                       "F#", "G",  "G#", "A",  "A#", "B" };
-const juce::StringArray Parameters::scaleTypeChoices { "Off",       "Major",     "Minor",
+const juce::StringArray Parameters::scaleTypeChoices { "Off",          "Major",     "Minor",
                                                        "Harmonic Min", "Penta Maj", "Penta Min",
                                                        "Blues" };
 
@@ -49,8 +49,9 @@ juce::AudioParameterFloat* addFloat (juce::AudioProcessorValueTreeState::Paramet
                                      juce::NormalisableRange<float> range, float defaultValue,
                                      const juce::String& label = {})
 {
-    return addTo<juce::AudioParameterFloat> (layout, id, name, range, defaultValue,
-                                             juce::AudioParameterFloatAttributes().withLabel (label));
+    return addTo<juce::AudioParameterFloat> (
+        layout, id, name, range, defaultValue,
+        juce::AudioParameterFloatAttributes().withLabel (label));
 }
 
 juce::NormalisableRange<float> linear (float min, float max, float step)
@@ -70,14 +71,17 @@ Parameters::Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
     using Bool = juce::AudioParameterBool;
 
     morph = addFloat (layout, ID::morph, "Morph", linear (0.0f, 127.0f, 1.0f), 0.0f);
-    gainScale = addFloat (layout, ID::gainScale, "Intensity", linear (0.0f, 3.0f, 0.01f), 1.0f, "x");
+    gainScale =
+        addFloat (layout, ID::gainScale, "Intensity", linear (0.0f, 3.0f, 0.01f), 1.0f, "x");
     qScale = addFloat (layout, ID::qScale, "Sharpness", linear (-3.0f, 3.0f, 0.01f), 0.0f);
     driveScale = addFloat (layout, ID::driveScale, "Drive", linear (0.0f, 3.0f, 0.01f), 0.1f, "x");
-    inputGain = addFloat (layout, ID::inputGain, "Input Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
-    outputGain = addFloat (layout, ID::outputGain, "Output Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
+    inputGain =
+        addFloat (layout, ID::inputGain, "Input Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
+    outputGain =
+        addFloat (layout, ID::outputGain, "Output Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
     mix = addFloat (layout, ID::mix, "Mix", linear (0.0f, 100.0f, 0.1f), 100.0f, "%");
-    oversamplingFactor = addTo<Choice> (layout, ID::oversamplingFactor, "Oversampling",
-                                        oversamplingChoices, 1);
+    oversamplingFactor =
+        addTo<Choice> (layout, ID::oversamplingFactor, "Oversampling", oversamplingChoices, 1);
     highpassFreq = addFloat (layout, ID::highpassFreq, "Highpass Freq",
                              skewed (20.0f, 20000.0f, 1.0f, 0.3f), 80.0f, "Hz");
     lowpassFreq = addFloat (layout, ID::lowpassFreq, "Lowpass Freq",

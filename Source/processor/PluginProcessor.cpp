@@ -45,10 +45,7 @@ OvloAudioProcessor::~OvloAudioProcessor()
         apvts.removeParameterListener (ParameterReactions::parameterAt (i).getParamID(), this);
 }
 
-const juce::String OvloAudioProcessor::getName() const
-{
-    return productName (edition);
-}
+const juce::String OvloAudioProcessor::getName() const { return productName (edition); }
 
 bool OvloAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -132,15 +129,14 @@ void OvloAudioProcessor::runModulation (const juce::AudioBuffer<float>& buffer) 
     const auto numChannels = buffer.getNumChannels();
     const auto mainChannels = juce::jmin (getChannelCountOfBus (true, 0), numChannels);
     const auto sidechainStart = getChannelIndexInProcessBlockBuffer (true, 1, 0);
-    const auto sidechainChannels = getBusCount (true) > 1
-                                       ? juce::jlimit (0, juce::jmax (0, numChannels - sidechainStart),
-                                                       getChannelCountOfBus (true, 1))
-                                       : 0;
+    const auto sidechainChannels =
+        getBusCount (true) > 1 ? juce::jlimit (0, juce::jmax (0, numChannels - sidechainStart),
+                                               getChannelCountOfBus (true, 1))
+                               : 0;
     const auto* const* channels = buffer.getArrayOfReadPointers();
-    modulationEngine.processEnvelopeFollowers (channels, mainChannels,
-                                               sidechainChannels > 0 ? channels + sidechainStart
-                                                                     : nullptr,
-                                               sidechainChannels, buffer.getNumSamples());
+    modulationEngine.processEnvelopeFollowers (
+        channels, mainChannels, sidechainChannels > 0 ? channels + sidechainStart : nullptr,
+        sidechainChannels, buffer.getNumSamples());
 
     if (const auto elapsed = modulationClock.advance (buffer.getNumSamples(), preparedSampleRate))
     {

@@ -71,7 +71,10 @@ public:
 
     /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
         and the scale, and publishes the interpolated points (see MorphPlayer). */
-    void updateEQFromMorph (float morph, bool immediate) { morphPlayer.updateEQFromMorph (morph, immediate); }
+    void updateEQFromMorph (float morph, bool immediate)
+    {
+        morphPlayer.updateEQFromMorph (morph, immediate);
+    }
 
     /** The selected preset: the processor's own copy, so later library changes never leave it
         dangling. Null when none is selected or the name matched nothing. */
@@ -110,8 +113,14 @@ public:
     [[nodiscard]] int getEditorWidth() const noexcept { return editorWidth; }
     [[nodiscard]] int getEditorHeight() const noexcept { return editorHeight; }
     void setEditorSize (int width, int height) noexcept;
-    [[nodiscard]] bool isModulationSidebarCollapsed() const noexcept { return modulationSidebarCollapsed; }
-    void setModulationSidebarCollapsed (bool collapsed) noexcept { modulationSidebarCollapsed = collapsed; }
+    [[nodiscard]] bool isModulationSidebarCollapsed() const noexcept
+    {
+        return modulationSidebarCollapsed;
+    }
+    void setModulationSidebarCollapsed (bool collapsed) noexcept
+    {
+        modulationSidebarCollapsed = collapsed;
+    }
     [[nodiscard]] bool wasStateRestored() const noexcept { return stateRestored; }
 
     std::atomic<bool> presetChanged { false };

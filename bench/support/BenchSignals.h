@@ -31,7 +31,9 @@ class PinkNoise
 {
 public:
     explicit PinkNoise (int blockSizeToUse, int numBlocks = 64)
-        : blockSize (blockSizeToUse), left ((size_t) (blockSize * numBlocks)), right (left.size())
+        : blockSize (blockSizeToUse)
+        , left ((size_t) (blockSize * numBlocks))
+        , right (left.size())
     {
         juce::Random random (42);
         for (auto* channel : { &left, &right })
@@ -71,8 +73,9 @@ private:
 /** Adds the "ns_per_stereo_sample" counter. */
 inline void reportPerStereoSample (benchmark::State& state, int blockSize)
 {
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-        (double) blockSize, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_stereo_sample"] =
+        benchmark::Counter ((double) blockSize, benchmark::Counter::kIsIterationInvariantRate
+                                                    | benchmark::Counter::kInvert);
 }
 
 } // namespace Ovlo::bench

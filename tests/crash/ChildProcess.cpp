@@ -26,7 +26,7 @@ ChildProcess::ChildProcess (const std::string& program, const std::vector<std::s
         if (value.has_value())
             environmentEntries.push_back (name + "=" + *value);
 
-    std::vector<char*> argv {const_cast<char*> (program.c_str())};
+    std::vector<char*> argv { const_cast<char*> (program.c_str()) };
     for (const auto& argument : arguments)
         argv.push_back (const_cast<char*> (argument.c_str()));
     argv.push_back (nullptr);
@@ -45,8 +45,8 @@ ChildProcess::ChildProcess (const std::string& program, const std::vector<std::s
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init (&attributes);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF |
-                                               POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF
+                                               | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup (&attributes, 0);
     sigset_t all, none;
     sigfillset (&all);
@@ -66,7 +66,7 @@ ChildProcess::~ChildProcess()
     if (pid > 0)
         ::kill (-pid, SIGKILL);
 
-    if (pid > 0 && !ending.has_value())
+    if (pid > 0 && ! ending.has_value())
         waitpid (pid, nullptr, 0);
 }
 
@@ -79,7 +79,7 @@ ChildProcess::Ending ChildProcess::wait (int timeoutMs)
     if (pid <= 0)
         return result;
 
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     int status = 0;
 
     for (;;)

@@ -53,15 +53,9 @@ std::vector<std::string> splitLines (const std::string& text)
 }
 } // namespace
 
-ChildHome::ChildHome()
-{
-    folder.getFile().createDirectory();
-}
+ChildHome::ChildHome() { folder.getFile().createDirectory(); }
 
-ChildHome::~ChildHome()
-{
-    folder.getFile().deleteRecursively();
-}
+ChildHome::~ChildHome() { folder.getFile().deleteRecursively(); }
 
 juce::File ChildHome::getCrashFile() const
 {
@@ -71,9 +65,9 @@ juce::File ChildHome::getCrashFile() const
 std::string ChildHome::readCrashFile() const
 {
     juce::MemoryBlock bytes;
-    if (!getCrashFile().loadFileAsData (bytes))
+    if (! getCrashFile().loadFileAsData (bytes))
         return {};
-    return std::string ((const char*)bytes.getData(), bytes.getSize());
+    return std::string ((const char*) bytes.getData(), bytes.getSize());
 }
 
 void ChildHome::writeCrashFile (const std::string& bytes) const
@@ -91,10 +85,10 @@ ChildHome::Run ChildHome::runProgram (const std::string& program,
     run.startMs = juce::Time::currentTimeMillis();
     const auto output = getFolder().getChildFile ("child-output.txt");
     ChildProcess child (program, arguments,
-                        {{"HOME", getFolder().getFullPathName().toStdString()},
-                         {"XDG_CONFIG_HOME", std::nullopt},
-                         {"OVLO_CRASH_REPORT_URL", serverAddress},
-                         {"TZ", timeZone}},
+                        { { "HOME", getFolder().getFullPathName().toStdString() },
+                          { "XDG_CONFIG_HOME", std::nullopt },
+                          { "OVLO_CRASH_REPORT_URL", serverAddress },
+                          { "TZ", timeZone } },
                         output);
     run.ending = child.wait();
     run.endMs = juce::Time::currentTimeMillis();
@@ -146,7 +140,7 @@ void expectCrashReportLayout (const std::string& text, const ExpectedCrashReport
     }
 
     // The whole file is one JSON document whose values read back as they were given.
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int)text.size()));
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()));
     ASSERT_TRUE (parsed.isObject()) << text;
     juce::StringArray breadcrumbs;
     if (const auto* items = parsed["breadcrumbs"].getArray())

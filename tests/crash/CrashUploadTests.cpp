@@ -22,8 +22,8 @@ void expectReportRequest (const ReportServer::Request& request, const std::strin
     EXPECT_EQ (request.header ("Content-Length").value_or (""), std::to_string (body.size()));
     EXPECT_TRUE (request.body == body) << "the body is the report, unchanged";
 
-    const std::set<std::string> transportHeaders {"host",         "user-agent",     "accept",
-                                                  "content-type", "content-length", "expect"};
+    const std::set<std::string> transportHeaders { "host",         "user-agent",     "accept",
+                                                   "content-type", "content-length", "expect" };
     for (const auto& [name, value] : request.headers)
     {
         auto lower = juce::String (name).toLowerCase().toStdString();
@@ -35,7 +35,7 @@ void expectReportRequest (const ReportServer::Request& request, const std::strin
 /** Writes a real report: a child that crashes with a few breadcrumbs. */
 std::string crashOnce (const ChildHome& home)
 {
-    const auto run = home.runChild ({"--loads", "3", "raise:SIGSEGV"});
+    const auto run = home.runChild ({ "--loads", "3", "raise:SIGSEGV" });
     EXPECT_EQ (run.ending.signal, SIGSEGV) << describe (run.ending) << "\n" << run.output;
     return home.readCrashFile();
 }
@@ -47,7 +47,7 @@ TEST (PendingCrashReport, TheNextProcessUploadsItAndDeletesItWhenTheServerAccept
     ASSERT_FALSE (report.empty());
 
     ReportServer server (201);
-    const auto run = home.runChild ({"upload"}, server.getAddress().toStdString());
+    const auto run = home.runChild ({ "upload" }, server.getAddress().toStdString());
 
     EXPECT_TRUE (run.ending.exited && run.ending.exitCode == 0) << describe (run.ending) << "\n"
                                                                 << run.output;
@@ -64,7 +64,9 @@ TEST (PendingCrashReport, ARefusedUploadKeepsTheReportForTheNextProcess)
         int status; // 0: nothing listens at the address
     };
 
-    const Case cases[] {{"a server error", 500}, {"a missing endpoint", 404}, {"no server", 0}};
+    const Case cases[] { { "a server error", 500 },
+                         { "a missing endpoint", 404 },
+                         { "no server", 0 } };
 
     for (const auto& c : cases)
     {
@@ -81,13 +83,13 @@ TEST (PendingCrashReport, ARefusedUploadKeepsTheReportForTheNextProcess)
             address = closed.getAddress().toStdString();
         }
 
-        const auto first = home.runChild ({"upload"}, address);
+        const auto first = home.runChild ({ "upload" }, address);
         EXPECT_TRUE (first.ending.exited && first.ending.exitCode == 0) << describe (first.ending);
         EXPECT_TRUE (home.readCrashFile() == report) << "the report stays, unchanged";
 
         // The next process sends it again; once the server takes it, it is gone.
         server.setStatus (201);
-        const auto second = home.runChild ({"upload"}, server.getAddress().toStdString());
+        const auto second = home.runChild ({ "upload" }, server.getAddress().toStdString());
         EXPECT_TRUE (second.ending.exited && second.ending.exitCode == 0)
             << describe (second.ending);
 
@@ -106,7 +108,7 @@ TEST (PendingCrashReport, AnEmptyFileIsDeletedUnsentAndWithoutAnAddressNothingIs
     {
         const ChildHome home;
         home.writeCrashFile ("");
-        const auto run = home.runChild ({"upload"}, server.getAddress().toStdString());
+        const auto run = home.runChild ({ "upload" }, server.getAddress().toStdString());
         EXPECT_TRUE (run.ending.exited && run.ending.exitCode == 0) << describe (run.ending);
         EXPECT_FALSE (home.getCrashFile().exists()) << "an empty report is deleted";
     }
@@ -114,7 +116,7 @@ TEST (PendingCrashReport, AnEmptyFileIsDeletedUnsentAndWithoutAnAddressNothingIs
     {
         const ChildHome home;
         const auto report = crashOnce (home);
-        const auto run = home.runChild ({"upload"}, "");
+        const auto run = home.runChild ({ "upload" }, "");
         EXPECT_TRUE (run.ending.exited && run.ending.exitCode == 0) << describe (run.ending);
         EXPECT_TRUE (home.readCrashFile() == report) << "with no address the report stays on disk";
     }

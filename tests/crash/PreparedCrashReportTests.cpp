@@ -40,7 +40,7 @@ private:
 juce::String formatted (juce::int64 ms, const LocalTimeOffsets& offsets)
 {
     char text[48];
-    return juce::String (text, (size_t)formatIso8601 (ms, offsets, text));
+    return juce::String (text, (size_t) formatIso8601 (ms, offsets, text));
 }
 
 TEST (CrashTimestamp, MatchesTheFrameworksLocalTimeAcrossOffsetChanges)
@@ -48,13 +48,13 @@ TEST (CrashTimestamp, MatchesTheFrameworksLocalTimeAcrossOffsetChanges)
     // Zones with half-hour and 45-minute offsets, daylight saving of an hour and of half an
     // hour, both hemispheres; starts a month before a change, so the change is crossed.
     const std::pair<const char*, const char*> cases[] {
-        {"UTC", "2026-03-01T00:00:00Z"},
-        {"Europe/Berlin", "2026-03-01T12:00:00Z"},
-        {"Europe/Berlin", "2026-10-01T12:00:00Z"},
-        {"America/St_Johns", "2026-10-05T00:00:00Z"},
-        {"Asia/Kathmandu", "2026-01-01T00:00:00Z"},
-        {"Australia/Lord_Howe", "2026-03-10T00:00:00Z"},
-        {"America/Los_Angeles", "2026-10-10T00:00:00Z"},
+        { "UTC", "2026-03-01T00:00:00Z" },
+        { "Europe/Berlin", "2026-03-01T12:00:00Z" },
+        { "Europe/Berlin", "2026-10-01T12:00:00Z" },
+        { "America/St_Johns", "2026-10-05T00:00:00Z" },
+        { "Asia/Kathmandu", "2026-01-01T00:00:00Z" },
+        { "Australia/Lord_Howe", "2026-03-10T00:00:00Z" },
+        { "America/Los_Angeles", "2026-10-10T00:00:00Z" },
     };
 
     for (const auto& [zone, startText] : cases)
@@ -84,7 +84,7 @@ TEST (CrashTimestamp, MatchesTheFrameworksLocalTimeAcrossOffsetChanges)
         for (juce::int64 ms = start; ms < start + 120LL * 86400000; ms += 25997321)
             check (ms);
 
-        for (const auto change : {offsets.fields.changeAtMs, offsets.suffix.changeAtMs})
+        for (const auto change : { offsets.fields.changeAtMs, offsets.suffix.changeAtMs })
             if (change < start + 120LL * 86400000)
                 for (auto ms = change - 86400000; ms < change + 86400000; ms += 60000)
                     check (ms + 999);
@@ -94,15 +94,15 @@ TEST (CrashTimestamp, MatchesTheFrameworksLocalTimeAcrossOffsetChanges)
 TEST (CrashReporterText, EscapesWhatJsonNeedsAndNothingElse)
 {
     const std::pair<juce::String, juce::String> cases[] {
-        {"plain", "plain"},
-        {"say \"hi\"", "say \\\"hi\\\""},
-        {"C:\\path", "C:\\\\path"},
-        {"two\nlines\r\n", "two\\nlines\\r\\n"},
-        {"tab\there", "tab\\there"},
-        {juce::String::fromUTF8 ("bell\x07 and \x1f"), "bell\\u0007 and \\u001f"},
-        {juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9 /"),
-         juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9 /")},
-        {"", ""},
+        { "plain", "plain" },
+        { "say \"hi\"", "say \\\"hi\\\"" },
+        { "C:\\path", "C:\\\\path" },
+        { "two\nlines\r\n", "two\\nlines\\r\\n" },
+        { "tab\there", "tab\\there" },
+        { juce::String::fromUTF8 ("bell\x07 and \x1f"), "bell\\u0007 and \\u001f" },
+        { juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9 /"),
+          juce::String::fromUTF8 ("Caf\xc3\xa9 \xf0\x9f\x8e\xb9 /") },
+        { "", "" },
     };
 
     for (const auto& [text, expected] : cases)

@@ -16,7 +16,7 @@ namespace
 std::string lowerCase (std::string text)
 {
     std::transform (text.begin(), text.end(), text.begin(),
-                    [] (unsigned char c) { return (char)std::tolower (c); });
+                    [] (unsigned char c) { return (char) std::tolower (c); });
     return text;
 }
 
@@ -35,7 +35,7 @@ bool sendAll (int fd, const std::string& text)
         const auto n = ::send (fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
-        sent += (size_t)n;
+        sent += (size_t) n;
     }
     return true;
 }
@@ -62,9 +62,9 @@ const char* reasonFor (int status)
 
 int ReportServer::Request::countHeaders (const std::string& name) const
 {
-    return (int)std::count_if (headers.begin(), headers.end(),
-                               [&] (const auto& header)
-                               { return lowerCase (header.first) == lowerCase (name); });
+    return (int) std::count_if (headers.begin(), headers.end(),
+                                [&] (const auto& header)
+                                { return lowerCase (header.first) == lowerCase (name); });
 }
 
 std::optional<std::string> ReportServer::Request::header (const std::string& name) const
@@ -85,12 +85,12 @@ ReportServer::ReportServer (int answerStatus)
     address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
     address.sin_port = 0;
 
-    if (listener < 0 || ::bind (listener, (sockaddr*)&address, sizeof (address)) != 0 ||
-        ::listen (listener, 64) != 0)
+    if (listener < 0 || ::bind (listener, (sockaddr*) &address, sizeof (address)) != 0
+        || ::listen (listener, 64) != 0)
         throw std::runtime_error ("the report server could not listen");
 
     socklen_t length = sizeof (address);
-    ::getsockname (listener, (sockaddr*)&address, &length);
+    ::getsockname (listener, (sockaddr*) &address, &length);
     port = ntohs (address.sin_port);
 
     acceptThread = std::thread ([this] { acceptConnections(); });
@@ -113,10 +113,7 @@ ReportServer::~ReportServer()
     ::close (listener);
 }
 
-juce::String ReportServer::getAddress() const
-{
-    return "http://127.0.0.1:" + juce::String (port);
-}
+juce::String ReportServer::getAddress() const { return "http://127.0.0.1:" + juce::String (port); }
 
 void ReportServer::setStatus (int newStatus)
 {
@@ -154,9 +151,9 @@ bool ReportServer::waitForRequests (size_t count, int timeoutMs) const
 
 void ReportServer::acceptConnections()
 {
-    while (!stopping)
+    while (! stopping)
     {
-        pollfd waiting {listener, POLLIN, 0};
+        pollfd waiting { listener, POLLIN, 0 };
         if (::poll (&waiting, 1, 20) <= 0)
             continue;
 
@@ -164,7 +161,7 @@ void ReportServer::acceptConnections()
         if (connection < 0)
             continue;
 
-        timeval timeout {10, 0};
+        timeval timeout { 10, 0 };
         ::setsockopt (connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
 
         const std::lock_guard<std::mutex> guard (lock);
@@ -182,13 +179,13 @@ void ReportServer::serve (int connection)
         const auto n = ::recv (connection, buffer, sizeof (buffer), 0);
         if (n <= 0)
             return false;
-        received.append (buffer, (size_t)n);
+        received.append (buffer, (size_t) n);
         return true;
     };
 
     auto headerEnd = std::string::npos;
     while ((headerEnd = received.find ("\r\n\r\n")) == std::string::npos)
-        if (!readMore())
+        if (! readMore())
         {
             ::close (connection);
             return;
@@ -223,9 +220,9 @@ void ReportServer::serve (int connection)
     if (lowerCase (request.header ("expect").value_or ("")) == "100-continue")
         sendAll (connection, "HTTP/1.1 100 Continue\r\n\r\n");
 
-    const auto length = (size_t)std::stoul (request.header ("content-length").value_or ("0"));
+    const auto length = (size_t) std::stoul (request.header ("content-length").value_or ("0"));
     while (received.size() - (headerEnd + 4) < length)
-        if (!readMore())
+        if (! readMore())
             break;
 
     request.body = received.substr (headerEnd + 4, length);
@@ -235,12 +232,12 @@ void ReportServer::serve (int connection)
         std::unique_lock<std::mutex> guard (lock);
         requests.push_back (request);
         changed.notify_all();
-        changed.wait (guard, [this] { return !held || stopping; });
+        changed.wait (guard, [this] { return ! held || stopping; });
         answer = status;
     }
 
-    sendAll (connection, "HTTP/1.1 " + std::to_string (answer) + " " + reasonFor (answer) +
-                             "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    sendAll (connection, "HTTP/1.1 " + std::to_string (answer) + " " + reasonFor (answer)
+                             + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
     ::shutdown (connection, SHUT_WR);
     while (::recv (connection, buffer, sizeof (buffer), 0) > 0)
     {

@@ -56,7 +56,7 @@ private:
 
     int listener = -1;
     int port = 0;
-    std::atomic<bool> stopping {false};
+    std::atomic<bool> stopping { false };
 
     mutable std::mutex lock;
     mutable std::condition_variable changed;

@@ -17,7 +17,7 @@ using web::test::makeObject;
 juce::var parseBody (const test::ReportServer::Request& request)
 {
     return juce::JSON::parse (
-        juce::String::fromUTF8 (request.body.data(), (int)request.body.size()));
+        juce::String::fromUTF8 (request.body.data(), (int) request.body.size()));
 }
 
 juce::StringArray keysOf (juce::var object)
@@ -55,7 +55,7 @@ protected:
     /** Calls "reportJsError" through the page's connection and returns its answer. */
     juce::var report (web::test::WebSocketClient& client, const juce::var& error)
     {
-        client.invoke ("reportJsError", {error}, ++resultId);
+        client.invoke ("reportJsError", { error }, ++resultId);
         return client.waitForResult (resultId);
     }
 
@@ -72,20 +72,20 @@ protected:
     }
 
     test::TemporaryHome home;
-    test::ReportServer server {201};
+    test::ReportServer server { 201 };
     CrashReporter& reporter = CrashReporter::getInstance();
     const juce::String savedServerUrl = reporter.getServerUrl();
-    std::atomic<juce::int64> clockMs {0};
+    std::atomic<juce::int64> clockMs { 0 };
     std::unique_ptr<OvloAudioProcessorWrapper> processor = test::makeProcessor();
-    EditorBridge bridge {*processor};
-    web::test::BridgeAddress address {bridge.getResourceProviderRoot()};
-    web::test::WebSocketClient page {address};
+    EditorBridge bridge { *processor };
+    web::test::BridgeAddress address { bridge.getResourceProviderRoot() };
+    web::test::WebSocketClient page { address };
     int resultId = 0;
 };
 
 TEST_F (ScriptErrorReports, TheMessageGainsALocationLineOnlyWhenThePageNamesASource)
 {
-    page.invoke ("loadPreset", {"Basic 4-Band Morph"}, ++resultId);
+    page.invoke ("loadPreset", { "Basic 4-Band Morph" }, ++resultId);
     page.waitForResult (resultId);
 
     struct Case
@@ -97,22 +97,22 @@ TEST_F (ScriptErrorReports, TheMessageGainsALocationLineOnlyWhenThePageNamesASou
     };
 
     const Case cases[] {
-        {makeObject ({{"message", "x is undefined"},
-                      {"source", "app.js"},
-                      {"line", 12},
-                      {"column", 5},
-                      {"stack", "at f (app.js:12:5)\nat g (app.js:3:1)"},
-                      {"userAgent", "Chromium \"test\""}}),
-         "x is undefined\n  at app.js:12:5", "at f (app.js:12:5)\nat g (app.js:3:1)",
-         "Chromium \"test\""},
-        {makeObject ({{"message", "only a message"}}), "only a message", "", nullptr},
+        { makeObject ({ { "message", "x is undefined" },
+                        { "source", "app.js" },
+                        { "line", 12 },
+                        { "column", 5 },
+                        { "stack", "at f (app.js:12:5)\nat g (app.js:3:1)" },
+                        { "userAgent", "Chromium \"test\"" } }),
+          "x is undefined\n  at app.js:12:5", "at f (app.js:12:5)\nat g (app.js:3:1)",
+          "Chromium \"test\"" },
+        { makeObject ({ { "message", "only a message" } }), "only a message", "", nullptr },
     };
 
     for (const auto& c : cases)
         EXPECT_EQ (report (c.error), juce::var (true));
 
     const auto reports = receivedReports();
-    ASSERT_EQ (reports.size(), (int)std::size (cases));
+    ASSERT_EQ (reports.size(), (int) std::size (cases));
 
     for (const auto& request : server.getRequests())
     {
@@ -133,12 +133,12 @@ TEST_F (ScriptErrorReports, TheMessageGainsALocationLineOnlyWhenThePageNamesASou
         ASSERT_NE (found, reports.end()) << c.errorMessage;
         const auto& body = *found;
 
-        juce::StringArray keys {"pluginVersion", "buildDate",    "osName",
-                                "osVersion",     "hostName",     "hostVersion",
-                                "exceptionType", "errorMessage", "stackTrace"};
+        juce::StringArray keys { "pluginVersion", "buildDate",    "osName",
+                                 "osVersion",     "hostName",     "hostVersion",
+                                 "exceptionType", "errorMessage", "stackTrace" };
         if (c.userAgent != nullptr)
             keys.add ("userAgent");
-        keys.addArray ({"breadcrumbs", "crashTimestamp"});
+        keys.addArray ({ "breadcrumbs", "crashTimestamp" });
 
         EXPECT_EQ (keysOf (body), keys);
         EXPECT_EQ (body["pluginVersion"].toString(), "0.2.0");
@@ -155,19 +155,20 @@ TEST_F (ScriptErrorReports, TheMessageGainsALocationLineOnlyWhenThePageNamesASou
 
 TEST_F (ScriptErrorReports, TheSameMessageWithinFiveSecondsIsDropped)
 {
-    const auto error = makeObject ({{"message", "repeated"}, {"source", "loop.js"}, {"line", 1}});
+    const auto error =
+        makeObject ({ { "message", "repeated" }, { "source", "loop.js" }, { "line", 1 } });
     const auto start = clockMs.load();
 
     // Sent at 0 s, dropped at 3 s and at 4.999 s, sent again at 6 s; another message at 3 s is
     // not held back by the first.
-    for (const auto offset : {0, 3000, 4999, 6000})
+    for (const auto offset : { 0, 3000, 4999, 6000 })
     {
         clockMs = start + offset;
         EXPECT_EQ (report (error), juce::var (true)) << "the page's call always answers true";
         EXPECT_TRUE (reporter.waitForUploads (20000));
 
         if (offset == 3000)
-            EXPECT_EQ (report (makeObject ({{"message", "another"}})), juce::var (true));
+            EXPECT_EQ (report (makeObject ({ { "message", "another" } })), juce::var (true));
     }
 
     int repeated = 0, another = 0;
@@ -184,7 +185,7 @@ TEST_F (ScriptErrorReports, TheRepeatMemoryForgetsAfterAMinuteAndNeverHoldsMoreT
 {
     const auto start = clockMs.load();
     const auto message = [] (int i) {
-        return makeObject ({{"message", "flood " + juce::String (i)}});
+        return makeObject ({ { "message", "flood " + juce::String (i) } });
     };
 
     // No uploads while flooding: the memory alone is under test.
@@ -196,7 +197,7 @@ TEST_F (ScriptErrorReports, TheRepeatMemoryForgetsAfterAMinuteAndNeverHoldsMoreT
 
     // One more, a minute and a millisecond later: everything older than a minute goes.
     clockMs = start + 60001;
-    report (makeObject ({{"message", "after a minute"}}));
+    report (makeObject ({ { "message", "after a minute" } }));
     EXPECT_EQ (reporter.getRememberedJsErrorCount(), 1u);
 
     // 150 distinct messages within a minute: the memory keeps the newest hundred.
@@ -221,10 +222,10 @@ TEST_F (ScriptErrorReports, AFloodOfDistinctErrorsRunsOnlyAFewUploadsAtOnce)
     server.holdAnswers (true);
 
     for (int i = 0; i < 20; ++i)
-        EXPECT_EQ (report (makeObject ({{"message", "burst " + juce::String (i)}})),
+        EXPECT_EQ (report (makeObject ({ { "message", "burst " + juce::String (i) } })),
                    juce::var (true));
 
-    EXPECT_TRUE (server.waitForRequests ((size_t)CrashReporter::maxScriptErrorUploads));
+    EXPECT_TRUE (server.waitForRequests ((size_t) CrashReporter::maxScriptErrorUploads));
     EXPECT_FALSE (reporter.waitForUploads (200)) << "the held uploads are still under way";
     server.holdAnswers (false);
 
@@ -235,9 +236,9 @@ TEST_F (ScriptErrorReports, AFloodOfDistinctErrorsRunsOnlyAFewUploadsAtOnce)
 TEST_F (ScriptErrorReports, TheEditorNamesThePluginFormatInEveryReport)
 {
     const std::pair<juce::AudioProcessor::WrapperType, const char*> formats[] {
-        {juce::AudioProcessor::wrapperType_LV2, "LV2"},
-        {juce::AudioProcessor::wrapperType_VST3, "VST3"},
-        {juce::AudioProcessor::wrapperType_Standalone, "Standalone"},
+        { juce::AudioProcessor::wrapperType_LV2, "LV2" },
+        { juce::AudioProcessor::wrapperType_VST3, "VST3" },
+        { juce::AudioProcessor::wrapperType_Standalone, "Standalone" },
     };
 
     for (const auto& [wrapperType, name] : formats)
@@ -254,11 +255,11 @@ TEST_F (ScriptErrorReports, TheEditorNamesThePluginFormatInEveryReport)
         web::test::WebSocketClient editorPage (
             web::test::BridgeAddress (ovloEditor->getPageAddress()));
         const auto before = server.getRequestCount();
-        EXPECT_EQ (report (editorPage, makeObject ({{"message", juce::String ("in ") + name}})),
+        EXPECT_EQ (report (editorPage, makeObject ({ { "message", juce::String ("in ") + name } })),
                    juce::var (true));
 
         const auto reports = receivedReports();
-        ASSERT_EQ ((size_t)reports.size(), before + 1);
+        ASSERT_EQ ((size_t) reports.size(), before + 1);
         EXPECT_EQ (reports.getLast()["hostName"].toString(), name);
         EXPECT_EQ (reports.getLast()["hostVersion"].toString(), "");
     }

@@ -12,7 +12,7 @@ namespace
 template <typename T>
 void escape (T* pointer)
 {
-    asm volatile ("" : : "g"(pointer) : "memory");
+    asm volatile("" : : "g"(pointer) : "memory");
 }
 } // namespace
 
@@ -54,11 +54,10 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
     std::array<BandValues, MultiBandEQ::maxBands> values;
 
     for (auto& v : values)
-        v = makeBand (20.0f * std::pow (1000.0f, random.nextFloat()),
-                      0.5f + 4.0f * random.nextFloat(), -12.0f + 24.0f * random.nextFloat(),
-                      random.nextFloat(), random.nextFloat(),
-                      random.nextInt (SaturationType::count),
-                      random.nextInt (SaturationType::count));
+        v = makeBand (
+            20.0f * std::pow (1000.0f, random.nextFloat()), 0.5f + 4.0f * random.nextFloat(),
+            -12.0f + 24.0f * random.nextFloat(), random.nextFloat(), random.nextFloat(),
+            random.nextInt (SaturationType::count), random.nextInt (SaturationType::count));
 
     for (int choice = 0; choice < MultiBandEQ::numOversamplingChoices; ++choice)
         for (const int numChannels : { 1, 2 })

@@ -32,9 +32,12 @@ Setup makeSetup (juce::Random& random, int numBands, bool driven)
 
         if (active)
         {
-            v = { 20.0f * std::pow (1000.0f, random.nextFloat()), 0.2f + 8.0f * random.nextFloat(),
-                  -18.0f + 36.0f * random.nextFloat(), driven ? 2.0f * random.nextFloat() : 0.0f,
-                  random.nextFloat(), random.nextInt (SaturationType::count),
+            v = { 20.0f * std::pow (1000.0f, random.nextFloat()),
+                  0.2f + 8.0f * random.nextFloat(),
+                  -18.0f + 36.0f * random.nextFloat(),
+                  driven ? 2.0f * random.nextFloat() : 0.0f,
+                  random.nextFloat(),
+                  random.nextInt (SaturationType::count),
                   random.nextInt (SaturationType::count) };
             c = designPeaking (v.freq, v.q, v.gain, 48000.0);
             s.drives[(size_t) band] = { shapes::makeDriveParams (v.drive, v.blend), v.satTypeFrom,

@@ -77,18 +77,23 @@ TEST (MultiBandEq, PeakingBandMeasuredAtItsCentreFrequency)
 // driven) must give exactly the samples of the plain algorithm.
 TEST (MultiBandEq, MatchesThePlainAlgorithmSampleForSample)
 {
-    enum class Motion { still, gliding, driven, drivenGliding };
+    enum class Motion
+    {
+        still,
+        gliding,
+        driven,
+        drivenGliding
+    };
 
     for (const int numBands : { 1, 2, 5, 24 })
         for (const int blockSize : { 1, 7, 64, 512 })
             for (const int numChannels : { 1, 2 })
-                for (const auto motion : { Motion::still, Motion::gliding, Motion::driven,
-                                           Motion::drivenGliding })
+                for (const auto motion :
+                     { Motion::still, Motion::gliding, Motion::driven, Motion::drivenGliding })
                 {
-                    const bool driven = motion == Motion::driven
-                                        || motion == Motion::drivenGliding;
-                    const bool gliding = motion == Motion::gliding
-                                         || motion == Motion::drivenGliding;
+                    const bool driven = motion == Motion::driven || motion == Motion::drivenGliding;
+                    const bool gliding =
+                        motion == Motion::gliding || motion == Motion::drivenGliding;
                     juce::Random random (numBands * 1000 + blockSize * 10 + numChannels);
 
                     std::array<BandValues, MultiBandEQ::maxBands> first, second;
@@ -245,7 +250,7 @@ TEST (MultiBandEq, OversamplingSaturatesBeforeAllFilters)
 {
     const double sampleRate = 48000.0;
     const BandValues bands[] = {
-        makeBand (1000.0f, 1.0f, 12.0f),                                      // +12 dB, no drive
+        makeBand (1000.0f, 1.0f, 12.0f),                                     // +12 dB, no drive
         makeBand (1000.0f, 1.0f, 0.0f, 1.0f, 0.0f, SaturationType::hardclip, // clips above 1/6
                   SaturationType::hardclip),
     };
@@ -427,8 +432,8 @@ TEST (MultiBandEq, ImmediateUpdatesJumpAndWinOverALaterGlide)
 
 TEST (MultiBandEq, ChannelsBeyondThePreparedOnesAreUntouched)
 {
-    const BandValues band = makeBand (1000.0f, 1.0f, 12.0f, 0.5f, 0.0f, SaturationType::tanh,
-                                      SaturationType::tanh);
+    const BandValues band =
+        makeBand (1000.0f, 1.0f, 12.0f, 0.5f, 0.0f, SaturationType::tanh, SaturationType::tanh);
 
     for (const int prepared : { 1, 2 })
         for (const int oversampling : { 0, 2 })
@@ -446,8 +451,8 @@ TEST (MultiBandEq, ChannelsBeyondThePreparedOnesAreUntouched)
                                                input.getReadPointer (ch), sizeof (float) * 2048)
                                   == 0;
                 EXPECT_EQ (same, ch >= prepared)
-                    << "channel " << ch << " with " << prepared
-                    << " prepared, oversampling choice " << oversampling;
+                    << "channel " << ch << " with " << prepared << " prepared, oversampling choice "
+                    << oversampling;
             }
         }
 }

@@ -16,9 +16,9 @@ TEST (Saturation, ShapesFollowTheirCurves)
     } cases[] = {
         { SaturationType::none, 0.7f, 0.7f },
         { SaturationType::none, -12.0f, -12.0f },
-        { SaturationType::tanh, 0.5f, 0.4658120f },   // 0.5 x 27.25 / 29.25
+        { SaturationType::tanh, 0.5f, 0.4658120f }, // 0.5 x 27.25 / 29.25
         { SaturationType::tanh, -0.5f, -0.4658120f },
-        { SaturationType::tanh, 4.0f, 1.0058480f },   // the curve still applies at |d| = 4
+        { SaturationType::tanh, 4.0f, 1.0058480f }, // the curve still applies at |d| = 4
         { SaturationType::tanh, 4.01f, 1.0f },
         { SaturationType::tanh, -4.0f, -1.0058480f },
         { SaturationType::tanh, -7.0f, -1.0f },
@@ -90,8 +90,8 @@ TEST (Saturation, TypeTextsMapToCodes)
     {
         const char* text;
         int code;
-    } cases[] = { { "none", 0 }, { "tanh", 1 },     { "softclip", 2 }, { "hardclip", 3 },
-                  { "tube", 4 }, { "TANH", 1 },     { "Tube", 4 },     { "", 0 },
+    } cases[] = { { "none", 0 },      { "tanh", 1 }, { "softclip", 2 }, { "hardclip", 3 },
+                  { "tube", 4 },      { "TANH", 1 }, { "Tube", 4 },     { "", 0 },
                   { "soft clip", 0 }, { "fuzz", 0 } };
 
     for (const auto& c : cases)

@@ -46,9 +46,10 @@ public:
     RecordedDesktopActions()
         : saved (getDesktopActions())
     {
-        getDesktopActions() = {[this] (const juce::URL& url)
-                               { openedAddresses.add (url.toString (true)); },
-                               [this] (const juce::File& folder) { revealedFolders.add (folder); }};
+        getDesktopActions() = { [this] (const juce::URL& url)
+                                { openedAddresses.add (url.toString (true)); },
+                                [this] (const juce::File& folder)
+                                { revealedFolders.add (folder); } };
     }
 
     ~RecordedDesktopActions() { getDesktopActions() = saved; }

@@ -23,10 +23,10 @@ TEST (EditorWindow, OpensAtTheStoredSizeWithinTheLimits)
     };
 
     const Case cases[] {
-        {std::nullopt, 1024, 768},
-        {std::pair {1200, 800}, 1200, 800},
-        {std::pair {300, 200}, 500, 300},
-        {std::pair {5000, 5000}, 4096, 4096},
+        { std::nullopt, 1024, 768 },
+        { std::pair { 1200, 800 }, 1200, 800 },
+        { std::pair { 300, 200 }, 500, 300 },
+        { std::pair { 5000, 5000 }, 4096, 4096 },
     };
 
     for (const auto& c : cases)
@@ -39,7 +39,7 @@ TEST (EditorWindow, OpensAtTheStoredSizeWithinTheLimits)
             source->setEditorSize (c.stored->first, c.stored->second);
             juce::MemoryBlock state;
             source->getStateInformation (state);
-            processor->setStateInformation (state.getData(), (int)state.getSize());
+            processor->setStateInformation (state.getData(), (int) state.getSize());
         }
 
         {
@@ -69,7 +69,8 @@ TEST (EditorWindow, TheHostsResizeIsKeptForTheNextEditorAndTheProject)
 
     juce::MemoryBlock state;
     processor->getStateInformation (state);
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int)state.getSize());
+    const auto xml =
+        juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getIntAttribute ("editorWidth"), 1200);
     EXPECT_EQ (xml->getIntAttribute ("editorHeight"), 800);
@@ -100,32 +101,33 @@ TEST (EditorWindow, OffersThePageInTheBrowserWhateverTheWebViewDoes)
     EXPECT_TRUE (editor->getLocalBounds().contains (openButton->getBounds()));
 
     openButton->triggerClick();
-    web::test::pumpMessagesUntil ([&desktop] { return !desktop.openedAddresses.isEmpty(); }, 2000);
-    EXPECT_EQ (desktop.openedAddresses, juce::StringArray {editor->getPageAddress()});
+    web::test::pumpMessagesUntil ([&desktop] { return ! desktop.openedAddresses.isEmpty(); }, 2000);
+    EXPECT_EQ (desktop.openedAddresses, juce::StringArray { editor->getPageAddress() });
 }
 
 TEST (EditorWindow, TheWebViewStaysOnItsPage)
 {
     const juce::String root = "http://127.0.0.1:5555/0123456789abcdef0123456789abcdef/";
 
-    const SinglePageBrowser withoutPage {""};
+    const SinglePageBrowser withoutPage { "" };
     EXPECT_TRUE (withoutPage.pageAboutToLoad ("http://127.0.0.1:4200/"));
     EXPECT_FALSE (withoutPage.pageAboutToLoad (root));
     EXPECT_EQ (withoutPage.getState(), SinglePageBrowser::State::failed) << "nothing to show";
 
-    SinglePageBrowser browser {root};
-    EXPECT_EQ (browser.getAllowedAddresses(), (juce::StringArray {"http://127.0.0.1:4200/", root}))
+    SinglePageBrowser browser { root };
+    EXPECT_EQ (browser.getAllowedAddresses(),
+               (juce::StringArray { "http://127.0.0.1:4200/", root }))
         << "what the web view helper is told it may show";
 
     const std::pair<juce::String, bool> cases[] {
-        {root, true},
-        {"http://127.0.0.1:4200/", true},
-        {"http://127.0.0.1:4200", false},
-        {"http://localhost:4200/", false},
-        {root + "index.html", false},
-        {root.toUpperCase(), false},
-        {"https://example.com/", false},
-        {"about:blank", false},
+        { root, true },
+        { "http://127.0.0.1:4200/", true },
+        { "http://127.0.0.1:4200", false },
+        { "http://localhost:4200/", false },
+        { root + "index.html", false },
+        { root.toUpperCase(), false },
+        { "https://example.com/", false },
+        { "about:blank", false },
     };
 
     for (const auto& [address, allowed] : cases)

@@ -29,7 +29,7 @@ protected:
         std::vector<Event> events;
         feed.tick (
             [&events] (const juce::Identifier& id, const juce::var& payload) {
-                events.push_back ({id.toString(), payload});
+                events.push_back ({ id.toString(), payload });
             });
         return events;
     }
@@ -56,10 +56,10 @@ protected:
     }
 
     std::unique_ptr<OvloAudioProcessorWrapper> processor = test::makeProcessor();
-    EventFeed feed {*processor};
+    EventFeed feed { *processor };
 };
 
-const juce::StringArray everyTickEvents {"spectrumData", "limiterActive", "bypassActive"};
+const juce::StringArray everyTickEvents { "spectrumData", "limiterActive", "bypassActive" };
 
 TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterAndBypassInOrder)
 {
@@ -74,16 +74,16 @@ TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterAndBypassInOrder)
 
 TEST_F (EventFeedTest, EachChangeIsSentOnceInTheTicksOrder)
 {
-    (void)processor->getAndClearLogs();
+    (void) processor->getAndClearLogs();
     PresetChangeAction::loadAsUndoableStep (*processor, "Tilt EQ");
     processor->modulatorsChanged = true;
     processor->backendLog ("a line");
 
     const auto events = tick();
-    EXPECT_EQ (
-        idsOf (events),
-        (juce::StringArray {"backendLog", "backendLog", "interpolatedState", "presetChanged",
-                            "modulatorsChanged", "spectrumData", "limiterActive", "bypassActive"}));
+    EXPECT_EQ (idsOf (events),
+               (juce::StringArray { "backendLog", "backendLog", "interpolatedState",
+                                    "presetChanged", "modulatorsChanged", "spectrumData",
+                                    "limiterActive", "bypassActive" }));
     EXPECT_EQ (events[0].payload, juce::var ("Preset loaded: Tilt EQ"));
     EXPECT_EQ (events[1].payload, juce::var ("a line"));
     EXPECT_EQ (events[2].payload.size(), 10) << "one object per point of Tilt EQ";
@@ -109,7 +109,7 @@ TEST_F (EventFeedTest, TwoLoadsBetweenTicksGiveOnePresetChangedWithTheDocument)
 
 TEST_F (EventFeedTest, ClearedOrUnknownPresetSendsEmptyData)
 {
-    for (const auto* name : {"", "No Such Preset"})
+    for (const auto* name : { "", "No Such Preset" })
     {
         processor->loadPresetByName (name);
         const auto changes = named (tick(), "presetChanged");
@@ -125,12 +125,12 @@ TEST_F (EventFeedTest, PointsCarryTheirSaturationTypeAsText)
 {
     juce::Array<EQPoint> points;
 
-    for (const auto code : {0, 1, 2, 3, 4, 5, 7, -1})
-        points.add ({440.0f, 0.7f, -3.5f, 0.25f, code});
+    for (const auto code : { 0, 1, 2, 3, 4, 5, 7, -1 })
+        points.add ({ 440.0f, 0.7f, -3.5f, 0.25f, code });
 
     const auto array = pointsToVar (points);
-    const juce::StringArray expected {"none", "tanh", "softclip", "hardclip",
-                                      "tube", "none", "none",     "none"};
+    const juce::StringArray expected { "none", "tanh", "softclip", "hardclip",
+                                       "tube", "none", "none",     "none" };
 
     ASSERT_EQ (array.size(), points.size());
 
@@ -145,7 +145,7 @@ TEST_F (EventFeedTest, PointsCarryTheirSaturationTypeAsText)
 TEST_F (EventFeedTest, BypassIsReportedOnEveryTick)
 {
     test::setParameter (*processor, ID::bypass, 1.0f);
-    (void)processor->getAndClearLogs();
+    (void) processor->getAndClearLogs();
 
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (named (tick(), "bypassActive")[0].payload, juce::var (true));

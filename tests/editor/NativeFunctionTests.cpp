@@ -149,14 +149,14 @@ TEST_F (FreeNativeFunctions, FreeLeavesOutPresetEditingAndSaving)
 
 TEST_F (NativeFunctions, SayHelloAnswersHelloAndTheArgumentAsText)
 {
-    EXPECT_EQ (call ("sayHello", {5}).toString(), "Hello 5");
-    EXPECT_EQ (call ("sayHello", {"page"}).toString(), "Hello page");
+    EXPECT_EQ (call ("sayHello", { 5 }).toString(), "Hello 5");
+    EXPECT_EQ (call ("sayHello", { "page" }).toString(), "Hello page");
     EXPECT_EQ (call ("sayHello").toString(), "Hello ");
 }
 
 TEST_F (NativeFunctions, BackendLogsAreHandedOutOnce)
 {
-    (void)processor->getAndClearLogs();
+    (void) processor->getAndClearLogs();
     processor->backendLog ("first");
     processor->backendLog ("second");
 
@@ -168,7 +168,7 @@ TEST_F (NativeFunctions, SidebarFlagIsSetOnlyWithAnArgumentAndSurvivesTheHostPro
 {
     EXPECT_EQ (call ("getModulationSidebarCollapsed"), juce::var (true));
 
-    EXPECT_TRUE (call ("setModulationSidebarCollapsed", {false}).isVoid());
+    EXPECT_TRUE (call ("setModulationSidebarCollapsed", { false }).isVoid());
     EXPECT_EQ (call ("getModulationSidebarCollapsed"), juce::var (false));
 
     EXPECT_TRUE (call ("setModulationSidebarCollapsed").isVoid());
@@ -178,7 +178,7 @@ TEST_F (NativeFunctions, SidebarFlagIsSetOnlyWithAnArgumentAndSurvivesTheHostPro
     juce::MemoryBlock state;
     processor->getStateInformation (state);
     auto reloaded = test::makeProcessor();
-    reloaded->setStateInformation (state.getData(), (int)state.getSize());
+    reloaded->setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FALSE (reloaded->isModulationSidebarCollapsed());
 }
 
@@ -191,33 +191,33 @@ TEST_F (NativeFunctions, OpenUrlInBrowserOpensOnlyWebAndMailAddresses)
     };
 
     const Case cases[] {
-        {"https://example.com/manual", "https://example.com/manual"},
-        {"http://127.0.0.1:8080/x?y=1", "http://127.0.0.1:8080/x?y=1"},
-        {"HTTPS://example.com", "HTTPS://example.com"},
-        {"mailto:support@example.com", "mailto:support@example.com"},
-        {"support@example.com", "mailto:support@example.com"},
-        {"  https://example.com  ", "https://example.com"},
-        {"https://example.com/$(touch x)`id`\"q\\",
-         "https://example.com/%24(touch%20x)%60id%60%22q%5C"},
-        {"javascript:alert(1)", std::nullopt},
-        {"javascript:x", std::nullopt},
-        {"file:///etc/passwd", std::nullopt},
-        {"ftp://example.com", std::nullopt},
-        {"example.com", std::nullopt},
-        {"/usr/bin/xterm", std::nullopt},
-        {"", std::nullopt},
-        {5, std::nullopt},
-        {juce::var(), std::nullopt},
+        { "https://example.com/manual", "https://example.com/manual" },
+        { "http://127.0.0.1:8080/x?y=1", "http://127.0.0.1:8080/x?y=1" },
+        { "HTTPS://example.com", "HTTPS://example.com" },
+        { "mailto:support@example.com", "mailto:support@example.com" },
+        { "support@example.com", "mailto:support@example.com" },
+        { "  https://example.com  ", "https://example.com" },
+        { "https://example.com/$(touch x)`id`\"q\\",
+          "https://example.com/%24(touch%20x)%60id%60%22q%5C" },
+        { "javascript:alert(1)", std::nullopt },
+        { "javascript:x", std::nullopt },
+        { "file:///etc/passwd", std::nullopt },
+        { "ftp://example.com", std::nullopt },
+        { "example.com", std::nullopt },
+        { "/usr/bin/xterm", std::nullopt },
+        { "", std::nullopt },
+        { 5, std::nullopt },
+        { juce::var(), std::nullopt },
     };
 
     for (const auto& c : cases)
     {
         test::RecordedDesktopActions desktop;
-        const auto answer = call ("openUrlInBrowser", {c.argument});
+        const auto answer = call ("openUrlInBrowser", { c.argument });
 
         EXPECT_EQ (answer, juce::var (c.opened.has_value())) << c.argument.toString();
         EXPECT_EQ (desktop.openedAddresses,
-                   c.opened.has_value() ? juce::StringArray {*c.opened} : juce::StringArray())
+                   c.opened.has_value() ? juce::StringArray { *c.opened } : juce::StringArray())
             << c.argument.toString();
     }
 
@@ -245,30 +245,30 @@ TEST_F (NativeFunctions, ScriptErrorsAreLoggedWithTheirLocation)
     };
 
     const Case cases[] {
-        {error ({{"message", "x is undefined"},
-                 {"source", "app.js"},
-                 {"line", 12},
-                 {"column", 5},
-                 {"stack", "at f"},
-                 {"userAgent", "test"}}),
-         "JS error: x is undefined\n  at app.js:12:5"},
-        {error ({{"message", "only a message"}}), "JS error: only a message"},
-        {error ({{"source", "lib.js"}}), "JS error: \n  at lib.js:0:0"},
-        {error ({{"message", "m"}, {"source", "a.js"}, {"line", 7.9}, {"column", "3"}}),
-         "JS error: m\n  at a.js:7:3"},
+        { error ({ { "message", "x is undefined" },
+                   { "source", "app.js" },
+                   { "line", 12 },
+                   { "column", 5 },
+                   { "stack", "at f" },
+                   { "userAgent", "test" } }),
+          "JS error: x is undefined\n  at app.js:12:5" },
+        { error ({ { "message", "only a message" } }), "JS error: only a message" },
+        { error ({ { "source", "lib.js" } }), "JS error: \n  at lib.js:0:0" },
+        { error ({ { "message", "m" }, { "source", "a.js" }, { "line", 7.9 }, { "column", "3" } }),
+          "JS error: m\n  at a.js:7:3" },
     };
 
     for (const auto& c : cases)
     {
-        (void)processor->getAndClearLogs();
-        EXPECT_EQ (call ("reportJsError", {c.report}), juce::var (true));
-        EXPECT_EQ (processor->getAndClearLogs(), juce::StringArray {c.logged});
+        (void) processor->getAndClearLogs();
+        EXPECT_EQ (call ("reportJsError", { c.report }), juce::var (true));
+        EXPECT_EQ (processor->getAndClearLogs(), juce::StringArray { c.logged });
     }
 
     for (const auto& notAnObject :
-         {juce::var ("text"), juce::var (3), juce::var (juce::Array<juce::var>())})
+         { juce::var ("text"), juce::var (3), juce::var (juce::Array<juce::var>()) })
     {
-        EXPECT_EQ (call ("reportJsError", {notAnObject}), juce::var (false));
+        EXPECT_EQ (call ("reportJsError", { notAnObject }), juce::var (false));
         EXPECT_TRUE (processor->getAndClearLogs().isEmpty()) << "nothing is reported";
     }
 
@@ -289,7 +289,7 @@ TEST_F (NativeFunctions, PresetsLoadAsUndoStepsAndAnswerTheirDocuments)
     EXPECT_EQ (call ("loadPreset").toString(), R"({"error": "No preset name provided"})");
     EXPECT_FALSE (processor->getUndoManager().canUndo()) << "no undo step without a name";
 
-    const auto document = juce::JSON::parse (call ("loadPreset", {"Tilt EQ"}).toString());
+    const auto document = juce::JSON::parse (call ("loadPreset", { "Tilt EQ" }).toString());
     EXPECT_EQ (document["preset"]["name"].toString(), "Tilt EQ");
     EXPECT_EQ (document["preset"]["numPoints"], juce::var (10));
     EXPECT_EQ (document["preset"]["states"].size(), 7);
@@ -298,7 +298,7 @@ TEST_F (NativeFunctions, PresetsLoadAsUndoStepsAndAnswerTheirDocuments)
                juce::var (processor->getPresetManager().presetToJson (
                    *processor->getPresetManager().findPresetByName ("Tilt EQ"))));
 
-    EXPECT_EQ (call ("loadPreset", {"No Such Preset"}).toString(), "{}");
+    EXPECT_EQ (call ("loadPreset", { "No Such Preset" }).toString(), "{}");
     EXPECT_EQ (call ("getCurrentPresetName").toString(), "No Such Preset");
     EXPECT_EQ (call ("getCurrentPresetData").toString(), "{}");
 
@@ -310,10 +310,10 @@ TEST_F (NativeFunctions, PresetsLoadAsUndoStepsAndAnswerTheirDocuments)
     EXPECT_EQ (call ("getCurrentPresetName").toString(), "No Such Preset");
     EXPECT_EQ (call ("redo"), juce::var (false));
 
-    EXPECT_EQ (call ("loadPreset", {""}).toString(), "{}");
+    EXPECT_EQ (call ("loadPreset", { "" }).toString(), "{}");
     EXPECT_TRUE (call ("getCurrentPresetData").isVoid()) << "no name selected answers nothing";
 
-    (void)processor->getAndClearLogs();
+    (void) processor->getAndClearLogs();
     EXPECT_EQ (juce::JSON::toString (call ("rescanPresets")), juce::JSON::toString (presetNames));
     EXPECT_TRUE (processor->getAndClearLogs().contains ("Presets rescanned"));
 }
@@ -326,7 +326,7 @@ TEST_F (NativeFunctions, RevealUserPresetsFolderCreatesItFirst)
 
     EXPECT_EQ (call ("revealUserPresetsFolder"), juce::var (true));
     EXPECT_TRUE (folder.isDirectory());
-    EXPECT_EQ (desktop.revealedFolders, juce::Array<juce::File> {folder});
+    EXPECT_EQ (desktop.revealedFolders, juce::Array<juce::File> { folder });
     EXPECT_EQ (call ("getUserPresetsPath").toString(), folder.getFullPathName());
 }
 
@@ -343,56 +343,58 @@ TEST_F (NativeFunctions, ModulationFunctionsAnswerAsForAMissingModulator)
     const auto json = [] (const char* text) { return juce::JSON::parse (text); };
 
     const Case cases[] {
-        {"getModulators", {}, juce::Array<juce::var>()},
-        {"addModulator", {}, false},
-        {"removeModulator", {7}, true, "Removed modulator with id: 7"},
-        {"removeModulator", {}, false},
-        {"setModulatorConfig", {1, 50, 0, 3, 1, true, 0, 0, true}, true},
-        {"setModulatorConfig", {1, 50}, false},
-        {"addModulatorTarget", {1, "morph"}, true, "Added target morph to modulator 1"},
-        {"addModulatorTarget", {1}, false},
-        {"removeModulatorTarget", {2.0, "gain"}, true, "Removed target gain from modulator 2"},
-        {"getModulatorLfoValue", {}, juce::var()},
-        {"getModulatorLfoValue", {3}, json (R"({"value": 0, "phase": 0})")},
-        {"hasModulatorsFor", {}, false},
-        {"getModulationOffsets", {}, json (R"({"morph": 0, "gain": 0, "q": 0, "drive": 0})")},
-        {"removeEnvelopeFollower", {4}, true, "Removed envelope follower with id: 4"},
-        {"setEnvelopeFollowerConfig", {1, 10, 100, 1, 0, true}, true},
-        {"setEnvelopeFollowerConfig", {1, 10, 100, 1, 0}, false},
-        {"addEnvelopeFollowerTarget",
-         {2, "q", 0.3},
-         true,
-         "Added envelope follower target: q to id: 2"},
-        {"addEnvelopeFollowerTarget", {2, "q"}, false},
-        {"removeEnvelopeFollowerTarget",
-         {2, "q"},
-         true,
-         "Removed envelope follower target: q from id: 2"},
-        {"getEnvelopeFollowerValue", {2}, json (R"({"value": 0, "envelope": 0})")},
-        {"getSidechainStatus", {}, json (R"({"connected": false})")},
-        {"addStepSequencerTarget", {1, "morph"}, false},
-        {"addStepSequencerTarget", {1, "morph", 0.5}, true},
-        {"setStepSequencerStepValue", {1, 31, 1.5}, true},
-        {"getStepSequencerStepValue", {1}, 0.5},
-        {"getStepSequencerStepValue", {1, 3}, 0.5},
-        {"getStepSequencerValue", {1}, json (R"({"value": 0, "currentStep": 0, "stepPhase": 0})")},
-        {"removeMSEG", {9}, true, "Removed MSEG with id: 9"},
-        {"setMSEGPoints", {1, juce::Array<juce::var>()}, true},
-        {"updateMSEGPoint", {1, 0, 0.5, 0.5, 0}, false},
-        {"getMSEGValue", {1}, json (R"({"value": 0, "phase": 0, "currentSegment": 0})")},
-        {"getMSEGValue", {}, juce::var()},
+        { "getModulators", {}, juce::Array<juce::var>() },
+        { "addModulator", {}, false },
+        { "removeModulator", { 7 }, true, "Removed modulator with id: 7" },
+        { "removeModulator", {}, false },
+        { "setModulatorConfig", { 1, 50, 0, 3, 1, true, 0, 0, true }, true },
+        { "setModulatorConfig", { 1, 50 }, false },
+        { "addModulatorTarget", { 1, "morph" }, true, "Added target morph to modulator 1" },
+        { "addModulatorTarget", { 1 }, false },
+        { "removeModulatorTarget", { 2.0, "gain" }, true, "Removed target gain from modulator 2" },
+        { "getModulatorLfoValue", {}, juce::var() },
+        { "getModulatorLfoValue", { 3 }, json (R"({"value": 0, "phase": 0})") },
+        { "hasModulatorsFor", {}, false },
+        { "getModulationOffsets", {}, json (R"({"morph": 0, "gain": 0, "q": 0, "drive": 0})") },
+        { "removeEnvelopeFollower", { 4 }, true, "Removed envelope follower with id: 4" },
+        { "setEnvelopeFollowerConfig", { 1, 10, 100, 1, 0, true }, true },
+        { "setEnvelopeFollowerConfig", { 1, 10, 100, 1, 0 }, false },
+        { "addEnvelopeFollowerTarget",
+          { 2, "q", 0.3 },
+          true,
+          "Added envelope follower target: q to id: 2" },
+        { "addEnvelopeFollowerTarget", { 2, "q" }, false },
+        { "removeEnvelopeFollowerTarget",
+          { 2, "q" },
+          true,
+          "Removed envelope follower target: q from id: 2" },
+        { "getEnvelopeFollowerValue", { 2 }, json (R"({"value": 0, "envelope": 0})") },
+        { "getSidechainStatus", {}, json (R"({"connected": false})") },
+        { "addStepSequencerTarget", { 1, "morph" }, false },
+        { "addStepSequencerTarget", { 1, "morph", 0.5 }, true },
+        { "setStepSequencerStepValue", { 1, 31, 1.5 }, true },
+        { "getStepSequencerStepValue", { 1 }, 0.5 },
+        { "getStepSequencerStepValue", { 1, 3 }, 0.5 },
+        { "getStepSequencerValue",
+          { 1 },
+          json (R"({"value": 0, "currentStep": 0, "stepPhase": 0})") },
+        { "removeMSEG", { 9 }, true, "Removed MSEG with id: 9" },
+        { "setMSEGPoints", { 1, juce::Array<juce::var>() }, true },
+        { "updateMSEGPoint", { 1, 0, 0.5, 0.5, 0 }, false },
+        { "getMSEGValue", { 1 }, json (R"({"value": 0, "phase": 0, "currentSegment": 0})") },
+        { "getMSEGValue", {}, juce::var() },
     };
 
     for (const auto& c : cases)
     {
-        (void)processor->getAndClearLogs();
+        (void) processor->getAndClearLogs();
         const auto answer =
-            call (c.name, juce::Array<juce::var> (c.args.data(), (int)c.args.size()));
+            call (c.name, juce::Array<juce::var> (c.args.data(), (int) c.args.size()));
         EXPECT_EQ (juce::JSON::toString (answer, true), juce::JSON::toString (c.expected, true))
             << c.name;
         EXPECT_EQ (answer.isVoid(), c.expected.isVoid()) << c.name;
         EXPECT_EQ (processor->getAndClearLogs(),
-                   c.logged != nullptr ? juce::StringArray {c.logged} : juce::StringArray())
+                   c.logged != nullptr ? juce::StringArray { c.logged } : juce::StringArray())
             << c.name;
     }
 }
@@ -419,38 +421,42 @@ TEST_F (NativeFunctions, PresetEditingAnswersAsWithoutAWorkingPreset)
     const auto json = [] (const char* text) { return juce::JSON::parse (text); };
 
     const Case cases[] {
-        {"createNewPreset", {"Bright"}, R"({"error": "Name and numPoints required"})"},
-        {"createNewPreset", {"Bright", 17}, R"({"error": "numPoints must be between 2 and 16"})"},
-        {"createNewPreset", {"Bright", 1}, R"({"error": "numPoints must be between 2 and 16"})"},
-        {"getWorkingPreset", {}, "null"},
-        {"updateEQPoint", {0, 0, 100, 1, 6}, true},
-        {"updateEQPoint", {0, 0, 100, 1}, false},
-        {"addState", {}, -1},
-        {"removeState", {0}, false},
-        {"reorderState", {0, 2}, false},
-        {"saveUserPreset",
-         {},
-         json (R"({"success": false, "error": "No working preset to save"})")},
-        {"getEditModeStatus", {}, json (R"({"isEditing": false})")},
-        {"enterEditMode", {}, juce::var()},
-        {"renameWorkingPreset", {"New name"}, true},
-        {"renameWorkingPreset", {3}, false},
-        {"setEditStateIndex", {-3}, true, "Edit state index set to: -3"},
-        {"setEditStateIndex", {}, false},
-        {"setEditMorphPreview", {true}, true, "Morph preview enabled"},
-        {"setEditMorphPreview", {false}, true, "Morph preview disabled"},
-        {"exitEditMode", {}, true, "Exited edit mode, restored original preset"},
+        { "createNewPreset", { "Bright" }, R"({"error": "Name and numPoints required"})" },
+        { "createNewPreset",
+          { "Bright", 17 },
+          R"({"error": "numPoints must be between 2 and 16"})" },
+        { "createNewPreset",
+          { "Bright", 1 },
+          R"({"error": "numPoints must be between 2 and 16"})" },
+        { "getWorkingPreset", {}, "null" },
+        { "updateEQPoint", { 0, 0, 100, 1, 6 }, true },
+        { "updateEQPoint", { 0, 0, 100, 1 }, false },
+        { "addState", {}, -1 },
+        { "removeState", { 0 }, false },
+        { "reorderState", { 0, 2 }, false },
+        { "saveUserPreset",
+          {},
+          json (R"({"success": false, "error": "No working preset to save"})") },
+        { "getEditModeStatus", {}, json (R"({"isEditing": false})") },
+        { "enterEditMode", {}, juce::var() },
+        { "renameWorkingPreset", { "New name" }, true },
+        { "renameWorkingPreset", { 3 }, false },
+        { "setEditStateIndex", { -3 }, true, "Edit state index set to: -3" },
+        { "setEditStateIndex", {}, false },
+        { "setEditMorphPreview", { true }, true, "Morph preview enabled" },
+        { "setEditMorphPreview", { false }, true, "Morph preview disabled" },
+        { "exitEditMode", {}, true, "Exited edit mode, restored original preset" },
     };
 
     for (const auto& c : cases)
     {
-        (void)processor->getAndClearLogs();
+        (void) processor->getAndClearLogs();
         const auto answer =
-            call (c.name, juce::Array<juce::var> (c.args.data(), (int)c.args.size()));
+            call (c.name, juce::Array<juce::var> (c.args.data(), (int) c.args.size()));
         EXPECT_EQ (juce::JSON::toString (answer, true), juce::JSON::toString (c.expected, true))
             << c.name;
         EXPECT_EQ (processor->getAndClearLogs(),
-                   c.logged != nullptr ? juce::StringArray {c.logged} : juce::StringArray())
+                   c.logged != nullptr ? juce::StringArray { c.logged } : juce::StringArray())
             << c.name;
     }
 }

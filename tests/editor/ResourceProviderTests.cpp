@@ -10,7 +10,7 @@ namespace
 juce::String textOf (const web::Resource& resource)
 {
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (resource.data.data()),
-                                   (int)resource.data.size());
+                                   (int) resource.data.size());
 }
 
 /** A front-end archive in a temporary file with the given entries (name, text). */
@@ -37,7 +37,7 @@ public:
     juce::ZipFile* get() { return zip.get(); }
 
 private:
-    juce::TemporaryFile file {".zip"};
+    juce::TemporaryFile file { ".zip" };
     std::unique_ptr<juce::FileInputStream> stream;
     std::unique_ptr<juce::ZipFile> zip;
 };
@@ -47,25 +47,25 @@ const AssetOpener noAssets = [] (const char*) { return std::unique_ptr<juce::Inp
 TEST (ResourceProvider, MimeTypesFollowTheExtensionWithoutRegardToCase)
 {
     const std::pair<const char*, const char*> cases[] {
-        {"htm", "text/html"},
-        {"html", "text/html"},
-        {"txt", "text/plain"},
-        {"jpg", "image/jpeg"},
-        {"jpeg", "image/jpeg"},
-        {"svg", "image/svg+xml"},
-        {"ico", "image/vnd.microsoft.icon"},
-        {"json", "application/json"},
-        {"png", "image/png"},
-        {"css", "text/css"},
-        {"map", "application/json"},
-        {"js", "text/javascript"},
-        {"woff2", "font/woff2"},
-        {"PNG", "image/png"},
-        {"Js", "text/javascript"},
-        {"ttf", ""},
-        {"", ""},
-        {".js", ""},
-        {"wasm", ""},
+        { "htm", "text/html" },
+        { "html", "text/html" },
+        { "txt", "text/plain" },
+        { "jpg", "image/jpeg" },
+        { "jpeg", "image/jpeg" },
+        { "svg", "image/svg+xml" },
+        { "ico", "image/vnd.microsoft.icon" },
+        { "json", "application/json" },
+        { "png", "image/png" },
+        { "css", "text/css" },
+        { "map", "application/json" },
+        { "js", "text/javascript" },
+        { "woff2", "font/woff2" },
+        { "PNG", "image/png" },
+        { "Js", "text/javascript" },
+        { "ttf", "" },
+        { "", "" },
+        { ".js", "" },
+        { "wasm", "" },
     };
 
     for (const auto& [extension, mime] : cases)
@@ -75,10 +75,10 @@ TEST (ResourceProvider, MimeTypesFollowTheExtensionWithoutRegardToCase)
 TEST (ResourceProvider, ServesArchiveEntriesByExactPath)
 {
     auto processor = test::makeProcessor();
-    TestArchive archive ({{"index.html", "<p>page</p>"},
-                          {"assets/index.js", "let x = 1;"},
-                          {"images/Logo.PNG", "png bytes"},
-                          {"fonts/body.ttf", "font"}});
+    TestArchive archive ({ { "index.html", "<p>page</p>" },
+                           { "assets/index.js", "let x = 1;" },
+                           { "images/Logo.PNG", "png bytes" },
+                           { "fonts/body.ttf", "font" } });
 
     struct Case
     {
@@ -88,14 +88,14 @@ TEST (ResourceProvider, ServesArchiveEntriesByExactPath)
     };
 
     const Case cases[] {
-        {"/", "<p>page</p>", "text/html"},
-        {"/index.html", "<p>page</p>", "text/html"},
-        {"/assets/index.js", "let x = 1;", "text/javascript"},
-        {"/ASSETS/INDEX.JS", std::nullopt, ""},
-        {"/images/Logo.PNG", "png bytes", "image/png"},
-        {"/fonts/body.ttf", "font", ""},
-        {"/assets/missing.js", std::nullopt, ""},
-        {"/assets/%69ndex.js", std::nullopt, ""},
+        { "/", "<p>page</p>", "text/html" },
+        { "/index.html", "<p>page</p>", "text/html" },
+        { "/assets/index.js", "let x = 1;", "text/javascript" },
+        { "/ASSETS/INDEX.JS", std::nullopt, "" },
+        { "/images/Logo.PNG", "png bytes", "image/png" },
+        { "/fonts/body.ttf", "font", "" },
+        { "/assets/missing.js", std::nullopt, "" },
+        { "/assets/%69ndex.js", std::nullopt, "" },
     };
 
     for (const auto& c : cases)
@@ -146,15 +146,15 @@ TEST (ResourceProvider, FallbackPageAssetReplacesTheErrorPage)
     ASSERT_TRUE (page.has_value());
     EXPECT_EQ (textOf (*page), "fallback");
     EXPECT_EQ (page->mimeType, "text/html");
-    EXPECT_EQ (opened, juce::StringArray {"webviewplugin-gui-fallback.html"});
+    EXPECT_EQ (opened, juce::StringArray { "webviewplugin-gui-fallback.html" });
 }
 
 TEST (ResourceProvider, BuiltInPathsAnswerWhenTheArchiveDoesNot)
 {
     auto processor = test::makeProcessor();
-    TestArchive archive ({{"index.html", "page"}});
+    TestArchive archive ({ { "index.html", "page" } });
 
-    for (auto* zip : {archive.get(), static_cast<juce::ZipFile*> (nullptr)})
+    for (auto* zip : { archive.get(), static_cast<juce::ZipFile*> (nullptr) })
     {
         const auto data = serveFrontendResource (*processor, "/data.txt", zip, noAssets);
         ASSERT_TRUE (data.has_value());
@@ -170,18 +170,18 @@ TEST (ResourceProvider, BuiltInPathsAnswerWhenTheArchiveDoesNot)
         ASSERT_TRUE (document.isObject());
         EXPECT_EQ (document.getDynamicObject()->getProperties().size(), 2);
 
-        for (const auto* key : {"input", "output"})
+        for (const auto* key : { "input", "output" })
         {
             const auto* values = document[key].getArray();
             ASSERT_NE (values, nullptr) << key;
             ASSERT_EQ (values->size(), 64) << key;
 
             for (const auto& value : *values)
-                EXPECT_EQ ((double)value, -90.0) << key << " of a fresh processor";
+                EXPECT_EQ ((double) value, -90.0) << key << " of a fresh processor";
         }
     }
 
-    TestArchive overriding ({{"data.txt", "from the archive"}});
+    TestArchive overriding ({ { "data.txt", "from the archive" } });
     const auto data = serveFrontendResource (*processor, "/data.txt", overriding.get(), noAssets);
     ASSERT_TRUE (data.has_value());
     EXPECT_EQ (textOf (*data), "from the archive");

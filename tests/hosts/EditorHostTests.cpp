@@ -39,8 +39,8 @@ struct Product
     const char* lv2Uri;
 };
 
-const Product pro {OVLO_PRO_VST3_BINARY, OVLO_PRO_LV2_BUNDLE,
-                   "https://ovlo.audio/plugins/ovlo-pro"};
+const Product pro { OVLO_PRO_VST3_BINARY, OVLO_PRO_LV2_BUNDLE,
+                    "https://ovlo.audio/plugins/ovlo-pro" };
 
 juce::File vst3Bundle (const char* binary)
 {
@@ -73,7 +73,7 @@ pid_t spawn (const std::vector<std::string>& arguments,
     argv.push_back (nullptr);
     envp.push_back (nullptr);
 
-    int ends[2] = {-1, -1};
+    int ends[2] = { -1, -1 };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
 
@@ -112,15 +112,15 @@ private:
     VirtualDisplay()
     {
         int numberPipe = -1;
-        pid =
-            spawn ({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                   {}, &numberPipe);
+        pid = spawn (
+            { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }, {},
+            &numberPipe);
 
         if (pid <= 0)
             throw std::runtime_error ("Xvfb did not start (scripts/setup.sh installs xvfb)");
 
         std::string number;
-        pollfd poller {numberPipe, POLLIN, 0};
+        pollfd poller { numberPipe, POLLIN, 0 };
 
         while (number.find ('\n') == std::string::npos && poll (&poller, 1, 20000) > 0)
         {
@@ -130,7 +130,7 @@ private:
             if (received <= 0)
                 break;
 
-            number.append (buffer, (size_t)received);
+            number.append (buffer, (size_t) received);
         }
 
         close (numberPipe);
@@ -186,13 +186,13 @@ std::vector<ProcessInfo> processesWithMarker (const std::string& marker)
         // A zombie has no environment left to read, so a process that ended is never counted.
         const auto entries = std::string (1, '\0') + text + std::string (1, '\0');
 
-        if (entries.find (std::string (1, '\0') + entry + std::string (1, '\0')) !=
-            std::string::npos)
-            found.push_back ({pid,
-                              stat.fromFirstOccurrenceOf ("(", false, false)
-                                  .upToLastOccurrenceOf (")", false, false)
-                                  .toStdString(),
-                              state.isEmpty() ? '?' : (char)state[0]});
+        if (entries.find (std::string (1, '\0') + entry + std::string (1, '\0'))
+            != std::string::npos)
+            found.push_back ({ pid,
+                               stat.fromFirstOccurrenceOf ("(", false, false)
+                                   .upToLastOccurrenceOf (")", false, false)
+                                   .toStdString(),
+                               state.isEmpty() ? '?' : (char) state[0] });
     }
 
     return found;
@@ -216,11 +216,11 @@ public:
     explicit EditorHostRun (std::vector<std::string> options)
         : marker (juce::Uuid().toString().toStdString())
     {
-        std::vector<std::string> arguments {OVLO_EDITOR_HOST};
+        std::vector<std::string> arguments { OVLO_EDITOR_HOST };
         arguments.insert (arguments.end(), options.begin(), options.end());
-        pid =
-            spawn (arguments,
-                   {"DISPLAY=" + VirtualDisplay::getName(), "OVLO_TEST_MARKER=" + marker}, &output);
+        pid = spawn (arguments,
+                     { "DISPLAY=" + VirtualDisplay::getName(), "OVLO_TEST_MARKER=" + marker },
+                     &output);
     }
 
     ~EditorHostRun()
@@ -237,7 +237,7 @@ public:
     /** Reads the host's report until `name` appears or the host ends; false after `timeoutMs`. */
     bool waitFor (const std::string& name, int timeoutMs)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
         while (values.count (name) == 0)
         {
@@ -246,9 +246,9 @@ public:
             if (now >= deadline || ended)
                 return values.count (name) > 0;
 
-            pollfd poller {output, POLLIN, 0};
+            pollfd poller { output, POLLIN, 0 };
 
-            if (poll (&poller, 1, (int)(deadline - now)) <= 0)
+            if (poll (&poller, 1, (int) (deadline - now)) <= 0)
                 continue;
 
             char buffer[1024];
@@ -260,7 +260,7 @@ public:
                 continue;
             }
 
-            pending.append (buffer, (size_t)received);
+            pending.append (buffer, (size_t) received);
 
             for (auto end = pending.find ('\n'); end != std::string::npos;
                  end = pending.find ('\n'))
@@ -330,10 +330,10 @@ private:
 std::vector<std::string> hostOptions (const std::string& format, const Product& product)
 {
     if (format == "vst3")
-        return {"--format", "vst3", "--plugin",
-                vst3Bundle (product.vst3Binary).getFullPathName().toStdString()};
+        return { "--format", "vst3", "--plugin",
+                 vst3Bundle (product.vst3Binary).getFullPathName().toStdString() };
 
-    return {"--format", "lv2", "--plugin", product.lv2Bundle, "--uri", product.lv2Uri};
+    return { "--format", "lv2", "--plugin", product.lv2Bundle, "--uri", product.lv2Uri };
 }
 
 std::vector<std::string> operator+ (std::vector<std::string> left,
@@ -346,13 +346,14 @@ std::vector<std::string> operator+ (std::vector<std::string> left,
 //==============================================================================
 TEST (EditorInRealHosts, OpensAndClosesFiftyTimesWhileAudioRuns)
 {
-    for (const std::string format : {"vst3", "lv2"})
+    for (const std::string format : { "vst3", "lv2" })
     {
         SCOPED_TRACE (format);
         const auto screenshot = artefact ("editor-" + juce::String (format) + ".png");
-        EditorHostRun host (hostOptions (format, pro) +
-                            std::vector<std::string> {"--cycles", "50", "--screenshot",
-                                                      screenshot.getFullPathName().toStdString()});
+        EditorHostRun host (
+            hostOptions (format, pro)
+            + std::vector<std::string> { "--cycles", "50", "--screenshot",
+                                         screenshot.getFullPathName().toStdString() });
 
         ASSERT_EQ (host.waitForExit (480000), 0) << host.log;
         EXPECT_EQ (host.value ("cycles"), 50);
@@ -372,11 +373,11 @@ TEST (EditorInRealHosts, OpensAndClosesFiftyTimesWhileAudioRuns)
 
 TEST (EditorInRealHosts, NoHelperOutlivesAHostKilledWithTheEditorOpen)
 {
-    for (const std::string format : {"vst3", "lv2"})
+    for (const std::string format : { "vst3", "lv2" })
     {
         SCOPED_TRACE (format);
-        EditorHostRun host (hostOptions (format, pro) +
-                            std::vector<std::string> {"--cycles", "0", "--hold"});
+        EditorHostRun host (hostOptions (format, pro)
+                            + std::vector<std::string> { "--cycles", "0", "--hold" });
         ASSERT_TRUE (host.waitFor ("holding", 60000)) << host.log;
 
         const auto whileOpen = processesWithMarker (host.marker);
@@ -402,10 +403,10 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
 
     // A helper that never answers is given the editor's five seconds.
     const Case cases[] {
-        {"missing", nullptr, 0, 2000},
-        {"exits at once", "#!/bin/sh\nexit 1\n", 0, 2000},
-        {"crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000},
-        {"never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000},
+        { "missing", nullptr, 0, 2000 },
+        { "exits at once", "#!/bin/sh\nexit 1\n", 0, 2000 },
+        { "crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000 },
+        { "never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000 },
     };
 
     for (const auto& c : cases)
@@ -423,12 +424,13 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
             ASSERT_TRUE (helper.setExecutePermission (true));
         }
 
-        EditorHostRun host ({"--format", "vst3", "--plugin", bundle.getFullPathName().toStdString(),
-                             "--cycles", "2", "--expect", "fallback", "--screenshot",
-                             artefact (juce::String ("editor-fallback-") + c.name + ".png")
-                                 .getFullPathName()
-                                 .replaceCharacter (' ', '-')
-                                 .toStdString()});
+        EditorHostRun host ({ "--format", "vst3", "--plugin",
+                              bundle.getFullPathName().toStdString(), "--cycles", "2", "--expect",
+                              "fallback", "--screenshot",
+                              artefact (juce::String ("editor-fallback-") + c.name + ".png")
+                                  .getFullPathName()
+                                  .replaceCharacter (' ', '-')
+                                  .toStdString() });
 
         ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
         EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
@@ -444,10 +446,10 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
 
 TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)
 {
-    EditorHostRun host (hostOptions ("vst3", pro) +
-                        std::vector<std::string> {
+    EditorHostRun host (hostOptions ("vst3", pro)
+                        + std::vector<std::string> {
                             "--preload-gtk2", "--cycles", "1", "--screenshot",
-                            artefact ("editor-gtk2-host.png").getFullPathName().toStdString()});
+                            artefact ("editor-gtk2-host.png").getFullPathName().toStdString() });
 
     ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
     EXPECT_EQ (host.value ("toolkit-libraries"), 0) << "nothing but GTK 2 itself";
@@ -457,9 +459,9 @@ TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)
 //==============================================================================
 int runHelper (const std::vector<std::string>& options)
 {
-    std::vector<std::string> arguments {OVLO_WEBVIEW_HELPER};
+    std::vector<std::string> arguments { OVLO_WEBVIEW_HELPER };
     arguments.insert (arguments.end(), options.begin(), options.end());
-    const auto pid = spawn (arguments, {"DISPLAY=:9999"}, nullptr);
+    const auto pid = spawn (arguments, { "DISPLAY=:9999" }, nullptr);
     int status = 0;
     waitpid (pid, &status, 0);
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
@@ -471,28 +473,28 @@ TEST (WebViewHelper, RefusesArgumentsItWasNotMadeFor)
     const std::string page = "http://127.0.0.1:5555/0123/";
     const std::vector<std::vector<std::string>> cases {
         {},
-        {"--fd", "3", "--host-pid", host},
-        {"--fd", "3", "--host-pid", host, "--url", "file:///etc/passwd"},
-        {"--fd", "3", "--host-pid", host, "--url", "javascript:alert(1)"},
-        {"--fd", "3", "--host-pid", host, "--url", "https://example.com/"},
-        {"--fd", "3", "--host-pid", host, "--url", "http://127.0.0.1:5555/a b"},
-        {"--fd", "3", "--host-pid", host, "--url",
-         "http://127.0.0.1:5555/" + std::string (3000, 'a')},
-        {"--fd", "2", "--host-pid", host, "--url", page},
-        {"--fd", "3x", "--host-pid", host, "--url", page},
-        {"--fd", "3", "--host-pid", "0", "--url", page},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--size", "0x100"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--size", "99999x100"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--size", "100x100x"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--parent", "0"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--parent", "0x40000000"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--background", "15171"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--background", "zz171f"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--unknown", "1"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--size"},
-        {"--fd", "3", "--host-pid", host, "--url", page, "--allow", "1", "--allow", "2"},
+        { "--fd", "3", "--host-pid", host },
+        { "--fd", "3", "--host-pid", host, "--url", "file:///etc/passwd" },
+        { "--fd", "3", "--host-pid", host, "--url", "javascript:alert(1)" },
+        { "--fd", "3", "--host-pid", host, "--url", "https://example.com/" },
+        { "--fd", "3", "--host-pid", host, "--url", "http://127.0.0.1:5555/a b" },
+        { "--fd", "3", "--host-pid", host, "--url",
+          "http://127.0.0.1:5555/" + std::string (3000, 'a') },
+        { "--fd", "2", "--host-pid", host, "--url", page },
+        { "--fd", "3x", "--host-pid", host, "--url", page },
+        { "--fd", "3", "--host-pid", "0", "--url", page },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--size", "0x100" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--size", "99999x100" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--size", "100x100x" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--parent", "0" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--parent", "0x40000000" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--background", "15171" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--background", "zz171f" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--unknown", "1" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--size" },
+        { "--fd", "3", "--host-pid", host, "--url", page, "--allow", "1", "--allow", "2" },
         // Well formed, but descriptor 3 is not open in the helper.
-        {"--fd", "3", "--host-pid", host, "--url", page},
+        { "--fd", "3", "--host-pid", host, "--url", page },
     };
 
     for (const auto& options : cases)
@@ -505,21 +507,21 @@ TEST (WebViewHelper, RefusesArgumentsItWasNotMadeFor)
     }
 
     // Started by another process than the one it was told: it leaves at once.
-    EXPECT_EQ (runHelper ({"--fd", "3", "--host-pid", std::to_string (getppid()), "--url", page}),
+    EXPECT_EQ (runHelper ({ "--fd", "3", "--host-pid", std::to_string (getppid()), "--url", page }),
                0);
 }
 
 /** Pumps the message loop until `condition` holds or `timeoutMs` passes. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
 
-    while (!condition())
+    while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;
 
-        if (!juce::dispatchNextMessageOnSystemQueue (true))
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
@@ -530,9 +532,9 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
 {
     // The bridge allows no inline script.
     const std::map<juce::String, std::string> files {
-        {"/", "<!doctype html><html><body style='background:#15171f'>"
-              "<script src='away.js'></script></body></html>"},
-        {"/away.js", "window.addEventListener('load', () => { location.href = 'elsewhere'; });"},
+        { "/", "<!doctype html><html><body style='background:#15171f'>"
+               "<script src='away.js'></script></body></html>" },
+        { "/away.js", "window.addEventListener('load', () => { location.href = 'elsewhere'; });" },
     };
 
     Ovlo::web::WebBridge bridge (Ovlo::web::WebBrowserOptions().withResourceProvider (
@@ -580,7 +582,7 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
                     using Kind = Ovlo::WebViewProcess::Message::Kind;
 
                     if (message.kind == Kind::window)
-                        window = (unsigned long)message.text.getLargeIntValue();
+                        window = (unsigned long) message.text.getLargeIntValue();
                     else if (message.kind == Kind::loaded)
                         loaded.add (message.text);
                     else if (message.kind == Kind::refused)
@@ -589,14 +591,14 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
                         failures.add (message.text);
                 }
 
-                return !refused.isEmpty() || !failures.isEmpty();
+                return ! refused.isEmpty() || ! failures.isEmpty();
             },
             30000))
             << "loaded: " << loaded.joinIntoString (" ")
             << " refused: " << refused.joinIntoString (" ");
 
         EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString (" ");
-        EXPECT_EQ (loaded, juce::StringArray {root});
+        EXPECT_EQ (loaded, juce::StringArray { root });
         EXPECT_TRUE (refused.contains (root + "elsewhere")) << refused.joinIntoString (" ");
 
         Window rootWindow = 0, windowParent = 0, *children = nullptr;

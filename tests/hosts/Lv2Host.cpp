@@ -57,7 +57,7 @@ unsigned int Lv2Host::map (const char* uri)
     if (found != uridsByUri.end())
         return found->second;
     urisById.emplace_back (uri);
-    return uridsByUri[uri] = (unsigned int)urisById.size();
+    return uridsByUri[uri] = (unsigned int) urisById.size();
 }
 
 Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
@@ -90,25 +90,25 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
     urids->maxBlockLength = maxBlockSize;
     urids->minBlockLength = 1;
-    urids->sequenceSize = (int32_t)atomBufferBytes;
-    urids->nominalSampleRate = (float)sampleRate;
+    urids->sequenceSize = (int32_t) atomBufferBytes;
+    urids->nominalSampleRate = (float) sampleRate;
     const auto intType = map (LV2_ATOM__Int);
     const auto floatType = map (LV2_ATOM__Float);
     urids->options = {
-        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
-         &urids->maxBlockLength},
-        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
-         &urids->minBlockLength},
-        {LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
-         &urids->sequenceSize},
-        {LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"), sizeof (float),
-         floatType, &urids->nominalSampleRate},
-        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType,
+          &urids->maxBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType,
+          &urids->minBlockLength },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType,
+          &urids->sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, map ("http://lv2plug.in/ns/lv2core#sampleRate"), sizeof (float),
+          floatType, &urids->nominalSampleRate },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
 
     const auto addFeature = [this] (const char* uri, void* data)
     {
-        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature {uri, data}));
+        featureStorage.push_back (std::make_unique<LV2_Feature> (LV2_Feature { uri, data }));
         features.push_back (featureStorage.back().get());
     };
     addFeature (LV2_URID__map, &urids->mapFeature);
@@ -160,7 +160,7 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
 
     // Audio ports a test does not feed still need memory.
     for (size_t i = 0; i < audioInputs.size() + audioOutputs.size(); ++i)
-        scratchAudio.emplace_back ((size_t)maxBlockSize, 0.0f);
+        scratchAudio.emplace_back ((size_t) maxBlockSize, 0.0f);
 
     resetSequences();
     lilv_instance_activate (instance);
@@ -190,7 +190,7 @@ int Lv2Host::getNumWritableParameters() const
 {
     auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
     auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
-    const auto count = nodes != nullptr ? (int)lilv_nodes_size (nodes) : 0;
+    const auto count = nodes != nullptr ? (int) lilv_nodes_size (nodes) : 0;
     lilv_nodes_free (nodes);
     lilv_node_free (writable);
     return count;
@@ -203,7 +203,7 @@ void Lv2Host::resetSequences()
     size_t atomIndex = 0;
     for (const auto port : atomInputs)
     {
-        (void)port;
+        (void) port;
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
         sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
         sequence->atom.type = sequenceType;
@@ -212,9 +212,9 @@ void Lv2Host::resetSequences()
     }
     for (const auto port : atomOutputs)
     {
-        (void)port;
+        (void) port;
         auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
-        sequence->atom.size = (uint32_t)(atomBufferBytes - sizeof (LV2_Atom));
+        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
         sequence->atom.type = chunkType;
     }
 }
@@ -273,7 +273,7 @@ void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSam
                                         : scratchAudio[audioInputs.size() + i].data());
 
     writePendingParameters();
-    lilv_instance_run (instance, (uint32_t)numSamples);
+    lilv_instance_run (instance, (uint32_t) numSamples);
     resetSequences();
 }
 
@@ -309,7 +309,7 @@ bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)>
     opened->library = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
     auto* descriptorFunction = opened->library != nullptr
                                    ? reinterpret_cast<LV2UI_DescriptorFunction> (
-                                         dlsym (opened->library, "lv2ui_descriptor"))
+                                       dlsym (opened->library, "lv2ui_descriptor"))
                                    : nullptr;
 
     for (uint32_t index = 0; descriptorFunction != nullptr; ++index)
@@ -341,13 +341,13 @@ bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)>
     };
 
     opened->featureStorage = {
-        {LV2_URID__map, &urids->mapFeature},
-        {LV2_URID__unmap, &urids->unmapFeature},
-        {LV2_OPTIONS__options, urids->options.data()},
-        {LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance)},
-        {LV2_UI__parent, reinterpret_cast<void*> (static_cast<uintptr_t> (parentWindow))},
-        {LV2_UI__resize, &opened->resize},
-        {LV2_UI__idleInterface, nullptr},
+        { LV2_URID__map, &urids->mapFeature },
+        { LV2_URID__unmap, &urids->unmapFeature },
+        { LV2_OPTIONS__options, urids->options.data() },
+        { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) },
+        { LV2_UI__parent, reinterpret_cast<void*> (static_cast<uintptr_t> (parentWindow)) },
+        { LV2_UI__resize, &opened->resize },
+        { LV2_UI__idleInterface, nullptr },
     };
 
     for (auto& feature : opened->featureStorage)
@@ -380,9 +380,6 @@ void Lv2Host::idleUi()
         ui->idle->idle (ui->handle);
 }
 
-void Lv2Host::closeUi()
-{
-    ui.reset();
-}
+void Lv2Host::closeUi() { ui.reset(); }
 
 } // namespace Ovlo::test

@@ -25,8 +25,8 @@ public:
 
     [[nodiscard]] bool isLoaded() const noexcept { return instance != nullptr; }
     [[nodiscard]] std::string getName() const;
-    [[nodiscard]] int getNumAudioInputs() const noexcept { return (int)audioInputs.size(); }
-    [[nodiscard]] int getNumAudioOutputs() const noexcept { return (int)audioOutputs.size(); }
+    [[nodiscard]] int getNumAudioInputs() const noexcept { return (int) audioInputs.size(); }
+    [[nodiscard]] int getNumAudioOutputs() const noexcept { return (int) audioOutputs.size(); }
 
     /** Number of distinct writable parameters the plug-in declares (patch:writable). */
     [[nodiscard]] int getNumWritableParameters() const;

@@ -11,15 +11,15 @@ TEST (RealHosts, AHostCrashAfterTheLv2PluginWasUnloadedIsReportedAndReachesTheHo
 {
     const Ovlo::test::ChildHome home;
     const auto run = home.runProgram (OVLO_LV2_CRASH_HOST_BINARY,
-                                      {OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro",
-                                       home.getMarkerFile().getFullPathName().toStdString()});
+                                      { OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro",
+                                        home.getMarkerFile().getFullPathName().toStdString() });
 
     EXPECT_TRUE (run.ending.exited && run.ending.exitCode == 42)
         << Ovlo::test::describe (run.ending) << "\n"
         << run.output;
     EXPECT_EQ (home.getMarkerFile().loadFileAsString(), "host handler\n");
 
-    Ovlo::test::ExpectedCrashReport expected {"SIGSEGV", "", {}};
+    Ovlo::test::ExpectedCrashReport expected { "SIGSEGV", "", {} };
     expected.traceContains = "oVlo Pro.lv2/";
     Ovlo::test::expectCrashReportLayout (home.readCrashFile(), expected, run.startMs, run.endMs);
 }

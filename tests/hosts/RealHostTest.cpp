@@ -54,7 +54,8 @@ void expectSameAudio (const std::vector<std::vector<float>>& actual,
 {
     for (size_t ch = 0; ch < 2; ++ch)
         for (size_t i = 0; i < expected[ch].size(); ++i)
-            ASSERT_NEAR (actual[ch][i], expected[ch][i], 1.0e-6f) << "channel " << ch << " sample " << i;
+            ASSERT_NEAR (actual[ch][i], expected[ch][i], 1.0e-6f)
+                << "channel " << ch << " sample " << i;
 }
 
 std::vector<std::vector<float>> makeNoise (int numChannels, int numSamples)
@@ -158,8 +159,8 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
         EXPECT_EQ (plugin.getParameters().size(), 18);
         ASSERT_EQ (plugin.getTotalNumOutputChannels(), 2);
 
-        const auto numChannels = juce::jmax (plugin.getTotalNumInputChannels(),
-                                             plugin.getTotalNumOutputChannels());
+        const auto numChannels =
+            juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
         const auto input = makeNoise (numChannels, blockSize * numBlocks);
         std::vector<std::vector<float>> output (input);
         juce::MidiBuffer midi;

@@ -21,20 +21,21 @@ EnvelopeFollower makeFollower (double sampleRate, int blockSize,
 
 std::vector<float> sine (double frequency, double sampleRate, int numSamples, float amplitude)
 {
-    std::vector<float> samples ((size_t)numSamples);
+    std::vector<float> samples ((size_t) numSamples);
     for (int i = 0; i < numSamples; ++i)
-        samples[(size_t)i] = amplitude * (float)std::sin (juce::MathConstants<double>::twoPi *
-                                                          frequency * i / sampleRate);
+        samples[(size_t) i] =
+            amplitude
+            * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / sampleRate);
     return samples;
 }
 
 /** Feeds `signal` (mono) in blocks and answers the follower's value after the last one. */
 float feed (EnvelopeFollower& follower, const std::vector<float>& signal, int blockSize)
 {
-    for (size_t start = 0; start < signal.size(); start += (size_t)blockSize)
+    for (size_t start = 0; start < signal.size(); start += (size_t) blockSize)
     {
-        const float* channels[] {signal.data() + start};
-        follower.process (channels, 1, (int)std::min ((size_t)blockSize, signal.size() - start));
+        const float* channels[] { signal.data() + start };
+        follower.process (channels, 1, (int) std::min ((size_t) blockSize, signal.size() - start));
     }
     return follower.currentValue;
 }
@@ -54,39 +55,39 @@ TEST (ModulationEnvelopeFollower, BlockLevels)
         c.releaseMs = 1.0f;
     };
     const std::vector<Case> cases {
-        {"full-scale sine, peak", fast, 1.0f, 1.0f},
-        {"full-scale sine, RMS",
-         [&] (auto& c)
-         {
-             fast (c);
-             c.detectionMode = 1;
-         },
-         1.0f, 0.7071f},
-        {"sensitivity 2 on a peak of 0.8 clamps",
-         [&] (auto& c)
-         {
-             fast (c);
-             c.sensitivity = 2.0f;
-         },
-         0.8f, 1.0f},
-        {"sensitivity 0.5 halves",
-         [&] (auto& c)
-         {
-             fast (c);
-             c.sensitivity = 0.5f;
-         },
-         0.8f, 0.4f},
-        {"RMS of a 0.5 sine at sensitivity 2",
-         [&] (auto& c)
-         {
-             fast (c);
-             c.detectionMode = 3;
-             c.sensitivity = 2.0f;
-         },
-         0.5f, 0.7071f},
+        { "full-scale sine, peak", fast, 1.0f, 1.0f },
+        { "full-scale sine, RMS",
+          [&] (auto& c)
+          {
+              fast (c);
+              c.detectionMode = 1;
+          },
+          1.0f, 0.7071f },
+        { "sensitivity 2 on a peak of 0.8 clamps",
+          [&] (auto& c)
+          {
+              fast (c);
+              c.sensitivity = 2.0f;
+          },
+          0.8f, 1.0f },
+        { "sensitivity 0.5 halves",
+          [&] (auto& c)
+          {
+              fast (c);
+              c.sensitivity = 0.5f;
+          },
+          0.8f, 0.4f },
+        { "RMS of a 0.5 sine at sensitivity 2",
+          [&] (auto& c)
+          {
+              fast (c);
+              c.detectionMode = 3;
+              c.sensitivity = 2.0f;
+          },
+          0.5f, 0.7071f },
     };
     for (const auto& test : cases)
-        for (const auto blockSize : {64, 512, 4096})
+        for (const auto blockSize : { 64, 512, 4096 })
         {
             auto follower = makeFollower (48000.0, 512, test.configure);
             const auto value =
@@ -97,7 +98,7 @@ TEST (ModulationEnvelopeFollower, BlockLevels)
 
 TEST (ModulationEnvelopeFollower, AttackReachesOneMinusOneOverEAfterItsTimeWhateverTheBlocks)
 {
-    for (const auto blockSize : {1, 16, 60, 480})
+    for (const auto blockSize : { 1, 16, 60, 480 })
     {
         auto follower = makeFollower (48000.0, 32, [] (auto&) {}); // blocks above 32 run in pieces
         const std::vector<float> ones (480, 1.0f);
@@ -133,10 +134,10 @@ TEST (ModulationEnvelopeFollower, PreFilterMatchesTheStockDesignsAndItsLimits)
         float storedFrequency, designedCutoff;
     };
     const Case cases[] {
-        {5.0f, 48000.0, 0, 20.0f, 20.0f},
-        {30000.0f, 48000.0, 1, 20000.0f, 20000.0f},
-        {20000.0f, 32000.0, 1, 20000.0f, 15680.0f},
-        {1000.0f, 44100.0, 0, 1000.0f, 1000.0f},
+        { 5.0f, 48000.0, 0, 20.0f, 20.0f },
+        { 30000.0f, 48000.0, 1, 20000.0f, 20000.0f },
+        { 20000.0f, 32000.0, 1, 20000.0f, 15680.0f },
+        { 1000.0f, 44100.0, 0, 1000.0f, 1000.0f },
     };
     for (const auto& test : cases)
     {
@@ -150,12 +151,12 @@ TEST (ModulationEnvelopeFollower, PreFilterMatchesTheStockDesignsAndItsLimits)
         EXPECT_FLOAT_EQ (follower.filterFrequency, test.storedFrequency);
 
         auto stock = test.filterType == 0 ? juce::dsp::IIR::Coefficients<float>::makeHighPass (
-                                                test.sampleRate, test.designedCutoff, 0.707f)
+                         test.sampleRate, test.designedCutoff, 0.707f)
                                           : juce::dsp::IIR::Coefficients<float>::makeLowPass (
-                                                test.sampleRate, test.designedCutoff, 0.707f);
+                                              test.sampleRate, test.designedCutoff, 0.707f);
         const auto* raw = stock->getRawCoefficients();
-        const float ours[] {follower.filter.b0(), follower.filter.b1(), follower.filter.b2(),
-                            follower.filter.a1(), follower.filter.a2()};
+        const float ours[] { follower.filter.b0(), follower.filter.b1(), follower.filter.b2(),
+                             follower.filter.a1(), follower.filter.a2() };
         for (int i = 0; i < 5; ++i)
             EXPECT_NEAR (ours[i], raw[i], 2.0e-4f * std::max (1.0f, std::abs (raw[i])))
                 << "coefficient " << i << " at " << test.frequency << " Hz, " << test.sampleRate

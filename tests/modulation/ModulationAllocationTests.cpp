@@ -15,7 +15,7 @@ void addOneOfEverything (ModulationEngine& engine)
 {
     const auto route = [&engine] (ModulatorKind kind, int id)
     {
-        for (const auto* target : {"morph", "gain", "q", "drive", "elsewhere"})
+        for (const auto* target : { "morph", "gain", "q", "drive", "elsewhere" })
             engine.addTarget (kind, id, target, 0.5f);
     };
     for (int rateMode = 0; rateMode < 3; ++rateMode)
@@ -28,7 +28,7 @@ void addOneOfEverything (ModulationEngine& engine)
         engine.setLfoConfig (id, config);
         route (ModulatorKind::lfo, id);
     }
-    for (const auto sync : {false, true})
+    for (const auto sync : { false, true })
     {
         const auto id = engine.addStepSequencer();
         StepSequencerConfig config;
@@ -46,7 +46,7 @@ void addOneOfEverything (ModulationEngine& engine)
         config.transportSync = loopMode == 2;
         engine.setMSEGConfig (id, config);
         for (int point = 0; point < 20; ++point)
-            engine.addMSEGPoint (id, {point / 20.0f, (point % 3) / 2.0f, point % 5, 0.3f});
+            engine.addMSEGPoint (id, { point / 20.0f, (point % 3) / 2.0f, point % 5, 0.3f });
         route (ModulatorKind::mseg, id);
     }
     for (int variant = 0; variant < 4; ++variant)
@@ -69,14 +69,14 @@ TEST (ModulationAllocation, AudioEntryPointsNeverAllocateWhileThePageEdits)
     engine.prepare (48000.0, 512);
     addOneOfEverything (engine);
 
-    std::atomic<bool> audioDone {false};
+    std::atomic<bool> audioDone { false };
     long long allocations = -1;
     std::thread audio (
         [&]
         {
             std::vector<float> left (8192, 0.25f), right (8192, -0.5f), side (8192, 0.75f);
-            const float* main[] {left.data(), right.data()};
-            const float* sidechain[] {side.data()};
+            const float* main[] { left.data(), right.data() };
+            const float* sidechain[] { side.data() };
             juce::AudioPlayHead::PositionInfo position;
             position.setBpm (128.0);
             position.setIsPlaying (true);
@@ -92,9 +92,9 @@ TEST (ModulationAllocation, AudioEntryPointsNeverAllocateWhileThePageEdits)
                 engine.processEnvelopeFollowers (main, 2, sidechain, block % 3 == 0 ? 0 : 1,
                                                  numSamples);
                 engine.tick (numSamples / 48000.0f + 1.0f / 30.0f);
-                (void)engine.hasModulatorsFor ("morph");
-                (void)engine.hasSoundTargets();
-                (void)engine.getOffsets();
+                (void) engine.hasModulatorsFor ("morph");
+                (void) engine.hasSoundTargets();
+                (void) engine.getOffsets();
                 ppq += numSamples / 48000.0 * 128.0 / 60.0;
             }
             allocations = counter.count();
@@ -103,14 +103,14 @@ TEST (ModulationAllocation, AudioEntryPointsNeverAllocateWhileThePageEdits)
 
     // The page keeps editing (ids: LFOs 1-3, sequencers 4-5, MSEGs 6-8, followers 9-12); every
     // edit hands a new rack to the audio thread.
-    for (int edit = 0; !audioDone; ++edit)
+    for (int edit = 0; ! audioDone; ++edit)
     {
         const auto id = engine.addLfo();
         engine.addTarget (ModulatorKind::lfo, id, "morph", 0.1f);
-        engine.setMSEGPoints (6 + edit % 3, {{0.0f, 0.2f, edit % 5, 0.1f}, {1.0f, 0.9f}});
+        engine.setMSEGPoints (6 + edit % 3, { { 0.0f, 0.2f, edit % 5, 0.1f }, { 1.0f, 0.9f } });
         EnvelopeFollowerConfig follower;
         follower.filterEnabled = true;
-        follower.filterFrequency = 100.0f + (float)(edit % 50) * 100.0f;
+        follower.filterFrequency = 100.0f + (float) (edit % 50) * 100.0f;
         follower.detectionMode = edit % 2;
         engine.setEnvelopeFollowerConfig (9 + edit % 4, follower);
         engine.removeModulator (ModulatorKind::lfo, id);

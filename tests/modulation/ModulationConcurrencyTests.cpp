@@ -13,17 +13,17 @@ TEST (ModulationConcurrency, PageEditsAndStateChangesWhileAudioRuns)
     ModulationEngine engine;
     engine.prepare (48000.0, 128);
 
-    std::atomic<bool> running {true};
-    std::atomic<bool> allFinite {true};
-    std::atomic<int> blocks {0};
+    std::atomic<bool> running { true };
+    std::atomic<bool> allFinite { true };
+    std::atomic<int> blocks { 0 };
 
     std::thread audio (
         [&]
         {
             juce::Random random (1);
             std::vector<float> left (256), right (256), side (256);
-            const float* main[] {left.data(), right.data()};
-            const float* sidechain[] {side.data()};
+            const float* main[] { left.data(), right.data() };
+            const float* sidechain[] { side.data() };
             double ppq = 0.0;
             while (running)
             {
@@ -40,8 +40,9 @@ TEST (ModulationConcurrency, PageEditsAndStateChangesWhileAudioRuns)
                 if (engine.hasModulatorsFor ("morph") || engine.hasSoundTargets())
                 {
                     const auto offsets = engine.getOffsets();
-                    for (const auto value : {offsets.morph, offsets.gain, offsets.q, offsets.drive})
-                        if (!std::isfinite (value))
+                    for (const auto value :
+                         { offsets.morph, offsets.gain, offsets.q, offsets.drive })
+                        if (! std::isfinite (value))
                             allFinite = false;
                 }
                 ppq += numSamples / 48000.0 * 2.0;
@@ -64,11 +65,11 @@ TEST (ModulationConcurrency, PageEditsAndStateChangesWhileAudioRuns)
         });
 
     juce::Random random (2);
-    const char* targets[] {"morph", "gain", "q", "drive", "other"};
+    const char* targets[] { "morph", "gain", "q", "drive", "other" };
     const auto endTime = juce::Time::getMillisecondCounter() + 1500;
     for (int step = 0; juce::Time::getMillisecondCounter() < endTime; ++step)
     {
-        const auto kind = (ModulatorKind)(step % 4);
+        const auto kind = (ModulatorKind) (step % 4);
         int id = 0;
         switch (kind)
         {
@@ -108,8 +109,8 @@ TEST (ModulationConcurrency, PageEditsAndStateChangesWhileAudioRuns)
         mseg.loopMode = random.nextInt (3);
         engine.setMSEGConfig (id, mseg);
         engine.addMSEGPoint (id,
-                             {random.nextFloat(), random.nextFloat(), random.nextInt (5), 0.5f});
-        engine.updateMSEGPoint (id, 0, {random.nextFloat(), random.nextFloat(), 3, -0.5f});
+                             { random.nextFloat(), random.nextFloat(), random.nextInt (5), 0.5f });
+        engine.updateMSEGPoint (id, 0, { random.nextFloat(), random.nextFloat(), 3, -0.5f });
         engine.removeMSEGPoint (id, 1);
 
         const auto lfoValue = engine.getLfoValue (id);
@@ -118,13 +119,13 @@ TEST (ModulationConcurrency, PageEditsAndStateChangesWhileAudioRuns)
         const auto msegValue = engine.getMSEGValue (id);
         EXPECT_TRUE (lfoValue.value >= -1.0f && lfoValue.value <= 1.0f);
         EXPECT_TRUE (followerValue.envelope >= 0.0f && followerValue.envelope <= 1.0f);
-        EXPECT_TRUE (sequencerValue.currentStep >= 0 &&
-                     sequencerValue.currentStep < maxSequencerSteps);
+        EXPECT_TRUE (sequencerValue.currentStep >= 0
+                     && sequencerValue.currentStep < maxSequencerSteps);
         EXPECT_TRUE (msegValue.phase >= 0.0f && msegValue.phase <= 1.0f);
-        (void)engine.getModulatorList();
+        (void) engine.getModulatorList();
 
         if (step % 3 == 2)
-            engine.removeModulator ((ModulatorKind)random.nextInt (4), id - random.nextInt (4));
+            engine.removeModulator ((ModulatorKind) random.nextInt (4), id - random.nextInt (4));
         if (engine.getNumModulators (kind) > 12)
             engine.fromVar ({});
     }

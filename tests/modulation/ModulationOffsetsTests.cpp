@@ -24,7 +24,7 @@ int addFixedLfo (ModulationEngine& engine, float value)
 void runOneBlock (ModulationEngine& engine)
 {
     std::vector<float> loud (256, 1.0f);
-    const float* channels[] {loud.data(), loud.data()};
+    const float* channels[] { loud.data(), loud.data() };
     engine.setTransport (120.0, 0.0, true);
     engine.processEnvelopeFollowers (channels, 2, nullptr, 0, 256);
     engine.tick (1.0f / 30.0f);
@@ -41,80 +41,80 @@ TEST (ModulationOffsets, SumsPerTarget)
         bool morphRouted, anySoundTarget;
     };
     const std::vector<Case> cases {
-        {"one LFO of 0.4 on morph 0.5 and gain -1",
-         [] (auto& e)
-         {
-             const auto id = addFixedLfo (e, 0.4f);
-             e.addTarget (ModulatorKind::lfo, id, "morph", 0.5f);
-             e.addTarget (ModulatorKind::lfo, id, "gain", -1.0f);
-         },
-         {0.2f, -0.4f, 0.0f, 0.0f},
-         true,
-         true},
-        {"two LFOs of 0.5 and 0.7 on morph at depth 1",
-         [] (auto& e)
-         {
-             e.addTarget (ModulatorKind::lfo, addFixedLfo (e, 0.5f), "morph", 1.0f);
-             e.addTarget (ModulatorKind::lfo, addFixedLfo (e, 0.7f), "morph", 1.0f);
-         },
-         {1.2f, 0.0f, 0.0f, 0.0f},
-         true,
-         true},
-        {"\"Morph\" and \"morph \" move nothing",
-         [] (auto& e)
-         {
-             const auto id = addFixedLfo (e, 0.5f);
-             e.addTarget (ModulatorKind::lfo, id, "Morph", 1.0f);
-             e.addTarget (ModulatorKind::lfo, id, "morph ", 1.0f);
-         },
-         {},
-         false,
-         false},
-        {"a disabled LFO counts for nothing",
-         [] (auto& e)
-         {
-             const auto id = addFixedLfo (e, 0.5f);
-             e.addTarget (ModulatorKind::lfo, id, "morph", 1.0f);
-             ModulatorConfig off;
-             off.enabled = false;
-             e.setLfoConfig (id, off);
-         },
-         {},
-         false,
-         false},
-        {"follower, step sequencer and MSEG on q, drive and gain",
-         [] (auto& e)
-         {
-             const auto follower = e.addEnvelopeFollower();
-             EnvelopeFollowerConfig fast;
-             fast.attackMs = 0.1f;
-             e.setEnvelopeFollowerConfig (follower, fast);
-             e.addTarget (ModulatorKind::envelopeFollower, follower, "q", 0.5f);
-             const auto sequencer = e.addStepSequencer();
-             StepSequencerConfig noGlide;
-             noGlide.glide = 0.0f;
-             e.setStepSequencerConfig (sequencer, noGlide);
-             e.setStepValue (sequencer, 0, 0.25f);
-             e.addTarget (ModulatorKind::stepSequencer, sequencer, "drive", 2.0f);
-             const auto mseg = e.addMSEG();
-             e.setMSEGPoints (mseg, {{0.0f, 0.75f, 4, 0.0f}, {1.0f, 0.0f}});
-             e.addTarget (ModulatorKind::mseg, mseg, "gain", -1.0f);
-         },
-         {0.0f, -0.75f, 0.5f, 0.5f},
-         false,
-         true},
-        {"a disabled step sequencer adds 0",
-         [] (auto& e)
-         {
-             const auto sequencer = e.addStepSequencer();
-             e.addTarget (ModulatorKind::stepSequencer, sequencer, "drive", 1.0f);
-             StepSequencerConfig off;
-             off.enabled = false;
-             e.setStepSequencerConfig (sequencer, off);
-         },
-         {},
-         false,
-         false},
+        { "one LFO of 0.4 on morph 0.5 and gain -1",
+          [] (auto& e)
+          {
+              const auto id = addFixedLfo (e, 0.4f);
+              e.addTarget (ModulatorKind::lfo, id, "morph", 0.5f);
+              e.addTarget (ModulatorKind::lfo, id, "gain", -1.0f);
+          },
+          { 0.2f, -0.4f, 0.0f, 0.0f },
+          true,
+          true },
+        { "two LFOs of 0.5 and 0.7 on morph at depth 1",
+          [] (auto& e)
+          {
+              e.addTarget (ModulatorKind::lfo, addFixedLfo (e, 0.5f), "morph", 1.0f);
+              e.addTarget (ModulatorKind::lfo, addFixedLfo (e, 0.7f), "morph", 1.0f);
+          },
+          { 1.2f, 0.0f, 0.0f, 0.0f },
+          true,
+          true },
+        { "\"Morph\" and \"morph \" move nothing",
+          [] (auto& e)
+          {
+              const auto id = addFixedLfo (e, 0.5f);
+              e.addTarget (ModulatorKind::lfo, id, "Morph", 1.0f);
+              e.addTarget (ModulatorKind::lfo, id, "morph ", 1.0f);
+          },
+          {},
+          false,
+          false },
+        { "a disabled LFO counts for nothing",
+          [] (auto& e)
+          {
+              const auto id = addFixedLfo (e, 0.5f);
+              e.addTarget (ModulatorKind::lfo, id, "morph", 1.0f);
+              ModulatorConfig off;
+              off.enabled = false;
+              e.setLfoConfig (id, off);
+          },
+          {},
+          false,
+          false },
+        { "follower, step sequencer and MSEG on q, drive and gain",
+          [] (auto& e)
+          {
+              const auto follower = e.addEnvelopeFollower();
+              EnvelopeFollowerConfig fast;
+              fast.attackMs = 0.1f;
+              e.setEnvelopeFollowerConfig (follower, fast);
+              e.addTarget (ModulatorKind::envelopeFollower, follower, "q", 0.5f);
+              const auto sequencer = e.addStepSequencer();
+              StepSequencerConfig noGlide;
+              noGlide.glide = 0.0f;
+              e.setStepSequencerConfig (sequencer, noGlide);
+              e.setStepValue (sequencer, 0, 0.25f);
+              e.addTarget (ModulatorKind::stepSequencer, sequencer, "drive", 2.0f);
+              const auto mseg = e.addMSEG();
+              e.setMSEGPoints (mseg, { { 0.0f, 0.75f, 4, 0.0f }, { 1.0f, 0.0f } });
+              e.addTarget (ModulatorKind::mseg, mseg, "gain", -1.0f);
+          },
+          { 0.0f, -0.75f, 0.5f, 0.5f },
+          false,
+          true },
+        { "a disabled step sequencer adds 0",
+          [] (auto& e)
+          {
+              const auto sequencer = e.addStepSequencer();
+              e.addTarget (ModulatorKind::stepSequencer, sequencer, "drive", 1.0f);
+              StepSequencerConfig off;
+              off.enabled = false;
+              e.setStepSequencerConfig (sequencer, off);
+          },
+          {},
+          false,
+          false },
     };
     for (const auto& test : cases)
     {
@@ -169,10 +169,10 @@ TEST (ModulationOffsets, TickClock)
         float dt;
     };
     const Case cases[] {
-        {44100.0, 512, {false, false, true, false, false, true}, 3 * 512 / 44100.0f},
-        {44100.0, 2048, {true, true, true}, 2048 / 44100.0f},
-        {48000.0, 1600, {true, true}, 1600 / 48000.0f},
-        {48000.0, 1, std::vector<bool> (1599, false), 0.0f},
+        { 44100.0, 512, { false, false, true, false, false, true }, 3 * 512 / 44100.0f },
+        { 44100.0, 2048, { true, true, true }, 2048 / 44100.0f },
+        { 48000.0, 1600, { true, true }, 1600 / 48000.0f },
+        { 48000.0, 1, std::vector<bool> (1599, false), 0.0f },
     };
     for (const auto& test : cases)
     {

@@ -7,15 +7,9 @@ using namespace Ovlo;
 
 namespace
 {
-juce::var json (const char* text)
-{
-    return juce::JSON::parse (juce::String (text));
-}
+juce::var json (const char* text) { return juce::JSON::parse (juce::String (text)); }
 
-juce::String text (const juce::var& value)
-{
-    return juce::JSON::toString (value, true);
-}
+juce::String text (const juce::var& value) { return juce::JSON::toString (value, true); }
 
 juce::var listEntry (const ModulationEngine& engine, int index)
 {
@@ -26,7 +20,7 @@ juce::var listEntry (const ModulationEngine& engine, int index)
 void play (ModulationEngine& engine, float dt = 1.0f / 30.0f)
 {
     std::vector<float> silence (64, 0.0f);
-    const float* channels[] {silence.data()};
+    const float* channels[] { silence.data() };
     engine.processEnvelopeFollowers (channels, 1, nullptr, 0, 64);
     engine.tick (dt);
 }
@@ -85,9 +79,10 @@ TEST (ModulationState, RoundTripKeepsEverySavedField)
     engine.addTarget (ModulatorKind::lfo, lfo, "custom", 3.0f);
     const auto follower = engine.addEnvelopeFollower();
     engine.setEnvelopeFollowerConfig (follower,
-                                      {0, 5.0f, 700.0f, 1.5f, 1, 1, true, 1, 30000.0f, false});
+                                      { 0, 5.0f, 700.0f, 1.5f, 1, 1, true, 1, 30000.0f, false });
     const auto mseg = engine.addMSEG();
-    engine.setMSEGPoints (mseg, {{0.8f, 1.0f, 2, 0.5f}, {0.2f, 0.5f}, {0.5f, 0.0f, 3, -0.5f}});
+    engine.setMSEGPoints (mseg,
+                          { { 0.8f, 1.0f, 2, 0.5f }, { 0.2f, 0.5f }, { 0.5f, 0.0f, 3, -0.5f } });
     const auto saved = text (engine.toVar());
 
     ModulationEngine restored;
@@ -104,37 +99,37 @@ TEST (ModulationState, ReadingRules)
         const char* expectedList; ///< the page's list after the restore
     };
     const Case cases[] {
-        {"a bare array restores LFOs only",
-         R"([{"id": 4, "rate": 2, "waveform": 1, "enabled": true}, {"id": 5}])",
-         R"([{"id": 4, "type": 0, "bipolar": true, "rate": 2.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
-         R"("transportSync": false, "phaseOffset": 0.0, "waveform": 1, "enabled": true, "targets": []}, )"
-         R"({"id": 5, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
-         R"("transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": false, "targets": []}])"},
-        {"defaults of absent follower keys",
-         R"({"envelopeFollowers": [{"id": 1, "attackMs": 3, "enabled": true}]})",
-         R"([{"id": 1, "type": 1, "bipolar": false, "attackMs": 3.0, "releaseMs": 0.0, "sensitivity": 0.0, )"
-         R"("detectionMode": 0, "enabled": true, "audioSource": 0, "filterEnabled": false, "filterType": 0, )"
-         R"("filterFrequency": 100.0, "targets": []}])"},
-        {"the older single target, and an empty targets array",
-         R"({"lfos": [{"id": 1, "targetId": "morph", "depth": 0.3}, {"id": 2, "targetId": "morph", "depth": 0.3, "targets": []}]})",
-         R"([{"id": 1, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
-         R"("transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": false, "targets": [{"targetId": "morph", )"
-         R"("depth": 0.300000011920929}]}, {"id": 2, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, )"
-         R"("syncedNoteValue": 3, "barCount": 1, "transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": false, "targets": []}])"},
-        {"elements that are not objects are skipped",
-         R"({"lfos": [1, "x", null, [], {"id": 9, "enabled": true}], "msegs": {"id": 3}, "stepSequencers": [true]})",
-         R"([{"id": 9, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
-         R"("transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": true, "targets": []}])"},
-        {"a step count of 0 writes no step values",
-         R"({"stepSequencers": [{"id": 2, "stepCount": 0, "stepValues": [0.1, 0.2], "enabled": true}]})",
-         R"([{"id": 2, "type": 2, "bipolar": false, "stepCount": 0, "glide": 0.0, "syncedNoteValue": 0, )"
-         R"("transportSync": false, "enabled": true, "stepValues": [], "targets": []}])"},
-        {"an MSEG without points writes none back",
-         R"({"msegs": [{"id": 6, "durationMs": 500, "loopMode": 1, "enabled": true}]})",
-         R"([{"id": 6, "type": 3, "bipolar": false, "durationMs": 500.0, "syncedNoteValue": 0, "tempoSync": false, )"
-         R"("transportSync": false, "loopMode": 1, "enabled": true, "points": [], "targets": []}])"},
-        {"not JSON at all", "{\"lfos\": [", "[]"},
-        {"a number", "42", "[]"},
+        { "a bare array restores LFOs only",
+          R"([{"id": 4, "rate": 2, "waveform": 1, "enabled": true}, {"id": 5}])",
+          R"([{"id": 4, "type": 0, "bipolar": true, "rate": 2.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
+          R"("transportSync": false, "phaseOffset": 0.0, "waveform": 1, "enabled": true, "targets": []}, )"
+          R"({"id": 5, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
+          R"("transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": false, "targets": []}])" },
+        { "defaults of absent follower keys",
+          R"({"envelopeFollowers": [{"id": 1, "attackMs": 3, "enabled": true}]})",
+          R"([{"id": 1, "type": 1, "bipolar": false, "attackMs": 3.0, "releaseMs": 0.0, "sensitivity": 0.0, )"
+          R"("detectionMode": 0, "enabled": true, "audioSource": 0, "filterEnabled": false, "filterType": 0, )"
+          R"("filterFrequency": 100.0, "targets": []}])" },
+        { "the older single target, and an empty targets array",
+          R"({"lfos": [{"id": 1, "targetId": "morph", "depth": 0.3}, {"id": 2, "targetId": "morph", "depth": 0.3, "targets": []}]})",
+          R"([{"id": 1, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
+          R"("transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": false, "targets": [{"targetId": "morph", )"
+          R"("depth": 0.300000011920929}]}, {"id": 2, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, )"
+          R"("syncedNoteValue": 3, "barCount": 1, "transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": false, "targets": []}])" },
+        { "elements that are not objects are skipped",
+          R"({"lfos": [1, "x", null, [], {"id": 9, "enabled": true}], "msegs": {"id": 3}, "stepSequencers": [true]})",
+          R"([{"id": 9, "type": 0, "bipolar": true, "rate": 0.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
+          R"("transportSync": false, "phaseOffset": 0.0, "waveform": 0, "enabled": true, "targets": []}])" },
+        { "a step count of 0 writes no step values",
+          R"({"stepSequencers": [{"id": 2, "stepCount": 0, "stepValues": [0.1, 0.2], "enabled": true}]})",
+          R"([{"id": 2, "type": 2, "bipolar": false, "stepCount": 0, "glide": 0.0, "syncedNoteValue": 0, )"
+          R"("transportSync": false, "enabled": true, "stepValues": [], "targets": []}])" },
+        { "an MSEG without points writes none back",
+          R"({"msegs": [{"id": 6, "durationMs": 500, "loopMode": 1, "enabled": true}]})",
+          R"([{"id": 6, "type": 3, "bipolar": false, "durationMs": 500.0, "syncedNoteValue": 0, "tempoSync": false, )"
+          R"("transportSync": false, "loopMode": 1, "enabled": true, "points": [], "targets": []}])" },
+        { "not JSON at all", "{\"lfos\": [", "[]" },
+        { "a number", "42", "[]" },
     };
     for (const auto& test : cases)
     {
@@ -174,12 +169,12 @@ TEST (ModulationState, IdsAfterARestore)
         int nextId;
     };
     const Case cases[] {
-        {R"({"lfos": [{"id": 3}], "msegs": [{"id": 7}]})", 8},
-        {R"({"lfos": [{"id": 3}, {"id": 3}]})", 4},
-        {R"({"lfos": [{"id": -5}, {"id": 0}]})", 1},
-        {R"({"envelopeFollowers": [{"id": 2147483647}]})", 2147483647},
-        {R"({"stepSequencers": [{"id": 1e300}]})", 2147483647},
-        {"null", 1},
+        { R"({"lfos": [{"id": 3}], "msegs": [{"id": 7}]})", 8 },
+        { R"({"lfos": [{"id": 3}, {"id": 3}]})", 4 },
+        { R"({"lfos": [{"id": -5}, {"id": 0}]})", 1 },
+        { R"({"envelopeFollowers": [{"id": 2147483647}]})", 2147483647 },
+        { R"({"stepSequencers": [{"id": 1e300}]})", 2147483647 },
+        { "null", 1 },
     };
     for (const auto& test : cases)
     {
@@ -203,7 +198,7 @@ TEST (ModulationState, StepCountsAbove32WriteThe32StoredValues)
     EXPECT_EQ (engine.getStepValue (id, 32), 0.5f);
 
     const auto saved = engine.toVar()["stepSequencers"][0];
-    EXPECT_EQ ((int)saved["stepCount"], 40);
+    EXPECT_EQ ((int) saved["stepCount"], 40);
     EXPECT_EQ (saved["stepValues"].size(), 32);
 
     ModulationEngine restored;
@@ -215,7 +210,7 @@ TEST (ModulationState, MSEGPointEditsKeepThePagesOrder)
 {
     ModulationEngine engine;
     const auto id = engine.addMSEG();
-    engine.setMSEGPoints (id, {{0.8f, 1.0f}, {0.2f, 0.5f}, {0.5f, 0.0f}});
+    engine.setMSEGPoints (id, { { 0.8f, 1.0f }, { 0.2f, 0.5f }, { 0.5f, 0.0f } });
     const auto points = [&] { return text (listEntry (engine, 0)["points"]); };
     EXPECT_EQ (
         points(),
@@ -227,21 +222,21 @@ TEST (ModulationState, MSEGPointEditsKeepThePagesOrder)
         << "plays (0, 0.5), (0.5, 0), (1, 1)";
     EXPECT_EQ (engine.getMSEGValue (id).currentSegment, 0);
 
-    engine.updateMSEGPoint (id, 0, {2.0f, 3.0f, 1, 0.0f});
-    EXPECT_EQ ((double)listEntry (engine, 0)["points"][0]["time"], 2.0)
+    engine.updateMSEGPoint (id, 0, { 2.0f, 3.0f, 1, 0.0f });
+    EXPECT_EQ ((double) listEntry (engine, 0)["points"][0]["time"], 2.0)
         << "kept unclamped for the page";
 
-    engine.addMSEGPoint (id, {0.25f, 0.1f, 0, 0.0f});
+    engine.addMSEGPoint (id, { 0.25f, 0.1f, 0, 0.0f });
     EXPECT_EQ (listEntry (engine, 0)["points"].size(), 4)
         << "after an add the page sees the played list";
-    EXPECT_EQ ((double)listEntry (engine, 0)["points"][3]["time"], 1.0);
+    EXPECT_EQ ((double) listEntry (engine, 0)["points"][3]["time"], 1.0);
 }
 
 TEST (ModulationState, ParseBoundsLengthAndNesting)
 {
     EXPECT_TRUE (ModulationState::parse ("{\"lfos\": []}").isObject());
-    EXPECT_TRUE (ModulationState::parse (juce::String::repeatedString ("[", 17) +
-                                         juce::String::repeatedString ("]", 17))
+    EXPECT_TRUE (ModulationState::parse (juce::String::repeatedString ("[", 17)
+                                         + juce::String::repeatedString ("]", 17))
                      .isVoid());
     EXPECT_TRUE (
         ModulationState::parse ("[\"" + juce::String::repeatedString ("[", 100) + "\"]").isArray())
@@ -269,7 +264,7 @@ TEST (ModulationState, DamagedStatesLeaveAWorkingEngine)
             case 4:
                 return -1.0e300;
             case 5:
-                return juce::var ((juce::int64)1 << 62);
+                return juce::var ((juce::int64) 1 << 62);
             case 6:
                 return "12abc";
             case 7:
@@ -293,14 +288,14 @@ TEST (ModulationState, DamagedStatesLeaveAWorkingEngine)
     };
 
     ModulationEngine template_;
-    for (const auto kind : {0, 1, 2, 3})
+    for (const auto kind : { 0, 1, 2, 3 })
     {
         const auto id = kind == 0   ? template_.addLfo()
                         : kind == 1 ? template_.addEnvelopeFollower()
                         : kind == 2 ? template_.addStepSequencer()
                                     : template_.addMSEG();
-        for (const auto* target : {"morph", "gain", "q", "drive"})
-            template_.addTarget ((ModulatorKind)kind, id, target, 1.0f);
+        for (const auto* target : { "morph", "gain", "q", "drive" })
+            template_.addTarget ((ModulatorKind) kind, id, target, 1.0f);
     }
     const auto saved = text (template_.toVar());
 
@@ -308,7 +303,7 @@ TEST (ModulationState, DamagedStatesLeaveAWorkingEngine)
     for (int round = 0; round < 300; ++round)
     {
         auto state = juce::JSON::parse (saved);
-        for (const auto* key : {"lfos", "envelopeFollowers", "stepSequencers", "msegs"})
+        for (const auto* key : { "lfos", "envelopeFollowers", "stepSequencers", "msegs" })
         {
             auto list = state[key];
             for (auto& element : *list.getArray())
@@ -332,27 +327,27 @@ TEST (ModulationState, DamagedStatesLeaveAWorkingEngine)
             std::vector<float> noise (128);
             for (auto& sample : noise)
                 sample = random.nextFloat() * 2.0f - 1.0f;
-            const float* channels[] {noise.data()};
+            const float* channels[] { noise.data() };
             engine.processEnvelopeFollowers (channels, 1, channels, 1, 128);
             engine.tick (1.0f / 30.0f);
         }
 
         const auto offsets = engine.getOffsets();
-        for (const auto value : {offsets.morph, offsets.gain, offsets.q, offsets.drive})
+        for (const auto value : { offsets.morph, offsets.gain, offsets.q, offsets.drive })
             ASSERT_TRUE (std::isfinite (value)) << "round " << round << ": " << text (state);
         const auto lfo = engine.getLfoValue (1);
-        ASSERT_TRUE (lfo.value >= -1.0f && lfo.value <= 1.0f && lfo.phase >= 0.0f &&
-                     lfo.phase <= 1.0f)
+        ASSERT_TRUE (lfo.value >= -1.0f && lfo.value <= 1.0f && lfo.phase >= 0.0f
+                     && lfo.phase <= 1.0f)
             << text (state);
         const auto follower = engine.getEnvelopeFollowerValue (2);
         ASSERT_TRUE (follower.envelope >= 0.0f && follower.envelope <= 1.0f) << text (state);
         const auto sequencer = engine.getStepSequencerValue (3);
-        ASSERT_TRUE (sequencer.value >= 0.0f && sequencer.value <= 1.0f &&
-                     sequencer.currentStep >= 0 && sequencer.currentStep < maxSequencerSteps)
+        ASSERT_TRUE (sequencer.value >= 0.0f && sequencer.value <= 1.0f
+                     && sequencer.currentStep >= 0 && sequencer.currentStep < maxSequencerSteps)
             << text (state);
         const auto mseg = engine.getMSEGValue (4);
-        ASSERT_TRUE (mseg.value >= 0.0f && mseg.value <= 1.0f && mseg.phase >= 0.0f &&
-                     mseg.phase <= 1.0f)
+        ASSERT_TRUE (mseg.value >= 0.0f && mseg.value <= 1.0f && mseg.phase >= 0.0f
+                     && mseg.phase <= 1.0f)
             << text (state);
 
         // What the engine writes back is valid JSON that restores to the same text.
@@ -379,7 +374,7 @@ TEST (ModulationState, OversizedStatesAreBounded)
     mseg->setProperty ("id", 1);
     mseg->setProperty ("points", points);
     auto* state = new juce::DynamicObject();
-    state->setProperty ("msegs", juce::Array<juce::var> {juce::var (mseg)});
+    state->setProperty ("msegs", juce::Array<juce::var> { juce::var (mseg) });
     engine.fromVar (juce::var (state));
-    EXPECT_EQ (listEntry (engine, 0)["points"].size(), (int)MSEG::maxPoints);
+    EXPECT_EQ (listEntry (engine, 0)["points"].size(), (int) MSEG::maxPoints);
 }

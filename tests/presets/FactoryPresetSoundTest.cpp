@@ -29,7 +29,8 @@ TEST (FactoryPresetSound, EveryPresetPlaysFiniteBoundedAndAudible)
                     ASSERT_LE (std::abs (sample), 1.0f) << name << " at morph " << morph;
                     difference += std::abs (sample - input.getSample (ch, i));
                 }
-            EXPECT_GT (difference / output.getNumSamples(), 1.0e-3) << name << " at morph " << morph;
+            EXPECT_GT (difference / output.getNumSamples(), 1.0e-3)
+                << name << " at morph " << morph;
         }
     }
 }

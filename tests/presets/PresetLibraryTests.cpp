@@ -150,14 +150,14 @@ const std::vector<LibraryEntry> factoryLibrary {
 TEST (PresetLibrary, HoldsEveryFactoryPresetInFileNameOrder)
 {
     const PresetManager manager;
-    ASSERT_EQ (manager.getNumPresets(), (int)factoryLibrary.size());
-    ASSERT_EQ (PresetBinaryData::namedResourceListSize, (int)factoryLibrary.size());
+    ASSERT_EQ (manager.getNumPresets(), (int) factoryLibrary.size());
+    ASSERT_EQ (PresetBinaryData::namedResourceListSize, (int) factoryLibrary.size());
 
     for (size_t i = 0; i < factoryLibrary.size(); ++i)
     {
         const auto& expected = factoryLibrary[i];
-        SCOPED_TRACE (juce::String (expected.fileName) + " at position " + juce::String ((int)i));
-        const auto* preset = manager.getPreset ((int)i);
+        SCOPED_TRACE (juce::String (expected.fileName) + " at position " + juce::String ((int) i));
+        const auto* preset = manager.getPreset ((int) i);
         ASSERT_NE (preset, nullptr);
 
         EXPECT_STREQ (PresetBinaryData::originalFilenames[i], expected.fileName);
@@ -169,7 +169,7 @@ TEST (PresetLibrary, HoldsEveryFactoryPresetInFileNameOrder)
     }
 
     EXPECT_EQ (manager.getPreset (-1), nullptr);
-    EXPECT_EQ (manager.getPreset ((int)factoryLibrary.size()), nullptr);
+    EXPECT_EQ (manager.getPreset ((int) factoryLibrary.size()), nullptr);
 }
 
 TEST (PresetLibrary, ListNamesAndCategoriesAtTheTellingPositions)
@@ -186,11 +186,11 @@ TEST (PresetLibrary, ListNamesAndCategoriesAtTheTellingPositions)
         const char* category;
     };
 
-    for (const auto& e :
-         {Expectation {0, "808 Character", "Bass"}, Expectation {8, "808 Bass Shaper", "General"},
-          Expectation {35, "Basic 4-Band Morph", "General"},
-          Expectation {74, "Air & Presence", "Mix and Master"},
-          Expectation {120, "Warmth to Presence", "Woodwinds"}})
+    for (const auto& e : { Expectation { 0, "808 Character", "Bass" },
+                           Expectation { 8, "808 Bass Shaper", "General" },
+                           Expectation { 35, "Basic 4-Band Morph", "General" },
+                           Expectation { 74, "Air & Presence", "Mix and Master" },
+                           Expectation { 120, "Warmth to Presence", "Woodwinds" } })
     {
         const auto entry = list[e.position];
         EXPECT_EQ (entry["name"].toString(), e.name) << "position " << e.position;
@@ -222,7 +222,7 @@ TEST (PresetLibrary, SelectsTheFirstExactNameMatch)
         EXPECT_TRUE (names.insert (manager.getPreset (i)->name).second)
             << manager.getPreset (i)->name << " is used twice";
 
-    for (const auto* name : {"Filter Sweep Keys", "Pluck Attack Synth"})
+    for (const auto* name : { "Filter Sweep Keys", "Pluck Attack Synth" })
     {
         const auto* renamed = manager.findPresetByName (name);
         ASSERT_NE (renamed, nullptr) << name;
@@ -305,11 +305,11 @@ TEST (PresetLibrary, CategoryPathComesFromTheFileName)
         const char* fileName;
         juce::StringArray path;
     } cases[] {
-        {"Mix and Master--tilt-eq.json", {"Mix and Master"}},
-        {"Bass-808-shaper.json", {"General"}},
-        {"A--B--c.json", {"A", "B"}},
-        {"plain.json", {"General"}},
-        {"Drums--808--kick.json.json", {"Drums", "808"}},
+        { "Mix and Master--tilt-eq.json", { "Mix and Master" } },
+        { "Bass-808-shaper.json", { "General" } },
+        { "A--B--c.json", { "A", "B" } },
+        { "plain.json", { "General" } },
+        { "Drums--808--kick.json.json", { "Drums", "808" } },
     };
 
     for (const auto& c : cases)

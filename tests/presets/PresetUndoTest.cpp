@@ -23,9 +23,15 @@ void play (OvloAudioProcessor& processor, const std::vector<UndoStep>& steps)
     {
         switch (step.kind)
         {
-            case UndoStep::load: PresetChangeAction::loadAsUndoableStep (processor, step.name); break;
-            case UndoStep::undo: ASSERT_TRUE (history.undo()); break;
-            case UndoStep::redo: ASSERT_TRUE (history.redo()); break;
+            case UndoStep::load:
+                PresetChangeAction::loadAsUndoableStep (processor, step.name);
+                break;
+            case UndoStep::undo:
+                ASSERT_TRUE (history.undo());
+                break;
+            case UndoStep::redo:
+                ASSERT_TRUE (history.redo());
+                break;
         }
         EXPECT_EQ (processor.getCurrentPresetName(), juce::String (step.name));
     }
@@ -61,8 +67,8 @@ TEST (PresetUndo, UndoingTheFirstLoadClearsTheSelection)
     const auto processor = test::makeProcessor();
     processor->getAndClearLogs();
     play (*processor, { { UndoStep::load, "No Such Preset" }, { UndoStep::undo, "" } });
-    EXPECT_EQ (processor->getAndClearLogs(),
-               juce::StringArray ({ "Preset loaded: No Such Preset", "Preset cleared (no preset)" }));
+    EXPECT_EQ (processor->getAndClearLogs(), juce::StringArray ({ "Preset loaded: No Such Preset",
+                                                                  "Preset cleared (no preset)" }));
 }
 
 TEST (PresetUndo, UndoingTheFirstLoadOfAFreshInstanceReturnsToTheDefaultPreset)

@@ -167,7 +167,8 @@ TEST_F (MorphUpdate, MorphEndsPlayTheFirstAndLastStatesExactly)
 
 TEST_F (MorphUpdate, ScalersScaleGainAndQ)
 {
-    addAndLoad (presetOf ("scaled", { { point (1000.0f, 2.0f, 6.0f) }, { point (1000.0f, 2.0f, 6.0f) } }));
+    addAndLoad (
+        presetOf ("scaled", { { point (1000.0f, 2.0f, 6.0f) }, { point (1000.0f, 2.0f, 6.0f) } }));
     const struct
     {
         const juce::ParameterID& id;
@@ -219,7 +220,8 @@ TEST (PresetSelection, FreshInstanceLoadsTheDefaultPresetOnFirstPrepare)
     processor->prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor->getCurrentPresetName(), kDefaultPresetName);
     EXPECT_EQ (processor->getEQ().getNumBands(), 4);
-    EXPECT_TRUE (processor->getAndClearLogs().contains ("Loaded default preset: Basic 4-Band Morph"));
+    EXPECT_TRUE (
+        processor->getAndClearLogs().contains ("Loaded default preset: Basic 4-Band Morph"));
     EXPECT_FALSE (processor->presetChanged.load()) << "the default preset is not a page event";
 }
 

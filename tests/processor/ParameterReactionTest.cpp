@@ -53,7 +53,8 @@ TEST (ParameterReactions, OversamplingReportsItsLatencyAtOnce)
     {
         test::setParameter (*processor, ID::oversamplingFactor, (float) choice);
         const auto latency = processor->getLatencySamples();
-        EXPECT_EQ (latency, (int) processor->getEQ().getLatencySamples (choice)) << "choice " << choice;
+        EXPECT_EQ (latency, (int) processor->getEQ().getLatencySamples (choice))
+            << "choice " << choice;
         EXPECT_GE (latency, previous) << "choice " << choice;
         EXPECT_EQ (latency > 0, choice > 0) << "choice " << choice;
         previous = latency;
@@ -65,7 +66,8 @@ TEST (ParameterReactions, EveryParameterButTheFilterSwitchesHasExactlyOneRow)
     const auto processor = test::makeProcessor();
     juce::StringArray expected;
     for (const auto* parameter : processor->getParameters())
-        if (const auto* withId = dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
+        if (const auto* withId =
+                dynamic_cast<const juce::AudioProcessorParameterWithID*> (parameter))
             if (withId->paramID != ID::highpassEnabled.getParamID()
                 && withId->paramID != ID::lowpassEnabled.getParamID())
                 expected.add (withId->paramID);

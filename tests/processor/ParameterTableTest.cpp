@@ -21,13 +21,13 @@ struct ChoiceRow
 const juce::StringArray slopes { "6 dB/oct", "12 dB/oct", "24 dB/oct", "48 dB/oct" };
 
 // Index order is the host's parameter order.
-const std::vector<std::string> hostOrder { "morph",        "gainScale",       "qScale",
-                                           "driveScale",   "inputGain",       "outputGain",
-                                           "mix",          "oversamplingFactor",
-                                           "highpassFreq", "lowpassFreq",     "highpassSlope",
-                                           "lowpassSlope", "highpassEnabled", "lowpassEnabled",
-                                           "bypass",       "delta",           "scaleKey",
-                                           "scaleType" };
+const std::vector<std::string> hostOrder {
+    "morph",           "gainScale",      "qScale",        "driveScale",
+    "inputGain",       "outputGain",     "mix",           "oversamplingFactor",
+    "highpassFreq",    "lowpassFreq",    "highpassSlope", "lowpassSlope",
+    "highpassEnabled", "lowpassEnabled", "bypass",        "delta",
+    "scaleKey",        "scaleType"
+};
 
 const std::vector<FloatRow> floatRows {
     { "morph", "Morph", 0, 127, 1, 1, 0, "" },
@@ -45,9 +45,13 @@ const std::vector<ChoiceRow> choiceRows {
     { "oversamplingFactor", "Oversampling", 1, { "Off", "2x", "4x", "8x", "16x" } },
     { "highpassSlope", "Highpass Slope", 1, slopes },
     { "lowpassSlope", "Lowpass Slope", 1, slopes },
-    { "scaleKey", "Scale Key", 0,
+    { "scaleKey",
+      "Scale Key",
+      0,
       { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" } },
-    { "scaleType", "Scale Type", 0,
+    { "scaleType",
+      "Scale Type",
+      0,
       { "Off", "Major", "Minor", "Harmonic Min", "Penta Maj", "Penta Min", "Blues" } },
 };
 
@@ -89,7 +93,8 @@ TEST (ParameterTable, FloatParametersMatchTheTable)
         EXPECT_FALSE (parameter->range.symmetricSkew) << row.id;
         EXPECT_FLOAT_EQ (parameter->get(), row.defaultValue) << row.id;
         const auto& asHostSees = static_cast<const juce::AudioProcessorParameter&> (*parameter);
-        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (asHostSees.getDefaultValue()), row.defaultValue)
+        EXPECT_FLOAT_EQ (parameter->convertFrom0to1 (asHostSees.getDefaultValue()),
+                         row.defaultValue)
             << row.id;
         EXPECT_EQ (parameter->getLabel(), row.label) << row.id;
     }

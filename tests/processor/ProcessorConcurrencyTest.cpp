@@ -26,32 +26,34 @@ TEST (ProcessorConcurrency, PresetLoadsLibraryChangesAndAutomationWhileRendering
         }
     };
 
-    std::thread audio ([&]
-    {
-        juce::Random random (1);
-        juce::MidiBuffer midi;
-        auto buffer = test::makeNoise (2, 128, 0.5f);
-        for (int block = 0; running; ++block)
+    std::thread audio (
+        [&]
         {
-            if (block % 4 == 0)
-                automate (random);
-            processor->processBlock (buffer, midi);
-            for (int ch = 0; ch < 2; ++ch)
-                if (! std::isfinite (buffer.getSample (ch, 127)))
-                    allFinite = false;
-            buffer = test::makeNoise (2, 128, 0.5f, block);
-        }
-    });
+            juce::Random random (1);
+            juce::MidiBuffer midi;
+            auto buffer = test::makeNoise (2, 128, 0.5f);
+            for (int block = 0; running; ++block)
+            {
+                if (block % 4 == 0)
+                    automate (random);
+                processor->processBlock (buffer, midi);
+                for (int ch = 0; ch < 2; ++ch)
+                    if (! std::isfinite (buffer.getSample (ch, 127)))
+                        allFinite = false;
+                buffer = test::makeNoise (2, 128, 0.5f, block);
+            }
+        });
 
-    std::thread host ([&]
-    {
-        juce::Random random (2);
-        while (running)
+    std::thread host (
+        [&]
         {
-            automate (random);
-            std::this_thread::yield();
-        }
-    });
+            juce::Random random (2);
+            while (running)
+            {
+                automate (random);
+                std::this_thread::yield();
+            }
+        });
 
     auto& library = processor->getPresetManager();
     const auto endTime = juce::Time::getMillisecondCounter() + 1500;
@@ -72,5 +74,6 @@ TEST (ProcessorConcurrency, PresetLoadsLibraryChangesAndAutomationWhileRendering
     audio.join();
     host.join();
     EXPECT_TRUE (allFinite.load());
-    EXPECT_NE (processor->getCurrentPreset(), nullptr) << "the selected copy outlives its library entry";
+    EXPECT_NE (processor->getCurrentPreset(), nullptr)
+        << "the selected copy outlives its library entry";
 }

@@ -97,12 +97,13 @@ TEST (ProcessorLifecycle, ParameterChangesOffTheMessageThreadKeepTheirWordingAnd
     processor->getAndClearLogs();
     processor->backendLog ("before");
 
-    std::thread automation ([&]
-    {
-        Ovlo::test::setParameter (*processor, ID::bypass, 1.0f);
-        Ovlo::test::setParameter (*processor, ID::highpassSlope, 3.0f);
-        Ovlo::test::setParameter (*processor, ID::scaleType, 6.0f);
-    });
+    std::thread automation (
+        [&]
+        {
+            Ovlo::test::setParameter (*processor, ID::bypass, 1.0f);
+            Ovlo::test::setParameter (*processor, ID::highpassSlope, 3.0f);
+            Ovlo::test::setParameter (*processor, ID::scaleType, 6.0f);
+        });
     automation.join();
     processor->backendLog ("after");
 
@@ -125,8 +126,8 @@ TEST (ProcessorLifecycle, LoadPresetByNameRecordsTheSelection)
     EXPECT_EQ (processor->getCurrentPresetName(), "");
     EXPECT_TRUE (processor->presetChanged.exchange (false));
 
-    EXPECT_EQ (processor->getAndClearLogs(),
-               juce::StringArray ({ "Preset loaded: No Such Preset", "Preset cleared (no preset)" }));
+    EXPECT_EQ (processor->getAndClearLogs(), juce::StringArray ({ "Preset loaded: No Such Preset",
+                                                                  "Preset cleared (no preset)" }));
 }
 
 TEST (ProcessorLifecycle, PrepareReportsTheOversamplingLatency)

@@ -18,7 +18,8 @@ TEST (RenderPath, BypassPassesTheInputBitExact)
     const auto output = render (*processor, input, 256);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "ch " << ch << " i " << i;
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i))
+                << "ch " << ch << " i " << i;
 }
 
 TEST (RenderPath, BlocksLargerThanPreparedAreProcessedWhole)
@@ -57,8 +58,9 @@ namespace
 {
 /** A processor without a preset and with the given setup, prepared at 48 kHz: with oversampling
     off its EQ is transparent. */
-std::unique_ptr<OvloAudioProcessorWrapper> transparentProcessor (
-    const std::vector<std::pair<const juce::ParameterID*, float>>& settings, int blockSize = 256)
+std::unique_ptr<OvloAudioProcessorWrapper>
+transparentProcessor (const std::vector<std::pair<const juce::ParameterID*, float>>& settings,
+                      int blockSize = 256)
 {
     auto processor = makeProcessor();
     processor->setStateInformation (nullptr, 0);
@@ -74,7 +76,8 @@ juce::AudioBuffer<float> sine (float frequency, float amplitude, int numSamples,
     juce::AudioBuffer<float> buffer (2, numSamples);
     for (int i = 0; i < numSamples; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample (ch, i, amplitude * (float) std::sin (2.0 * M_PI * frequency * i / sampleRate));
+            buffer.setSample (
+                ch, i, amplitude * (float) std::sin (2.0 * M_PI * frequency * i / sampleRate));
     return buffer;
 }
 
@@ -89,9 +92,8 @@ TEST (RenderPath, MixAt99Point9BehavesAsFullyWet)
     // A 6 dB output cut separates wet from dry: a mixed block is louder than a fully wet one.
     for (const auto& [mix, expectDry] : { std::pair { 99.9f, false }, std::pair { 99.8f, true } })
     {
-        const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, 0.0f },
-                                                       { &ID::outputGain, -24.0f },
-                                                       { &ID::mix, mix } });
+        const auto processor = transparentProcessor (
+            { { &ID::oversamplingFactor, 0.0f }, { &ID::outputGain, -24.0f }, { &ID::mix, mix } });
         const auto input = makeNoise (2, 48000, 0.5f);
         const auto output = render (*processor, input, 256);
         const auto wetOnly = input.getSample (0, 40000) * juce::Decibels::decibelsToGain (-24.0f);
@@ -105,7 +107,8 @@ TEST (RenderPath, MixAt99Point9BehavesAsFullyWet)
 
 TEST (RenderPath, DeltaWithATransparentEqIsSilent)
 {
-    for (const auto gains : { std::pair { 0.0f, 0.0f }, std::pair { 12.0f, -6.0f }, std::pair { -18.0f, 9.0f } })
+    for (const auto gains :
+         { std::pair { 0.0f, 0.0f }, std::pair { 12.0f, -6.0f }, std::pair { -18.0f, 9.0f } })
     {
         const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, 0.0f },
                                                        { &ID::delta, 1.0f },
@@ -124,8 +127,8 @@ TEST (RenderPath, DryPathIsAlignedWithTheReportedLatency)
     // The dry part of a 50 % mix is what remains after taking away half of the fully wet output.
     const auto renderImpulse = [] (int choice, float mix, int& latency)
     {
-        const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, (float) choice },
-                                                       { &ID::mix, mix } });
+        const auto processor = transparentProcessor (
+            { { &ID::oversamplingFactor, (float) choice }, { &ID::mix, mix } });
         // bands at 0 dB without drive: the wet path is the oversampler's delay and nothing else
         Preset flat;
         flat.name = "flat";
@@ -203,7 +206,9 @@ TEST (RenderPath, OutputFiltersAtTheirCorner)
 {
     // (slope, expected dB at the corner) for both filter types: one first-order section is 3 dB
     // down, one Butterworth section 3 dB, two sections 6 dB, four sections 12 dB.
-    const std::pair<int, float> slopes[] = { { 0, -3.01f }, { 1, -3.01f }, { 2, -6.02f }, { 3, -12.04f } };
+    const std::pair<int, float> slopes[] = {
+        { 0, -3.01f }, { 1, -3.01f }, { 2, -6.02f }, { 3, -12.04f }
+    };
     for (const auto& [slope, expectedDb] : slopes)
         for (const auto highpass : { true, false })
         {
@@ -214,7 +219,8 @@ TEST (RenderPath, OutputFiltersAtTheirCorner)
                   { highpass ? &ID::highpassSlope : &ID::lowpassSlope, (float) slope } });
             const auto input = sine (corner, 0.25f, 48000);
             const auto output = render (*processor, input, 256);
-            EXPECT_NEAR (rmsDb (output, 24000, 24000) - rmsDb (input, 24000, 24000), expectedDb, 0.1f)
+            EXPECT_NEAR (rmsDb (output, 24000, 24000) - rmsDb (input, 24000, 24000), expectedDb,
+                         0.1f)
                 << (highpass ? "high-pass" : "low-pass") << " slope " << slope;
         }
 }
@@ -246,7 +252,8 @@ TEST (RenderPath, TheReportedLatencyHoldsWithoutAPreset)
     // No preset plays, yet the host compensates the reported latency: the signal must carry it.
     for (const auto choice : { 1, 4 })
     {
-        const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, (float) choice } });
+        const auto processor =
+            transparentProcessor ({ { &ID::oversamplingFactor, (float) choice } });
         const auto latency = processor->getLatencySamples();
         ASSERT_GT (latency, 0);
 

@@ -9,7 +9,8 @@ juce::AudioBuffer<float> sineBlock (float frequency, int numSamples)
     juce::AudioBuffer<float> buffer (2, numSamples);
     for (int i = 0; i < numSamples; ++i)
         for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample (ch, i, 0.5f * (float) std::sin (2.0 * M_PI * frequency * i / 48000.0));
+            buffer.setSample (ch, i,
+                              0.5f * (float) std::sin (2.0 * M_PI * frequency * i / 48000.0));
     return buffer;
 }
 } // namespace
@@ -39,7 +40,7 @@ TEST (SpectrumFeed, SpectraAreComputedOnlyWhileSomeoneLooks)
 TEST (SpectrumFeed, ARequestComputesTheSameValuesAsTheAnalyser)
 {
     const auto processor = test::makeProcessor();
-    processor->setStateInformation (nullptr, 0); // no preset and no oversampling:
+    processor->setStateInformation (nullptr, 0);                   // no preset and no oversampling:
     test::setParameter (*processor, ID::oversamplingFactor, 0.0f); // output equals input
     processor->prepareToPlay (48000.0, 800);
     processor->noteSpectrumRequest();

@@ -57,23 +57,20 @@ TEST (StatePersistence, EditorSizeAndSidebarDefaults)
         juce::var width, height;
         int expectedWidth, expectedHeight;
     } cases[] = {
-        { 50, 900, 1024, 900 },
-        { 400, 200, 500, 300 },
-        { {}, {}, 1024, 768 },
-        { 99, 99, 1024, 768 },
-        { 100, 100, 500, 300 },
-        { 2000, 1500, 2000, 1500 },
+        { 50, 900, 1024, 900 }, { 400, 200, 500, 300 }, { {}, {}, 1024, 768 },
+        { 99, 99, 1024, 768 },  { 100, 100, 500, 300 }, { 2000, 1500, 2000, 1500 },
     };
 
     for (const auto& c : cases)
     {
-        const auto blob = stateWith ([&] (juce::ValueTree& state)
-        {
-            if (! c.width.isVoid())
-                state.setProperty ("editorWidth", c.width, nullptr);
-            if (! c.height.isVoid())
-                state.setProperty ("editorHeight", c.height, nullptr);
-        });
+        const auto blob = stateWith (
+            [&] (juce::ValueTree& state)
+            {
+                if (! c.width.isVoid())
+                    state.setProperty ("editorWidth", c.width, nullptr);
+                if (! c.height.isVoid())
+                    state.setProperty ("editorHeight", c.height, nullptr);
+            });
         const auto processor = makeProcessor();
         processor->setModulationSidebarCollapsed (false);
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
@@ -85,7 +82,8 @@ TEST (StatePersistence, EditorSizeAndSidebarDefaults)
 
 TEST (StatePersistence, DamagedDataIsIgnoredButCountsAsRestored)
 {
-    const auto wrongRoot = [] {
+    const auto wrongRoot = []
+    {
         juce::MemoryBlock blob;
         juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("OTHER"), blob);
         return blob;

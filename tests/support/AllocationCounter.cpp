@@ -6,9 +6,9 @@
 #include <new>
 
 #if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define OVLO_COUNT_C_ALLOCATIONS 0
+#define OVLO_COUNT_C_ALLOCATIONS 0
 #else
- #define OVLO_COUNT_C_ALLOCATIONS 1
+#define OVLO_COUNT_C_ALLOCATIONS 1
 #endif
 
 namespace

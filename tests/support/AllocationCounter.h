@@ -18,7 +18,10 @@ namespace Ovlo::test
 class ScopedAllocationCounter
 {
 public:
-    ScopedAllocationCounter() noexcept : start (allocationsOnThisThread()) {}
+    ScopedAllocationCounter() noexcept
+        : start (allocationsOnThisThread())
+    {
+    }
 
     [[nodiscard]] long long count() const noexcept { return allocationsOnThisThread() - start; }
 

@@ -25,11 +25,11 @@ inline juce::AudioBuffer<float> makeSine (int numChannels, int numSamples, doubl
     juce::AudioBuffer<float> buffer (numChannels, numSamples);
     for (int ch = 0; ch < numChannels; ++ch)
         for (int i = 0; i < numSamples; ++i)
-            buffer.setSample (ch, i,
-                              amplitude
-                                  * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i
-                                                          / sampleRate
-                                                      + 0.7 * ch));
+            buffer.setSample (
+                ch, i,
+                amplitude
+                    * (float) std::sin (juce::MathConstants<double>::twoPi * freq * i / sampleRate
+                                        + 0.7 * ch));
     return buffer;
 }
 

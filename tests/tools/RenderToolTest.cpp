@@ -25,8 +25,9 @@ RunResult runTool (const juce::StringArray& arguments)
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        new juce::FileOutputStream (file), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
+                             (unsigned int) buffer.getNumChannels(), 24, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
 }
@@ -102,12 +103,14 @@ TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
           "unknown option --frobnicate" },
         { { input.getFullPathName(), output.getFullPathName(), "--preset", "filter sweep" },
           "unknown preset \"filter sweep\"" },
-        { { input.getFullPathName(), output.getFullPathName(), "--state", notAudio.getFullPathName() },
+        { { input.getFullPathName(), output.getFullPathName(), "--state",
+            notAudio.getFullPathName() },
           "is not a saved oVlo state" },
         { { input.getFullPathName(), output.getFullPathName(), "--state",
             dir.getChildFile ("none.state").getFullPathName() },
           "state file not found" },
-        { { input.getFullPathName(), output.getFullPathName(), "--modulation", notAudio.getFullPathName() },
+        { { input.getFullPathName(), output.getFullPathName(), "--modulation",
+            notAudio.getFullPathName() },
           "is not a modulation state" },
         { { input.getFullPathName(), output.getFullPathName(), "--tempo", "0" },
           "--tempo takes a tempo" },
@@ -120,7 +123,8 @@ TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
         const auto result = runTool (c.arguments);
         EXPECT_EQ (result.exitCode, 1) << c.arguments.joinIntoString (" ");
         EXPECT_TRUE (result.output.contains (c.expectedMessage))
-            << c.arguments.joinIntoString (" ") << "\n" << result.output;
+            << c.arguments.joinIntoString (" ") << "\n"
+            << result.output;
     }
     EXPECT_FALSE (output.exists());
 }
@@ -128,13 +132,13 @@ TEST_F (RenderTool, RefusesBadRequestsWithAClearMessage)
 TEST_F (RenderTool, RendersAFileWithParametersAndKeepsItsLength)
 {
     const auto reference = dir.getChildFile ("reference.wav");
-    const auto plain = runTool ({ input.getFullPathName(), reference.getFullPathName(),
-                                  "--param", "lowpassEnabled=on" });
+    const auto plain = runTool (
+        { input.getFullPathName(), reference.getFullPathName(), "--param", "lowpassEnabled=on" });
     ASSERT_EQ (plain.exitCode, 0) << plain.output;
 
-    const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
-                                   "outputGain=-6", "--param", "lowpassEnabled=on",
-                                   "--block-size", "333" });
+    const auto result =
+        runTool ({ input.getFullPathName(), output.getFullPathName(), "--param", "outputGain=-6",
+                   "--param", "lowpassEnabled=on", "--block-size", "333" });
     ASSERT_EQ (result.exitCode, 0) << result.output;
 
     const auto in = readAudio (input);
@@ -158,13 +162,14 @@ TEST_F (RenderTool, PlaysAndListsFactoryPresets)
 {
     const auto list = runTool ({ "--list-presets" });
     ASSERT_EQ (list.exitCode, 0);
-    EXPECT_TRUE (list.output.contains ("Vocals / Telephone Lo-Fi  (10 points x 5 states)")) << list.output;
+    EXPECT_TRUE (list.output.contains ("Vocals / Telephone Lo-Fi  (10 points x 5 states)"))
+        << list.output;
     EXPECT_EQ (juce::StringArray::fromLines (list.output.trim()).size(), 121);
 
     const auto defaultRender = dir.getChildFile ("default.wav");
     ASSERT_EQ (runTool ({ input.getFullPathName(), defaultRender.getFullPathName() }).exitCode, 0);
-    const auto phone = runTool ({ input.getFullPathName(), output.getFullPathName(), "--preset",
-                                  "Telephone Lo-Fi" });
+    const auto phone = runTool (
+        { input.getFullPathName(), output.getFullPathName(), "--preset", "Telephone Lo-Fi" });
     ASSERT_EQ (phone.exitCode, 0) << phone.output;
     EXPECT_TRUE (phone.output.contains ("preset \"Telephone Lo-Fi\"")) << phone.output;
 
@@ -184,7 +189,8 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     auto difference = 0.0f;
     for (int ch = 0; ch < juce::jmin (a.getNumChannels(), b.getNumChannels()); ++ch)
         for (int i = 0; i < juce::jmin (a.getNumSamples(), b.getNumSamples()); ++i)
-            difference = std::max (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+            difference =
+                std::max (difference, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return difference;
 }
 } // namespace

@@ -322,10 +322,7 @@ WebSocketClient::WebSocketClient (const BridgeAddress& address, bool reading)
 
 WebSocketClient::~WebSocketClient() = default;
 
-bool WebSocketClient::isAccepted() const
-{
-    return impl->accepted;
-}
+bool WebSocketClient::isAccepted() const { return impl->accepted; }
 
 void WebSocketClient::startReading()
 {
@@ -420,13 +417,7 @@ bool WebSocketClient::waitUntilClosed()
     return pumpMessagesUntil ([this] { return isClosed(); });
 }
 
-bool WebSocketClient::isClosed() const
-{
-    return impl->closed;
-}
-int WebSocketClient::getCloseCode() const
-{
-    return impl->closeCode;
-}
+bool WebSocketClient::isClosed() const { return impl->closed; }
+int WebSocketClient::getCloseCode() const { return impl->closeCode; }
 
 } // namespace Ovlo::web::test

@@ -89,8 +89,8 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Preset& pres
 
     g.setColour (dimTextColour);
     g.setFont (juce::Font (12.0f));
-    g.drawText (juce::String (preset.numPoints) + " points, " +
-                    juce::String (preset.states.size()) + " states, " + describeDrive (preset),
+    g.drawText (juce::String (preset.numPoints) + " points, " + juce::String (preset.states.size())
+                    + " states, " + describeDrive (preset),
                 inner.removeFromTop (16), juce::Justification::centredLeft);
 
     inner.removeFromTop (4);

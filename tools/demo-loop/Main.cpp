@@ -14,14 +14,15 @@ constexpr int bars = 8;
 constexpr double secondsPerBeat = 60.0 / bpm;
 constexpr double twoPi = 6.283185307179586;
 
-double midiToHz (int note)
-{
-    return 440.0 * std::pow (2.0, (note - 69) / 12.0);
-}
+double midiToHz (int note) { return 440.0 * std::pow (2.0, (note - 69) / 12.0); }
 
 struct Loop
 {
-    explicit Loop (int numSamples) : left ((size_t) numSamples), right ((size_t) numSamples) {}
+    explicit Loop (int numSamples)
+        : left ((size_t) numSamples)
+        , right ((size_t) numSamples)
+    {
+    }
 
     void add (int position, double sampleL, double sampleR)
     {
@@ -120,8 +121,9 @@ int main (int argc, char** argv)
     juce::Random random (2024);
 
     const int bassLine[] = { 36, 36, 48, 36, 39, 39, 51, 39, 41, 41, 53, 41, 34, 34, 46, 43 };
-    const std::vector<std::vector<int>> chords { { 60, 63, 67, 70 }, { 58, 63, 67, 70 },
-                                                { 56, 60, 63, 68 }, { 58, 62, 65, 70 } };
+    const std::vector<std::vector<int>> chords {
+        { 60, 63, 67, 70 }, { 58, 63, 67, 70 }, { 56, 60, 63, 68 }, { 58, 62, 65, 70 }
+    };
 
     for (int beat = 0; beat < beats; ++beat)
     {
@@ -135,8 +137,8 @@ int main (int argc, char** argv)
         for (int eighth = 0; eighth < 2; ++eighth)
         {
             const auto step = (beat * 2 + eighth) % 16;
-            addSaw (loop, t + eighth * secondsPerBeat / 2, secondsPerBeat / 2 * 0.8,
-                    bassLine[step], 0.35, 700.0, 0.0);
+            addSaw (loop, t + eighth * secondsPerBeat / 2, secondsPerBeat / 2 * 0.8, bassLine[step],
+                    0.35, 700.0, 0.0);
         }
 
         if (beat % 4 == 0)
@@ -165,12 +167,13 @@ int main (int argc, char** argv)
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
         wav.createWriterFor (new juce::FileOutputStream (outFile), sampleRate, 2, 24, {}, 0));
-    if (writer == nullptr || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
+    if (writer == nullptr
+        || ! writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()))
     {
         std::cerr << "ovlo-demo-loop: cannot write " << outFile.getFullPathName() << "\n";
         return 1;
     }
-    std::cout << "Demo loop: " << outFile.getFullPathName() << " (" << bars << " bars at "
-              << bpm << " BPM, " << buffer.getNumSamples() / sampleRate << " s)\n";
+    std::cout << "Demo loop: " << outFile.getFullPathName() << " (" << bars << " bars at " << bpm
+              << " BPM, " << buffer.getNumSamples() / sampleRate << " s)\n";
     return 0;
 }

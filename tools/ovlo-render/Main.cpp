@@ -94,8 +94,9 @@ Options parseArguments (const juce::StringArray& args)
             const auto assignment = next();
             if (! assignment.contains ("="))
                 throw Failure { "--param takes ID=VALUE, got \"" + assignment + "\"" };
-            options.parameters.emplace_back (assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                             assignment.fromFirstOccurrenceOf ("=", false, false).trim());
+            options.parameters.emplace_back (
+                assignment.upToFirstOccurrenceOf ("=", false, false).trim(),
+                assignment.fromFirstOccurrenceOf ("=", false, false).trim());
         }
         else if (arg == "--preset")
             options.preset = next();
@@ -119,8 +120,10 @@ Options parseArguments (const juce::StringArray& args)
         {
             const auto text = next();
             options.blockSize = text.getIntValue();
-            if (! text.containsOnly ("0123456789") || options.blockSize < 1 || options.blockSize > 8192)
-                throw Failure { "--block-size must be a whole number from 1 to 8192, got \"" + text + "\"" };
+            if (! text.containsOnly ("0123456789") || options.blockSize < 1
+                || options.blockSize > 8192)
+                throw Failure { "--block-size must be a whole number from 1 to 8192, got \"" + text
+                                + "\"" };
         }
         else if (arg == "--state")
             options.state = resolvePath (next());
@@ -262,7 +265,11 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, d
 class OfflinePlayHead : public juce::AudioPlayHead
 {
 public:
-    OfflinePlayHead (double tempo, double rate) : bpm (tempo), sampleRate (rate) {}
+    OfflinePlayHead (double tempo, double rate)
+        : bpm (tempo)
+        , sampleRate (rate)
+    {
+    }
 
     void setSamplePosition (juce::int64 samples) noexcept { position = samples; }
 
@@ -342,7 +349,8 @@ int run (const Options& options)
         listPresets (processor.getPresetManager());
         return 0;
     }
-    if (options.preset.isNotEmpty() && processor.getPresetManager().findPresetByName (options.preset) == nullptr)
+    if (options.preset.isNotEmpty()
+        && processor.getPresetManager().findPresetByName (options.preset) == nullptr)
         throw Failure { "unknown preset \"" + options.preset + "\" (see --list-presets)" };
 
     if (! options.input.existsAsFile())
@@ -359,9 +367,8 @@ int run (const Options& options)
     const auto sampleRate = reader->sampleRate;
     const auto length = (int) reader->lengthInSamples;
     if (numChannels < 1 || numChannels > 2)
-        throw Failure { "only mono and stereo files are supported; "
-                        + options.input.getFileName() + " has " + juce::String (numChannels)
-                        + " channels" };
+        throw Failure { "only mono and stereo files are supported; " + options.input.getFileName()
+                        + " has " + juce::String (numChannels) + " channels" };
 
     if (options.state != juce::File())
         restoreState (processor, options.state);
@@ -423,7 +430,8 @@ int run (const Options& options)
         if (options.morphSweep)
         {
             const auto [from, to] = *options.morphSweep;
-            const auto fraction = length > 1 ? juce::jmin (1.0f, (float) position / (float) (length - 1)) : 1.0f;
+            const auto fraction =
+                length > 1 ? juce::jmin (1.0f, (float) position / (float) (length - 1)) : 1.0f;
             morph->setValueNotifyingHost (morph->convertTo0to1 (from + (to - from) * fraction));
         }
 
@@ -459,8 +467,9 @@ int run (const Options& options)
     std::cout << "Rendered " << options.input.getFullPathName() << "\n"
               << "      to " << options.output.getFullPathName() << "\n"
               << "  " << processor.getName() << ", " << juce::String (seconds, 2) << " s, "
-              << sampleRate << " Hz, " << numChannels << (numChannels == 1 ? " channel" : " channels")
-              << ", block size " << options.blockSize << ", oversampling "
+              << sampleRate << " Hz, " << numChannels
+              << (numChannels == 1 ? " channel" : " channels") << ", block size "
+              << options.blockSize << ", oversampling "
               << processor.getTypedParameters().oversamplingFactor->getCurrentChoiceName() << "\n"
               << "  preset \"" << processor.getCurrentPresetName() << "\"\n";
     if (options.morphSweep)
@@ -472,8 +481,8 @@ int run (const Options& options)
         std::cout << "  transport playing at " << *options.tempo << " BPM\n";
     std::cout << "  latency " << latency << " samples (compensated), output peak "
               << juce::String (juce::Decibels::gainToDecibels (peak), 1) << " dBFS, rendered in "
-              << juce::String (elapsed, 2) << " s (" << juce::String (seconds / juce::jmax (elapsed, 1.0e-6), 1)
-              << "x real time)\n";
+              << juce::String (elapsed, 2) << " s ("
+              << juce::String (seconds / juce::jmax (elapsed, 1.0e-6), 1) << "x real time)\n";
     return 0;
 }
 } // namespace

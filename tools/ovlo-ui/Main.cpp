@@ -36,7 +36,7 @@ double threadCpuSeconds()
 {
     timespec now {};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double)now.tv_sec + (double)now.tv_nsec * 1.0e-9;
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
 }
 
 double processCpuSeconds()
@@ -44,7 +44,7 @@ double processCpuSeconds()
     rusage usage {};
     getrusage (RUSAGE_SELF, &usage);
     const auto seconds = [] (const timeval& t)
-    { return (double)t.tv_sec + (double)t.tv_usec * 1.0e-6; };
+    { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
     return seconds (usage.ru_utime) + seconds (usage.ru_stime);
 }
 
@@ -76,7 +76,7 @@ private:
         auto nextBlockMs = juce::Time::getMillisecondCounterHiRes();
         const auto blockMs = 1000.0 * blockSize / sampleRate;
 
-        while (!threadShouldExit())
+        while (! threadShouldExit())
         {
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < blockSize; ++i)
@@ -91,7 +91,7 @@ private:
             const auto waitMs = nextBlockMs - juce::Time::getMillisecondCounterHiRes();
 
             if (waitMs > 0)
-                wait ((int)std::ceil (waitMs));
+                wait ((int) std::ceil (waitMs));
             else
                 nextBlockMs = juce::Time::getMillisecondCounterHiRes();
         }
@@ -100,7 +100,7 @@ private:
     Ovlo::OvloAudioProcessor& processor;
     const juce::AudioBuffer<float> audio;
     const double sampleRate;
-    std::atomic<double> cpuSeconds {0.0};
+    std::atomic<double> cpuSeconds { 0.0 };
 };
 
 /** Ticks the event feed every 33 ms, as the editor's timer does, and adds up its CPU time.
@@ -216,8 +216,8 @@ bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double&
         return false;
 
     const auto length =
-        (int)std::min<juce::int64> (reader->lengthInSamples, (juce::int64)60 * 192000);
-    juce::AudioBuffer<float> fileAudio ((int)reader->numChannels, length);
+        (int) std::min<juce::int64> (reader->lengthInSamples, (juce::int64) 60 * 192000);
+    juce::AudioBuffer<float> fileAudio ((int) reader->numChannels, length);
     reader->read (&fileAudio, 0, length, 0, true, true);
 
     audio.setSize (2, length);
@@ -269,7 +269,7 @@ int main (int argc, char** argv)
     juce::AudioBuffer<float> audio;
     auto sampleRate = defaultSampleRate;
 
-    if (audioFile != juce::File() && !readAudio (audioFile, audio, sampleRate))
+    if (audioFile != juce::File() && ! readAudio (audioFile, audio, sampleRate))
     {
         std::cerr << "ovlo-ui: cannot read audio from " << audioFile.getFullPathName() << "\n";
         return 1;
@@ -281,7 +281,7 @@ int main (int argc, char** argv)
 
     Ovlo::EditorBridge bridge (processor);
 
-    if (!bridge.isRunning())
+    if (! bridge.isRunning())
     {
         std::cerr << "ovlo-ui: " << bridge.getErrorMessage() << "\n";
         return 1;
@@ -305,7 +305,7 @@ int main (int argc, char** argv)
         const auto startAudioThread = audioLoop != nullptr ? audioLoop->getCpuSeconds() : 0.0;
 
         juce::Timer::callAfterDelay (
-            (int)(measureSeconds * 1000.0),
+            (int) (measureSeconds * 1000.0),
             [&]
             {
                 const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;

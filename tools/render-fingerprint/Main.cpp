@@ -27,9 +27,9 @@ void fillInput (juce::AudioBuffer<float>& buffer, int blockIndex, juce::Random& 
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             const auto t = (double) (blockIndex * blockSize + i) / sampleRate;
-            const auto tone = 0.4 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
-                              + 0.2 * std::sin (juce::MathConstants<double>::twoPi
-                                                * (3000.0 + 500.0 * ch) * t);
+            const auto tone =
+                0.4 * std::sin (juce::MathConstants<double>::twoPi * 110.0 * t)
+                + 0.2 * std::sin (juce::MathConstants<double>::twoPi * (3000.0 + 500.0 * ch) * t);
             buffer.setSample (ch, i, (float) tone + 0.1f * (random.nextFloat() * 2.0f - 1.0f));
         }
 }
@@ -55,7 +55,8 @@ void setParameter (Ovlo::OvloAudioProcessor& processor, const juce::ParameterID&
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-std::uint64_t render (int presetIndex, float morph, int oversampling, const RenderSettings& settings)
+std::uint64_t render (int presetIndex, float morph, int oversampling,
+                      const RenderSettings& settings)
 {
     Ovlo::OvloAudioProcessorWrapper processor (Ovlo::Edition::pro);
     setParameter (processor, Ovlo::ID::morph, morph);

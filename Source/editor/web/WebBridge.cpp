@@ -12,14 +12,14 @@ namespace Ovlo::web
 {
 namespace
 {
-const juce::String invokeEventId {"__juce__invoke"};
-const juce::String completeEventId {"__juce__complete"};
+const juce::String invokeEventId { "__juce__invoke" };
+const juce::String completeEventId { "__juce__complete" };
 
 // The list keys every page library expects, and the event-id prefix of each kind of relay.
 const std::pair<const char*, const char*> relayLists[] {
-    {"__juce__sliders", "__juce__slider"},
-    {"__juce__toggles", "__juce__toggle"},
-    {"__juce__comboBoxes", "__juce__comboBox"},
+    { "__juce__sliders", "__juce__slider" },
+    { "__juce__toggles", "__juce__toggle" },
+    { "__juce__comboBoxes", "__juce__comboBox" },
 };
 
 constexpr int maxMessageNesting = 256;
@@ -42,7 +42,7 @@ juce::var makeInitialisationData (const WebBrowserOptions& options)
 
     const auto append = [&data] (const juce::String& key, const juce::var& value)
     {
-        if (!data->hasProperty (key))
+        if (! data->hasProperty (key))
             data->setProperty (key, juce::Array<juce::var>());
 
         data->getProperty (key).getArray()->add (value);
@@ -52,13 +52,13 @@ juce::var makeInitialisationData (const WebBrowserOptions& options)
         append (key, value);
 
     for (const auto& [listKey, prefix] : relayLists)
-        if (!data->hasProperty (listKey))
+        if (! data->hasProperty (listKey))
             data->setProperty (listKey, juce::Array<juce::var>());
 
     // The loopback server is this project's Linux transport.
     append ("__juce__platform", "linux");
 
-    if (!data->hasProperty ("__juce__functions"))
+    if (! data->hasProperty ("__juce__functions"))
         data->setProperty ("__juce__functions", juce::Array<juce::var>());
 
     for (const auto& [name, handler] : options.getNativeFunctions())
@@ -341,11 +341,11 @@ struct WebBridge::Impl
 
         if (const auto& provider = options.getResourceProvider())
         {
-            if (auto resource = provider (juce::String::fromUTF8 (path.data(), (int)path.size())))
+            if (auto resource = provider (juce::String::fromUTF8 (path.data(), (int) path.size())))
             {
                 const auto* bytes = reinterpret_cast<const char*> (resource->data.data());
-                asset = LoopbackServer::Asset {std::string (bytes, resource->data.size()),
-                                               resource->mimeType.toStdString()};
+                asset = LoopbackServer::Asset { std::string (bytes, resource->data.size()),
+                                                resource->mimeType.toStdString() };
             }
         }
 
@@ -357,7 +357,7 @@ struct WebBridge::Impl
     // when a relay's state is created: resend every relay's properties and value.
     void requestInitialUpdates()
     {
-        const auto request = makeObject ({{"eventType", "requestInitialUpdate"}});
+        const auto request = makeObject ({ { "eventType", "requestInitialUpdate" } });
 
         for (const auto& eventId : relayEventIds)
             dispatchEvent (eventId, request);
@@ -365,19 +365,19 @@ struct WebBridge::Impl
 
     void handleMessage (LoopbackServer::ConnectionId connection, const std::string& text)
     {
-        if (!options.getNativeIntegrationsEnabled() || nestsDeeperThan (text, maxMessageNesting))
+        if (! options.getNativeIntegrationsEnabled() || nestsDeeperThan (text, maxMessageNesting))
             return;
 
         juce::var message;
 
-        if (juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int)text.size()), message)
-                .failed() ||
-            !message.isObject())
+        if (juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), message)
+                .failed()
+            || ! message.isObject())
             return;
 
         const auto& eventId = message["eventId"];
 
-        if (!eventId.isString())
+        if (! eventId.isString())
             return;
 
         if (eventId.toString() == invokeEventId)
@@ -428,7 +428,7 @@ struct WebBridge::Impl
             }
 
             auto text = toBridgeMessage (
-                completeEventId, makeObject ({{"promiseId", resultId}, {"result", result}}));
+                completeEventId, makeObject ({ { "promiseId", resultId }, { "result", result } }));
 
             auto sendText = [self, connection, text = std::move (text)]() mutable
             {
@@ -473,10 +473,7 @@ WebBridge::~WebBridge()
     impl->server.reset();
 }
 
-bool WebBridge::isRunning() const
-{
-    return impl->server != nullptr && impl->server->isRunning();
-}
+bool WebBridge::isRunning() const { return impl->server != nullptr && impl->server->isRunning(); }
 
 juce::String WebBridge::getErrorMessage() const
 {
@@ -493,8 +490,8 @@ void WebBridge::emitEventIfBrowserIsVisible (const juce::Identifier& eventId,
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (impl->server != nullptr && impl->server->isRunning() &&
-        impl->options.getNativeIntegrationsEnabled())
+    if (impl->server != nullptr && impl->server->isRunning()
+        && impl->options.getNativeIntegrationsEnabled())
         impl->server->broadcast (toBridgeMessage (eventId.toString(), payload));
 }
 

@@ -85,12 +85,12 @@ public:
         "not found". allowedOrigin (scheme://host:port, a trailing "/" is ignored) may also
         open the page's WebSocket, for a front-end development server. */
     [[nodiscard]] WebBrowserOptions
-        withResourceProvider (ResourceProvider provider,
-                              std::optional<juce::String> allowedOrigin = std::nullopt) const;
+    withResourceProvider (ResourceProvider provider,
+                          std::optional<juce::String> allowedOrigin = std::nullopt) const;
 
     /** The listener must outlive every bridge built from these options. */
     [[nodiscard]] WebBrowserOptions
-        withWebViewLifetimeListener (WebViewLifetimeListener* listener) const;
+    withWebViewLifetimeListener (WebViewLifetimeListener* listener) const;
 
     /** Returns builder.buildOptions (*this). The builder must outlive every bridge built from
         the result. */
@@ -99,19 +99,19 @@ public:
     [[nodiscard]] bool getNativeIntegrationsEnabled() const noexcept { return nativeIntegration; }
 
     [[nodiscard]] const std::vector<std::pair<juce::Identifier, NativeFunction>>&
-        getNativeFunctions() const noexcept
+    getNativeFunctions() const noexcept
     {
         return nativeFunctions;
     }
 
     [[nodiscard]] const std::vector<std::pair<juce::Identifier, NativeEventListener>>&
-        getEventListeners() const noexcept
+    getEventListeners() const noexcept
     {
         return eventListeners;
     }
 
     [[nodiscard]] const std::vector<std::pair<juce::String, juce::var>>&
-        getInitialisationData() const noexcept
+    getInitialisationData() const noexcept
     {
         return initialisationData;
     }

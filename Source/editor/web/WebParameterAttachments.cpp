@@ -22,10 +22,7 @@ ParameterLink::ParameterLink (juce::RangedAudioParameter& parameterIn,
     startTimerHz (pollsPerSecond);
 }
 
-ParameterLink::~ParameterLink()
-{
-    parameter.removeListener (this);
-}
+ParameterLink::~ParameterLink() { parameter.removeListener (this); }
 
 void ParameterLink::sendInitialUpdate()
 {
@@ -40,10 +37,7 @@ void ParameterLink::beginGesture()
     parameter.beginChangeGesture();
 }
 
-void ParameterLink::endGesture()
-{
-    parameter.endChangeGesture();
-}
+void ParameterLink::endGesture() { parameter.endChangeGesture(); }
 
 void ParameterLink::setValueAsPartOfGesture (float realValue)
 {

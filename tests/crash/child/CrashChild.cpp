@@ -27,7 +27,7 @@ void previousHandler (int signal, siginfo_t* info, void*)
     const auto length = snprintf (line, sizeof (line), "previous %d %d\n", signal,
                                   info != nullptr ? info->si_code : 0);
     if (markerFile >= 0 && length > 0) [[maybe_unused]]
-        const auto written = write (markerFile, line, (size_t)length);
+        const auto written = write (markerFile, line, (size_t) length);
 
     if (previousHandlerExits[signal])
         _exit (Ovlo::test::previousHandlerExitCode);
@@ -35,7 +35,7 @@ void previousHandler (int signal, siginfo_t* info, void*)
 
 int signalNamed (const juce::String& name)
 {
-    for (const auto signal : {SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV})
+    for (const auto signal : { SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV })
         if (name == Ovlo::CrashReporter::getSignalName (signal))
             return signal;
 
@@ -80,7 +80,7 @@ int runStep (const juce::String& step)
 int main (int argc, char** argv)
 {
     // Crashing is the point here: no core files.
-    const rlimit noCore {0, 0};
+    const rlimit noCore { 0, 0 };
     setrlimit (RLIMIT_CORE, &noCore);
 
     juce::ScopedJuceInitialiser_GUI juce;

@@ -29,7 +29,7 @@ int main (int argc, char** argv)
     if (argc != 4)
         return 2;
 
-    const rlimit noCore {0, 0};
+    const rlimit noCore { 0, 0 };
     setrlimit (RLIMIT_CORE, &noCore);
 
     markerFile = open (argv[3], O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -42,14 +42,14 @@ int main (int argc, char** argv)
 
     {
         Ovlo::test::Lv2Host host (argv[1], argv[2], 48000.0, 256);
-        if (!host.isLoaded())
+        if (! host.isLoaded())
             return 3;
 
         std::vector<std::vector<float>> audio (4, std::vector<float> (256, 0.0f));
         std::vector<const float*> inputs;
         for (int i = 0; i < host.getNumAudioInputs(); ++i)
-            inputs.push_back (audio[(size_t)i % 2].data());
-        std::vector<float*> outputs {audio[2].data(), audio[3].data()};
+            inputs.push_back (audio[(size_t) i % 2].data());
+        std::vector<float*> outputs { audio[2].data(), audio[3].data() };
         host.run (inputs.data(), outputs.data(), 256);
     } // the plug-in is unloaded here
 

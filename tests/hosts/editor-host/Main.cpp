@@ -124,16 +124,16 @@ juce::StringArray toolkitLibrariesLoaded (bool gtk2Allowed)
         const juce::String entry (line);
         const auto path = entry.fromFirstOccurrenceOf ("/", true, false);
 
-        if (!path.containsAnyOf ("/") || found.contains (path))
+        if (! path.containsAnyOf ("/") || found.contains (path))
             continue;
 
         const auto name = path.fromLastOccurrenceOf ("/", false, false);
-        const auto isToolkit = name.startsWith ("libgtk-") || name.startsWith ("libgdk-") ||
-                               name.startsWith ("libwebkit") ||
-                               name.startsWith ("libjavascriptcore");
+        const auto isToolkit = name.startsWith ("libgtk-") || name.startsWith ("libgdk-")
+                               || name.startsWith ("libwebkit")
+                               || name.startsWith ("libjavascriptcore");
         const auto isGtk2 = name.contains ("-x11-2.0");
 
-        if (isToolkit && !(gtk2Allowed && isGtk2))
+        if (isToolkit && ! (gtk2Allowed && isGtk2))
             found.add (path);
     }
 
@@ -148,7 +148,7 @@ juce::StringArray childProcesses()
     for (const auto& folder :
          juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
     {
-        if (!folder.getFileName().containsOnly ("0123456789"))
+        if (! folder.getFileName().containsOnly ("0123456789"))
             continue;
 
         std::ifstream stream (folder.getChildFile ("stat").getFullPathName().toStdString());
@@ -157,10 +157,10 @@ juce::StringArray childProcesses()
             juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false), " ", "");
 
         if (fields.size() > 1 && fields[1].getIntValue() == getpid())
-            children.add (folder.getFileName() + " " +
-                          stat.fromFirstOccurrenceOf ("(", true, false)
-                              .upToLastOccurrenceOf (")", true, false) +
-                          " " + fields[0]);
+            children.add (folder.getFileName() + " "
+                          + stat.fromFirstOccurrenceOf ("(", true, false)
+                                .upToLastOccurrenceOf (")", true, false)
+                          + " " + fields[0]);
     }
 
     return children;
@@ -197,16 +197,16 @@ public:
 
         bool found = false;
 
-        for (unsigned int i = 0; i < count && !found; ++i)
+        for (unsigned int i = 0; i < count && ! found; ++i)
         {
             XClassHint hint {};
 
             if (XGetClassHint (display, children[i], &hint) != 0)
             {
                 XWindowAttributes attributes {};
-                found = juce::String (hint.res_name) == "ovlo-webview" &&
-                        XGetWindowAttributes (display, children[i], &attributes) != 0 &&
-                        attributes.map_state == IsViewable;
+                found = juce::String (hint.res_name) == "ovlo-webview"
+                        && XGetWindowAttributes (display, children[i], &attributes) != 0
+                        && attributes.map_state == IsViewable;
                 XFree (hint.res_name);
                 XFree (hint.res_class);
             }
@@ -227,7 +227,7 @@ public:
         XClassHint hint {};
         juce::String text;
         text << juce::String::repeatedString (" ", depth)
-             << juce::String::toHexString ((juce::int64)window);
+             << juce::String::toHexString ((juce::int64) window);
 
         if (XGetWindowAttributes (display, window, &attributes) != 0)
             text << " " << attributes.width << "x" << attributes.height
@@ -262,12 +262,12 @@ public:
     {
         XWindowAttributes attributes {};
 
-        if (XGetWindowAttributes (display, window, &attributes) == 0 ||
-            attributes.map_state != IsViewable)
+        if (XGetWindowAttributes (display, window, &attributes) == 0
+            || attributes.map_state != IsViewable)
             return {};
 
-        auto* image = XGetImage (display, window, 0, 0, (unsigned int)attributes.width,
-                                 (unsigned int)attributes.height, AllPlanes, ZPixmap);
+        auto* image = XGetImage (display, window, 0, 0, (unsigned int) attributes.width,
+                                 (unsigned int) attributes.height, AllPlanes, ZPixmap);
 
         if (image == nullptr)
             return {};
@@ -312,14 +312,14 @@ PixelSummary summarise (const juce::Image& image)
 {
     PixelSummary summary;
 
-    if (!image.isValid())
+    if (! image.isValid())
         return summary;
 
     const auto near = [] (juce::Colour colour, juce::uint32 rgb)
     {
-        return std::abs (colour.getRed() - (int)((rgb >> 16) & 0xff)) <= 4 &&
-               std::abs (colour.getGreen() - (int)((rgb >> 8) & 0xff)) <= 4 &&
-               std::abs (colour.getBlue() - (int)(rgb & 0xff)) <= 4;
+        return std::abs (colour.getRed() - (int) ((rgb >> 16) & 0xff)) <= 4
+               && std::abs (colour.getGreen() - (int) ((rgb >> 8) & 0xff)) <= 4
+               && std::abs (colour.getBlue() - (int) (rgb & 0xff)) <= 4;
     };
 
     std::unordered_set<juce::uint32> colours;
@@ -333,14 +333,14 @@ PixelSummary summarise (const juce::Image& image)
             page += near (colour, pageColour) ? 1 : 0;
             fallback += near (colour, fallbackColour) ? 1 : 0;
 
-            if (y > image.getHeight() * 2 / 5 && y < image.getHeight() * 3 / 5 &&
-                !near (colour, fallbackColour))
+            if (y > image.getHeight() * 2 / 5 && y < image.getHeight() * 3 / 5
+                && ! near (colour, fallbackColour))
                 ++summary.textInTheMiddle;
         }
 
-    const auto total = (double)(image.getWidth() * image.getHeight());
-    summary.pageFraction = (double)page / total;
-    summary.fallbackFraction = (double)fallback / total;
+    const auto total = (double) (image.getWidth() * image.getHeight());
+    summary.pageFraction = (double) page / total;
+    summary.fallbackFraction = (double) fallback / total;
     summary.colours = colours.size();
     return summary;
 }
@@ -423,11 +423,11 @@ public:
     Lv2Plugin (const juce::String& bundle, const juce::String& uri)
         : host (bundle.toStdString(), uri.toStdString(), sampleRate, blockSize)
     {
-        if (!host.isLoaded())
+        if (! host.isLoaded())
             fail ("the LV2 plug-in " + uri + " did not load from " + bundle);
 
-        inputs.assign ((size_t)host.getNumAudioInputs(), std::vector<float> (blockSize));
-        outputs.assign ((size_t)host.getNumAudioOutputs(), std::vector<float> (blockSize));
+        inputs.assign ((size_t) host.getNumAudioInputs(), std::vector<float> (blockSize));
+        outputs.assign ((size_t) host.getNumAudioOutputs(), std::vector<float> (blockSize));
     }
 
     ~Lv2Plugin() override { host.closeUi(); }
@@ -453,15 +453,15 @@ public:
     void openEditor (juce::Component& window) override
     {
         auto* peer = window.getPeer();
-        const auto parent = (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle();
+        const auto parent = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
         juce::Component::SafePointer<juce::Component> safeWindow (&window);
 
-        if (!host.openUi (parent,
-                          [safeWindow] (int width, int height)
-                          {
-                              if (safeWindow != nullptr)
-                                  safeWindow->setSize (width, height);
-                          }))
+        if (! host.openUi (parent,
+                           [safeWindow] (int width, int height)
+                           {
+                               if (safeWindow != nullptr)
+                                   safeWindow->setSize (width, height);
+                           }))
             fail ("the LV2 UI did not open");
     }
 
@@ -479,7 +479,7 @@ juce::uint32 median (std::vector<juce::uint32> values)
     if (values.empty())
         return 0;
 
-    std::nth_element (values.begin(), values.begin() + (long)values.size() / 2, values.end());
+    std::nth_element (values.begin(), values.begin() + (long) values.size() / 2, values.end());
     return values[values.size() / 2];
 }
 
@@ -528,7 +528,7 @@ public:
         audio = std::thread (
             [this]
             {
-                while (!stopAudio)
+                while (! stopAudio)
                 {
                     plugin->processOneBlock();
                     ++blocksProcessed;
@@ -606,13 +606,13 @@ public:
         const auto children = childProcesses();
         report ("child-processes", juce::String (children.size()));
 
-        if (!children.isEmpty())
+        if (! children.isEmpty())
             fail ("processes left behind: " + children.joinIntoString (" "));
 
         const auto libraries = toolkitLibrariesLoaded (arguments.preloadGtk2);
         report ("toolkit-libraries", juce::String (libraries.size()));
 
-        if (!libraries.isEmpty())
+        if (! libraries.isEmpty())
             fail ("GTK or WebKit came into the host: " + libraries.joinIntoString (" "));
 
         return 0;
@@ -626,11 +626,11 @@ private:
         const auto expectPage = arguments.expect == "page";
         const auto bound = expectPage ? pageBoundMs : fallbackBoundMs;
         const auto windowId = [this]
-        { return (Window)(juce::pointer_sized_uint)window.getPeer()->getNativeHandle(); };
+        { return (Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle(); };
         PixelSummary summary;
         juce::Image image;
 
-        while (juce::Time::getMillisecondCounter() - start < (juce::uint32)bound)
+        while (juce::Time::getMillisecondCounter() - start < (juce::uint32) bound)
         {
             pump (100);
             const auto embedded = screen.containsHelperWindow (windowId());
@@ -661,11 +661,11 @@ private:
             saveScreenshot (screen.capture (windowId()), summary);
 
         std::cout << screen.describeTree (screen.getRoot()) << std::flush;
-        fail ("cycle " + juce::String (currentCycle) + ": the " + arguments.expect +
-              " did not show within " + juce::String (bound) + " ms (page " +
-              juce::String (summary.pageFraction, 3) + ", fallback " +
-              juce::String (summary.fallbackFraction, 3) + ", " + juce::String (summary.colours) +
-              " colours)");
+        fail ("cycle " + juce::String (currentCycle) + ": the " + arguments.expect
+              + " did not show within " + juce::String (bound) + " ms (page "
+              + juce::String (summary.pageFraction, 3) + ", fallback "
+              + juce::String (summary.fallbackFraction, 3) + ", " + juce::String (summary.colours)
+              + " colours)");
     }
 
     void saveScreenshot (const juce::Image& image, const PixelSummary& summary)
@@ -675,14 +675,14 @@ private:
         file.deleteFile();
         juce::FileOutputStream stream (file);
         juce::PNGImageFormat().writeImageToStream (image, stream);
-        report ("screenshot", file.getFullPathName() + " page " +
-                                  juce::String (summary.pageFraction, 3) + " colours " +
-                                  juce::String (summary.colours));
+        report ("screenshot", file.getFullPathName() + " page "
+                                  + juce::String (summary.pageFraction, 3) + " colours "
+                                  + juce::String (summary.colours));
     }
 
     void pump (int milliseconds)
     {
-        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)milliseconds;
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
         do
         {
@@ -706,8 +706,8 @@ private:
     ScreenReader screen;
     MessageThreadWatch watch;
     std::thread audio;
-    std::atomic<bool> stopAudio {false};
-    std::atomic<int> blocksProcessed {0};
+    std::atomic<bool> stopAudio { false };
+    std::atomic<int> blocksProcessed { 0 };
     int currentCycle = 0;
 };
 } // namespace
