@@ -316,22 +316,25 @@ juce::var parse (const juce::String& text)
     if (text.length() > maxStateTextLength)
         return {};
 
+    // The framework's parser also takes single-quoted strings: the depth count must see strings
+    // exactly where the parser does, or nesting could hide from it inside a quote.
     int depth = 0;
-    bool inString = false, escaped = false;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
     for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
         }
-        else if (c == '"')
-            inString = true;
+        else if (c == '"' || c == '\'')
+            quote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > maxStateNesting)

@@ -245,6 +245,12 @@ TEST (ModulationState, ParseBoundsLengthAndNesting)
                      juce::String::repeatedString (" ", ModulationState::maxStateTextLength + 1))
                      .isVoid());
     EXPECT_TRUE (ModulationState::parse ("{oops").isVoid());
+
+    // A double quote inside a single-quoted string must not hide the nesting that follows it.
+    const auto deep = juce::String::repeatedString ("[", 200000);
+    EXPECT_TRUE (ModulationState::parse ("['\"', " + deep).isVoid());
+    EXPECT_TRUE (ModulationState::parse ("['[[[[[[[[[[[[[[[[[[[[', 1]").isArray())
+        << "brackets inside single-quoted strings do not count";
 }
 
 TEST (ModulationState, DamagedStatesLeaveAWorkingEngine)

@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 
@@ -60,12 +61,20 @@ juce::File resolvePath (const juce::String& path)
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
+/** A plain decimal number, whole text only: "1-2", ".", "e5", "inf" and "0x10" are refused. */
 bool parseNumber (const juce::String& text, float& value)
 {
     const auto trimmed = text.trim();
     if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
         return false;
-    value = trimmed.getFloatValue();
+
+    const auto digits = trimmed.toStdString();
+    char* end = nullptr;
+    const auto parsed = std::strtod (digits.c_str(), &end);
+    if (end != digits.c_str() + digits.size())
+        return false;
+
+    value = (float) parsed;
     return std::isfinite (value);
 }
 
