@@ -37,7 +37,7 @@ public:
     /** Host thread, audio stopped. Limits the channels to 1..2, installs any update still waiting,
         resets every ramp to its target with the ramp length floor (0.05 x sampleRate), clears the
         filter states and builds the four oversamplers (2x, 4x, 8x, 16x; half-band polyphase IIR,
-        maximum quality, fractional latency) for the spec's maximum block size. Sizes all memory
+        maximum quality, fractional latency) for the setup's maximum block size. Sizes all memory
         that process() and updateBands() use. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 

@@ -35,9 +35,9 @@ class RenderPath
 public:
     explicit RenderPath (SpectrumTap& tapToFeed);
 
-    /** Sizes every buffer for the spec (hosts may still send longer blocks: they are processed in
-        pieces), prepares the EQ and the filters, and resets with every ramp resting at the value
-        of `settings`. Audio stopped. */
+    /** Sizes every buffer for the processing setup (hosts may still send longer blocks: they
+        are processed in pieces), prepares the EQ and the filters, and resets with every ramp
+        resting at the value of `settings`. Audio stopped. */
     void prepare (const juce::dsp::ProcessSpec& spec, const RenderSettings& settings);
 
     /** Clears the EQ, filter and dry-delay states; ramps keep their values. */

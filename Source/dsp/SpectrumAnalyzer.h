@@ -26,7 +26,7 @@ public:
 
     SpectrumAnalyzer();
 
-    /** Builds the point frequencies (20 Hz x 1000^(i/63)) and their first bins for the spec's
+    /** Builds the point frequencies (20 Hz x 1000^(i/63)) and their first bins for the setup's
         sample rate (a rate of 0 or less counts as 44100). The sample ring and its write position
         are kept. */
     void prepare (const juce::dsp::ProcessSpec& spec) noexcept;
