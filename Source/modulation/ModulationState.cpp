@@ -20,6 +20,16 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> prope
     return juce::var (result);
 }
 
+/** A page list entry: "id", "type" and "bipolar", then the saved object's other fields in order. */
+juce::var listEntryFrom (int type, bool bipolar, const juce::var& saved)
+{
+    auto entry = object ({ { "id", saved["id"] }, { "type", type }, { "bipolar", bipolar } });
+    for (const auto& property : saved.getDynamicObject()->getProperties())
+        if (property.name.toString() != "id")
+            entry.getDynamicObject()->setProperty (property.name, property.value);
+    return entry;
+}
+
 juce::var writeTargets (const ModulatorTargets& targets)
 {
     juce::Array<juce::var> array;
@@ -186,49 +196,15 @@ juce::var listEntry (const ModulatorConfig& config)
 
 juce::var listEntry (const EnvelopeFollowerConfig& config)
 {
-    return object ({ { "id", config.id },
-                     { "type", 1 },
-                     { "bipolar", false },
-                     { "attackMs", (double) config.attackMs },
-                     { "releaseMs", (double) config.releaseMs },
-                     { "sensitivity", (double) config.sensitivity },
-                     { "detectionMode", config.detectionMode },
-                     { "enabled", config.enabled },
-                     { "audioSource", config.audioSource },
-                     { "filterEnabled", config.filterEnabled },
-                     { "filterType", config.filterType },
-                     { "filterFrequency", (double) config.filterFrequency },
-                     { "targets", writeTargets (config.targets) } });
+    return listEntryFrom (1, false, write (config));
 }
 
 juce::var listEntry (const StepSequencerConfig& config)
 {
-    return object ({ { "id", config.id },
-                     { "type", 2 },
-                     { "bipolar", false },
-                     { "stepCount", config.stepCount },
-                     { "glide", (double) config.glide },
-                     { "syncedNoteValue", config.syncedNoteValue },
-                     { "transportSync", config.transportSync },
-                     { "enabled", config.enabled },
-                     { "stepValues", writeStepValues (config) },
-                     { "targets", writeTargets (config.targets) } });
+    return listEntryFrom (2, false, write (config));
 }
 
-juce::var listEntry (const MSEGConfig& config)
-{
-    return object ({ { "id", config.id },
-                     { "type", 3 },
-                     { "bipolar", false },
-                     { "durationMs", (double) config.durationMs },
-                     { "syncedNoteValue", config.syncedNoteValue },
-                     { "tempoSync", config.tempoSync },
-                     { "transportSync", config.transportSync },
-                     { "loopMode", config.loopMode },
-                     { "enabled", config.enabled },
-                     { "points", writePoints (config.points) },
-                     { "targets", writeTargets (config.targets) } });
-}
+juce::var listEntry (const MSEGConfig& config) { return listEntryFrom (3, false, write (config)); }
 
 ModulatorConfig readLfo (const juce::var& object)
 {
