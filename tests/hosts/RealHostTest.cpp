@@ -1,5 +1,6 @@
 #include "Main/ProcessorWrapper.h"
 #include "hosts/Lv2Host.h"
+#include "hosts/Vst3Host.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -69,46 +70,6 @@ std::vector<std::vector<float>> makeNoise (int numChannels, int numSamples)
     return channels;
 }
 
-/** The VST3 bundle folder from the module inside it (Contents/x86_64-linux/name.so). */
-juce::File vst3Bundle (const char* binary)
-{
-    return juce::File (binary).getParentDirectory().getParentDirectory().getParentDirectory();
-}
-
-class Vst3Host
-{
-public:
-    explicit Vst3Host (const Product& product)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, vst3Bundle (product.vst3Binary).getFullPathName());
-        if (found.isEmpty())
-            return;
-
-        juce::String error;
-        instance = format.createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-        if (instance != nullptr)
-            instance->prepareToPlay (sampleRate, blockSize);
-    }
-
-    ~Vst3Host()
-    {
-        if (instance != nullptr)
-            instance->releaseResources();
-    }
-
-    /** VST3 hosts address parameters by hashed ids; the display name identifies them here. */
-    void setParameterByName (const juce::String& name, float normalisedValue)
-    {
-        for (auto* parameter : instance->getParameters())
-            if (parameter->getName (100) == name)
-                parameter->setValueNotifyingHost (normalisedValue);
-    }
-
-    juce::VST3PluginFormat format;
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-};
-
 } // namespace
 
 TEST (RealHosts, Lv2BundlesLoadThroughLilvAndSoundLikeTheProcessor)
@@ -152,7 +113,7 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
     for (const auto& product : products)
     {
         SCOPED_TRACE (product.name);
-        Vst3Host host (product);
+        Ovlo::test::Vst3Host host (product.vst3Binary, sampleRate, blockSize);
         ASSERT_NE (host.instance, nullptr);
         auto& plugin = *host.instance;
         EXPECT_EQ (plugin.getName(), product.name);
