@@ -29,7 +29,8 @@ public:
         const auto script = folder.getFile().getChildFile ("xdg-open");
         script.replaceWithText ("#!/bin/sh\n{ printf 'argc=%s\\n' \"$#\"; for a in \"$@\"; do "
                                 "printf '%s\\n' \"$a\"; done; } >> '"
-                                + record.getFullPathName() + "'\n");
+                                    + record.getFullPathName() + "'\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
 
         savedPath = std::getenv ("PATH");

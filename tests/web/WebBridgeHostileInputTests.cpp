@@ -139,7 +139,7 @@ TEST_F (HostileMessages, RefusedMessagesFailTheirCallAndKeepTheConnection)
         { "trailing comma", callTextIdFirst ("[1,]", 10), rejected, "not valid JSON" },
         { "NaN", callTextIdFirst ("[NaN]", 11), rejected, "not valid JSON" },
         { "leading zero", callTextIdFirst ("[01]", 12), rejected, "not valid JSON" },
-        { "number beyond a double", callText ("[1e999]", 13), rejected, "out of range" },
+        { "number beyond a double", callTextIdFirst ("[1e999]", 13), rejected, "number overflow" },
         { "a second value after the message", callText ("[]", 14) + " {}", rejected,
           "not valid JSON" },
         { "fault before the resultId", callText ("[x]", 15), unanswered, "not valid JSON" },
@@ -199,6 +199,7 @@ TEST_F (HostileMessages, RefusedMessagesFailTheirCallAndKeepTheConnection)
     {
         EXPECT_TRUE (refusedLines[i].startsWith ("Page message refused (")) << refusedLines[i];
         EXPECT_TRUE (refusedLines[i].contains (expectedRefusals[i])) << refusedLines[i];
+        EXPECT_LT (refusedLines[i].length(), 300) << "a log line never quotes the message";
     }
 
     EXPECT_TRUE (events.isEmpty());

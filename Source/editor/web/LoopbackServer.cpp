@@ -407,9 +407,14 @@ private:
         // Back-pressure: while too much from this page (or from all pages) waits for the owner,
         // nothing more is read and the page's sends back up in its own socket.
         if (server.mayReadMore (pendingBytes))
+        {
             readNext();
+        }
         else
-            readingPaused = true;
+        {
+            // No read is pending now, so nothing else would keep this session alive.
+            pausedSelf = shared_from_this();
+        }
     }
 
 public:
@@ -421,11 +426,14 @@ public:
         server.pendingBytes -= std::min (cost, server.pendingBytes);
     }
 
+    /** Lets go of the session if it only holds itself (the server is going away). */
+    void abandon() { const auto self = std::move (pausedSelf); }
+
     void resumeReadingIfAllowed()
     {
-        if (readingPaused && ! finished && server.mayReadMore (pendingBytes))
+        if (pausedSelf != nullptr && ! finished && server.mayReadMore (pendingBytes))
         {
-            readingPaused = false;
+            const auto self = std::move (pausedSelf);
             readNext();
         }
     }
@@ -458,6 +466,7 @@ private:
         if (finished)
             return;
 
+        const auto self = std::move (pausedSelf);
         finished = true;
         server.connections.erase (id);
 
@@ -480,7 +489,7 @@ private:
     std::size_t pendingBytes = 0;
     bool accepted = false;
     bool finished = false;
-    bool readingPaused = false;
+    std::shared_ptr<WebSocketSession> pausedSelf; // set while reading waits for the owner
 };
 
 //==============================================================================
@@ -876,6 +885,16 @@ ServerCore::~ServerCore()
 
     // Everything that holds a socket goes before the I/O context; destroying the context then
     // releases the sessions still owned by its unfinished handlers.
+    std::vector<std::shared_ptr<WebSocketSession>> sessions;
+
+    for (auto& entry : connections)
+        if (auto session = entry.second.lock())
+            sessions.push_back (std::move (session));
+
+    for (auto& session : sessions)
+        session->abandon();
+
+    sessions.clear();
     pendingRequests.clear();
     acceptRetryTimer.reset();
     acceptor.reset();

@@ -63,6 +63,13 @@ void writeString (std::string& out, const juce::String& text)
 
             if (length == 0)
             {
+                // An encoded surrogate is one character of UTF-16 gone astray: one U+FFFD.
+                if (c == 0xed && i + 2 < utf8.size()
+                    && static_cast<unsigned char> (utf8[i + 1]) >= 0xa0
+                    && isContinuation (static_cast<unsigned char> (utf8[i + 1]))
+                    && isContinuation (static_cast<unsigned char> (utf8[i + 2])))
+                    i += 2;
+
                 out += replacementCharacter;
                 continue;
             }
@@ -286,16 +293,8 @@ public:
         return add (static_cast<double> (value));
     }
 
-    bool number_float (number_float_t value, const string_t&) override
-    {
-        if (! std::isfinite (value))
-        {
-            refuse ("a number is out of range");
-            return add (juce::var());
-        }
-
-        return add (value);
-    }
+    // The parser itself refuses numbers beyond the range of a double.
+    bool number_float (number_float_t value, const string_t&) override { return add (value); }
 
     bool string (string_t& value) override { return add (toJuceString (value)); }
 
@@ -327,7 +326,15 @@ public:
     bool parse_error (std::size_t, const std::string&,
                       const nlohmann::detail::exception& exception) override
     {
-        refuse (juce::String ("not valid JSON (") + exception.what() + ")");
+        // "[json.exception.parse_error.101] parse error at line 1, column 2: ...": the part
+        // after the tag, cut short, since it quotes the token read last, however long.
+        constexpr int maxReasonLength = 160;
+        auto reason = juce::String (exception.what()).fromFirstOccurrenceOf ("] ", false, false);
+
+        if (reason.length() > maxReasonLength)
+            reason = reason.substring (0, maxReasonLength) + "...";
+
+        refuse ("not valid JSON (" + reason + ")");
         return false;
     }
 
