@@ -390,10 +390,16 @@ private:
 
     bool open (juce::var container)
     {
-        if (skippedLevels > 0 || static_cast<int> (containers.size()) >= maxNesting)
+        if (skippedLevels > 0)
+        {
+            ++skippedLevels;
+            return true;
+        }
+
+        if (static_cast<int> (containers.size()) >= maxNesting)
         {
             refuse ("nested deeper than " + juce::String (maxNesting) + " levels");
-            ++skippedLevels;
+            skippedLevels = 1;
             return true;
         }
 
