@@ -4,6 +4,11 @@
 find_package(Boost 1.74 REQUIRED)
 find_package(Threads REQUIRED)
 
+# The page's messages are read by nlohmann's JSON parser (header-only, Debian's
+# nlohmann-json3-dev): strict, iterative, and with a SAX interface that builds juce::var directly.
+find_package(nlohmann_json 3.10 REQUIRED)
+target_link_libraries(OvloCore PRIVATE nlohmann_json::nlohmann_json)
+
 set(OVLO_WEB_TRANSPORT_SOURCE "${CMAKE_SOURCE_DIR}/Source/editor/web/LoopbackServer.cpp")
 get_target_property(OVLO_CORE_SOURCE_LIST OvloCore SOURCES)
 list(REMOVE_ITEM OVLO_CORE_SOURCE_LIST "${OVLO_WEB_TRANSPORT_SOURCE}")

@@ -9,7 +9,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lilv-utils
-    libboost-dev
+    libboost-dev nlohmann-json3-dev
     chromium xvfb imagemagick xdotool curl
     tzdata
     libgtk2.0-0

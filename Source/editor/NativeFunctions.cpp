@@ -1,6 +1,7 @@
 #include "editor/NativeFunctions.h"
 
 #include "crash/CrashReporter.h"
+#include "editor/SystemOpener.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetChangeAction.h"
 
@@ -142,19 +143,16 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                                 done (presets.getPresetList());
                             });
 
-    functions.emplace_back ("openUrlInBrowser",
-                            [] (const Arguments& args, Completion done)
-                            {
-                                const auto address =
-                                    args.isEmpty() || ! args[0].isString()
-                                        ? std::nullopt
-                                        : makeBrowsableAddress (args[0].toString());
+    functions.emplace_back (
+        "openUrlInBrowser",
+        [] (const Arguments& args, Completion done)
+        {
+            const auto address = args.isEmpty() || ! args[0].isString()
+                                     ? std::nullopt
+                                     : makeBrowsableAddress (args[0].toString());
 
-                                if (address.has_value())
-                                    getDesktopActions().openInBrowser (juce::URL (*address));
-
-                                done (address.has_value());
-                            });
+            done (address.has_value() && getDesktopActions().openInBrowser (juce::URL (*address)));
+        });
 
     functions.emplace_back ("revealUserPresetsFolder",
                             [] (const Arguments&, Completion done)
@@ -370,11 +368,65 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
 }
 
 const juce::String shellSensitiveCharacters { "\"$`\\ " };
+
+/** True for the part of a web address between "//" and the path: an optional "user@", a host
+    name or an IP address in brackets, and an optional port. */
+bool isValidAuthority (const juce::String& authority)
+{
+    const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
+    auto host = hostAndPort;
+    juce::String port;
+
+    if (hostAndPort.startsWithChar ('['))
+    {
+        const auto close = hostAndPort.indexOfChar (']');
+
+        if (close < 2)
+            return false;
+
+        host = hostAndPort.substring (1, close);
+
+        if (! host.containsOnly ("0123456789abcdefABCDEF:."))
+            return false;
+
+        const auto afterHost = hostAndPort.substring (close + 1);
+
+        if (afterHost.isNotEmpty() && ! afterHost.startsWithChar (':'))
+            return false;
+
+        port = afterHost.substring (1);
+
+        if (afterHost.isNotEmpty() && port.isEmpty())
+            return false;
+    }
+    else
+    {
+        if (hostAndPort.containsChar (':'))
+        {
+            host = hostAndPort.upToLastOccurrenceOf (":", false, false);
+            port = hostAndPort.fromLastOccurrenceOf (":", false, false);
+
+            if (port.isEmpty())
+                return false;
+        }
+
+        if (host.isEmpty())
+            return false;
+
+        for (const auto character : host)
+            if (character < 0x80 && ! juce::CharacterFunctions::isLetterOrDigit (character)
+                && ! juce::String ("-._~%").containsChar (character))
+                return false;
+    }
+
+    return port.length() <= 5 && port.containsOnly ("0123456789");
+}
 } // namespace
 
 DesktopActions& getDesktopActions()
 {
-    static DesktopActions actions { [] (const juce::URL& url) { url.launchInDefaultBrowser(); },
+    static DesktopActions actions { [] (const juce::URL& url)
+                                    { return openWithSystemOpener (url.toString (true)); },
                                     [] (const juce::File& folder) { folder.revealToUser(); } };
     return actions;
 }
@@ -393,6 +445,20 @@ std::optional<juce::String> makeBrowsableAddress (const juce::String& text)
 
     if (scheme != "http" && scheme != "https" && scheme != "mailto")
         return std::nullopt;
+
+    if (scheme != "mailto")
+    {
+        const auto rest = address.fromFirstOccurrenceOf (":", false, false);
+
+        if (! rest.startsWith ("//"))
+            return std::nullopt;
+
+        const auto authority = rest.substring (2);
+        const auto end = authority.indexOfAnyOf ("/?#");
+
+        if (! isValidAuthority (end < 0 ? authority : authority.substring (0, end)))
+            return std::nullopt;
+    }
 
     juce::String safe;
 

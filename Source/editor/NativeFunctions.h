@@ -14,20 +14,21 @@ class OvloAudioProcessor;
     browser or file manager opens. */
 struct DesktopActions
 {
-    /** Opens an address in the user's default browser. */
-    std::function<void (const juce::URL&)> openInBrowser;
+    /** Opens an address in the user's default browser; false when nothing was started. */
+    std::function<bool (const juce::URL&)> openInBrowser;
 
     /** Shows a folder in the system's file manager. */
     std::function<void (const juce::File&)> revealFolder;
 };
 
-/** The process-wide actions; by default juce::URL::launchInDefaultBrowser and
-    juce::File::revealToUser. Message thread only. */
+/** The process-wide actions; by default openWithSystemOpener and juce::File::revealToUser.
+    Message thread only. */
 DesktopActions& getDesktopActions();
 
 /** The address "openUrlInBrowser" opens for a text, or nothing when it must not open it.
     A text with an at sign and no colon is a mail address ("mailto:" is put in front); after
-    that only http, https and mailto addresses are opened. Characters that the system's
+    that only mailto addresses and http and https addresses with "//" and a host (an optional
+    "user@" before it, an optional port after it) are opened. Characters that the system's
     launcher would hand to a shell (quotes, "$", "`", "\", blanks and control characters) are
     percent-encoded. */
 std::optional<juce::String> makeBrowsableAddress (const juce::String& text);

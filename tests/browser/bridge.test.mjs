@@ -210,6 +210,38 @@ test ("a page that reloads or reconnects gets a fresh initial update", { timeout
     await page.waitForFunction (() => window.bridge.getSliderState ("gainSlider").getScaledValue () === -7.5);
 });
 
+test ("half an emoji and a call nested too deep leave the page on its connection", { timeout }, async () => {
+    const sockets = [];
+    page.on ("websocket", (socket) => sockets.push (socket));
+    await openPage ();
+
+    // JSON.stringify writes a lone surrogate as an escape; it comes back as U+FFFD, in UTF-8
+    // that the browser accepts.
+    const echoed = await page.evaluate (() => window.bridge.getNativeFunction ("echo") (
+        "x " + String.fromCharCode (0xd83d), String.fromCharCode (0xde00) + " y"));
+    assert.deepEqual (echoed, ["x \ufffd", "\ufffd y"]);
+
+    // The plug-in refuses the call; the page's promise fails instead of waiting forever.
+    const outcome = await page.evaluate (async () => {
+        let deep = 1;
+
+        for (let level = 0; level < 100; ++level)
+            deep = [deep];
+
+        try {
+            await window.bridge.getNativeFunction ("echo") (deep);
+            return "answered";
+        } catch (error) {
+            return error.message;
+        }
+    });
+    assert.match (outcome, /nested deeper than 64 levels/);
+
+    assert.equal (await callNative ("sayHello", "again"), "Hello again");
+    assert.equal (sockets.length, 1, "the page never had to reconnect");
+    assert.equal (sockets[0].isClosed (), false);
+});
+
 test ("a page of another loopback origin cannot open the WebSocket", { timeout }, async () => {
     const otherServer = http.createServer ((request, response) => {
         response.writeHead (200, { "Content-Type": "text/html" });

@@ -47,7 +47,10 @@ public:
         : saved (getDesktopActions())
     {
         getDesktopActions() = { [this] (const juce::URL& url)
-                                { openedAddresses.add (url.toString (true)); },
+                                {
+                                    openedAddresses.add (url.toString (true));
+                                    return true;
+                                },
                                 [this] (const juce::File& folder)
                                 { revealedFolders.add (folder); } };
     }

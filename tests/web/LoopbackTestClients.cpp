@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -362,6 +363,12 @@ std::size_t WebSocketClient::getMessageCount() const
     return impl->messages.size();
 }
 
+std::vector<std::string> WebSocketClient::getRawMessages() const
+{
+    const std::scoped_lock lock (impl->messagesLock);
+    return impl->messages;
+}
+
 std::vector<juce::var> WebSocketClient::getMessages() const
 {
     std::vector<std::string> texts;
@@ -402,6 +409,11 @@ juce::var WebSocketClient::waitForMessage (const std::function<bool (const juce:
 
 juce::var WebSocketClient::waitForResult (int resultId)
 {
+    return waitForCompletion (resultId)["result"];
+}
+
+juce::var WebSocketClient::waitForCompletion (int resultId)
+{
     const auto message = waitForMessage (
         [resultId] (const juce::var& m)
         {
@@ -409,7 +421,7 @@ juce::var WebSocketClient::waitForResult (int resultId)
                    && m["payload"]["promiseId"] == juce::var (resultId);
         });
 
-    return message["payload"]["result"];
+    return message["payload"];
 }
 
 bool WebSocketClient::waitUntilClosed()
@@ -419,5 +431,55 @@ bool WebSocketClient::waitUntilClosed()
 
 bool WebSocketClient::isClosed() const { return impl->closed; }
 int WebSocketClient::getCloseCode() const { return impl->closeCode; }
+
+//==============================================================================
+RawConnection::RawConnection (int port)
+{
+    fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+
+    if (fd < 0)
+        return;
+
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (static_cast<uint16_t> (port));
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+
+    if (::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        ::close (fd);
+        fd = -1;
+    }
+}
+
+RawConnection::~RawConnection()
+{
+    if (fd >= 0)
+        ::close (fd);
+}
+
+void RawConnection::send (const std::string& bytes)
+{
+    if (fd >= 0)
+        ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+bool RawConnection::isClosedByServer()
+{
+    if (fd < 0)
+        return true;
+
+    char buffer[4096];
+
+    for (;;)
+    {
+        const auto n = ::recv (fd, buffer, sizeof (buffer), MSG_DONTWAIT);
+
+        if (n > 0)
+            continue;
+
+        return n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+}
 
 } // namespace Ovlo::web::test

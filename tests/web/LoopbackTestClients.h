@@ -84,6 +84,9 @@ public:
 
     [[nodiscard]] std::size_t getMessageCount() const;
 
+    /** Every message received so far as it came, in order of arrival. */
+    [[nodiscard]] std::vector<std::string> getRawMessages() const;
+
     /** Every message received so far, parsed, in order of arrival. */
     [[nodiscard]] std::vector<juce::var> getMessages() const;
 
@@ -92,6 +95,10 @@ public:
 
     /** Pumps until a completion for this result id arrives; returns its "result". */
     juce::var waitForResult (int resultId);
+
+    /** Pumps until a completion for this result id arrives; returns its whole payload
+        ({promiseId, result} or {promiseId, error}). */
+    juce::var waitForCompletion (int resultId);
 
     /** Pumps until the server has closed the connection. */
     bool waitUntilClosed();
@@ -103,6 +110,28 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;
+};
+
+/** A plain TCP connection to the server that sends only what it is told to, as an idle or
+    hostile client would. Closed on destruction. */
+class RawConnection
+{
+public:
+    explicit RawConnection (int port);
+    ~RawConnection();
+
+    [[nodiscard]] bool isConnected() const { return fd >= 0; }
+    void send (const std::string& bytes);
+
+    /** True once the server has closed the connection (or reset it); reads and drops anything
+        it sent. Does not wait. */
+    [[nodiscard]] bool isClosedByServer();
+
+    RawConnection (const RawConnection&) = delete;
+    RawConnection& operator= (const RawConnection&) = delete;
+
+private:
+    int fd = -1;
 };
 
 /** The page's native-call message as the page library sends it. */

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -37,6 +38,7 @@ using tcp = net::ip::tcp;
 using namespace std::chrono_literals;
 
 constexpr auto httpTimeout = 30s;
+constexpr auto requestHeadTimeout = 5s;
 constexpr auto handshakeTimeout = 10s;
 constexpr auto lingerTimeout = 2s;
 constexpr auto webSocketIdleTimeout = 60s;
@@ -259,6 +261,20 @@ struct ServerCore
 
     void doAccept();
     void broadcast (std::shared_ptr<const std::string> message);
+    void messageHandled (ConnectionId connection, std::size_t bytes);
+
+    /** Closes the connection that has waited longest without showing the token; false when
+        every open connection has shown it. */
+    bool dropOldestUnauthenticated();
+
+    /** What a message costs while it waits for the owner: its text and its bookkeeping. */
+    static std::size_t pendingCost (std::size_t messageBytes) { return messageBytes + 256; }
+
+    bool mayReadMore (std::size_t connectionPendingBytes) const
+    {
+        return connectionPendingBytes < settings.maxPendingBytesPerConnection
+               && pendingBytes < settings.maxPendingBytes;
+    }
 
     Settings settings;
     Callbacks callbacks;
@@ -281,7 +297,9 @@ struct ServerCore
     // Touched only on the I/O thread (and by the destructor after it has joined).
     std::unordered_map<ConnectionId, std::weak_ptr<WebSocketSession>> connections;
     std::unordered_map<RequestId, std::shared_ptr<HttpSession>> pendingRequests;
+    std::map<std::uint64_t, std::weak_ptr<HttpSession>> unauthenticated; // oldest first
     std::size_t openSessions = 0;
+    std::size_t pendingBytes = 0; // messages handed to the owner and not yet handled
     std::uint64_t nextId = 1;
 };
 
@@ -374,16 +392,53 @@ private:
         }
 
         if (ws.got_text() && server.callbacks.onMessage)
+        {
+            const auto cost = ServerCore::pendingCost (readBuffer.size());
+            pendingBytes += cost;
+            server.pendingBytes += cost;
             server.callbacks.onMessage (id, beast::buffers_to_string (readBuffer.data()));
+        }
 
         readBuffer.consume (readBuffer.size());
 
         if (readBuffer.capacity() > keptReadBufferBytes)
             readBuffer.shrink_to_fit();
 
-        readNext();
+        // Back-pressure: while too much from this page (or from all pages) waits for the owner,
+        // nothing more is read and the page's sends back up in its own socket.
+        if (server.mayReadMore (pendingBytes))
+        {
+            readNext();
+        }
+        else
+        {
+            // No read is pending now, so nothing else would keep this session alive.
+            pausedSelf = shared_from_this();
+        }
     }
 
+public:
+    /** The owner has handled a message of this size. */
+    void messageHandled (std::size_t messageBytes)
+    {
+        const auto cost = std::min (ServerCore::pendingCost (messageBytes), pendingBytes);
+        pendingBytes -= cost;
+        server.pendingBytes -= std::min (cost, server.pendingBytes);
+    }
+
+    /** Lets go of the session if it only holds itself (the server is going away). */
+    void abandon() { const auto self = std::move (pausedSelf); }
+
+    void resumeReadingIfAllowed()
+    {
+        if (pausedSelf != nullptr && ! finished && server.mayReadMore (pendingBytes))
+        {
+            const auto self = std::move (pausedSelf);
+            readNext();
+        }
+    }
+
+private:
     void writeNext()
     {
         ws.text (true);
@@ -411,8 +466,13 @@ private:
         if (finished)
             return;
 
+        const auto self = std::move (pausedSelf);
         finished = true;
         server.connections.erase (id);
+
+        // Messages still on their way to the owner no longer hold up other pages.
+        server.pendingBytes -= std::min (pendingBytes, server.pendingBytes);
+        pendingBytes = 0;
 
         // Aborts whatever is still pending, so the session is released promptly. The outbox
         // stays: a write in progress still refers to its front message.
@@ -426,8 +486,10 @@ private:
     beast::flat_buffer readBuffer;
     std::deque<std::shared_ptr<const std::string>> outbox;
     std::size_t queuedBytes = 0;
+    std::size_t pendingBytes = 0;
     bool accepted = false;
     bool finished = false;
+    std::shared_ptr<WebSocketSession> pausedSelf; // set while reading waits for the owner
 };
 
 //==============================================================================
@@ -437,13 +499,31 @@ public:
     HttpSession (ServerCore& serverIn, tcp::socket&& socket)
         : server (serverIn)
         , stream (std::move (socket))
+        , acceptOrder (serverIn.nextId++)
     {
         ++server.openSessions;
     }
 
-    ~HttpSession() { --server.openSessions; }
+    ~HttpSession()
+    {
+        server.unauthenticated.erase (acceptOrder);
+        releaseSlot();
+    }
 
-    void start() { readHeader(); }
+    void start()
+    {
+        server.unauthenticated[acceptOrder] = weak_from_this();
+        readHeader();
+    }
+
+    /** Closes a connection that has not shown the token yet, to make room for a new one. */
+    void drop()
+    {
+        server.unauthenticated.erase (acceptOrder);
+        releaseSlot();
+        beast::error_code ignored;
+        stream.socket().close (ignored);
+    }
 
     void answer (std::optional<LoopbackServer::Asset> asset)
     {
@@ -476,7 +556,10 @@ private:
         keepAlive = false;
         parser.emplace();
         parser->header_limit (maxHeaderBytes);
-        stream.expires_after (httpTimeout);
+
+        // A client that has connected must say what it wants at once: an idle or trickling
+        // connection would otherwise hold a place in the connection table.
+        stream.expires_after (requestHeadTimeout);
         http::async_read_header (
             stream, readBuffer, *parser,
             beast::bind_front_handler (&HttpSession::onHeader, shared_from_this()));
@@ -523,6 +606,9 @@ private:
             sendStatus (http::status::not_found, true);
             return;
         }
+
+        // The client knows the token: it is the page (or a tool the user gave the root to).
+        server.unauthenticated.erase (acceptOrder);
 
         if (request.method() != http::verb::get && ! headRequest)
         {
@@ -701,8 +787,19 @@ private:
                                 });
     }
 
+    void releaseSlot()
+    {
+        if (holdsSlot)
+        {
+            holdsSlot = false;
+            --server.openSessions;
+        }
+    }
+
     ServerCore& server;
     beast::tcp_stream stream;
+    const std::uint64_t acceptOrder;
+    bool holdsSlot = true;
     beast::flat_buffer readBuffer;
     std::optional<http::request_parser<http::empty_body>> parser;
     bool headRequest = false;
@@ -788,6 +885,16 @@ ServerCore::~ServerCore()
 
     // Everything that holds a socket goes before the I/O context; destroying the context then
     // releases the sessions still owned by its unfinished handlers.
+    std::vector<std::shared_ptr<WebSocketSession>> sessions;
+
+    for (auto& entry : connections)
+        if (auto session = entry.second.lock())
+            sessions.push_back (std::move (session));
+
+    for (auto& session : sessions)
+        session->abandon();
+
+    sessions.clear();
     pendingRequests.clear();
     acceptRetryTimer.reset();
     acceptor.reset();
@@ -817,7 +924,7 @@ void ServerCore::doAccept()
 
             setCloseOnExec (socket.native_handle());
 
-            if (openSessions >= settings.maxConnections)
+            if (openSessions >= settings.maxConnections && ! dropOldestUnauthenticated())
             {
                 socket.close (ec);
             }
@@ -829,6 +936,40 @@ void ServerCore::doAccept()
 
             doAccept();
         });
+}
+
+bool ServerCore::dropOldestUnauthenticated()
+{
+    while (! unauthenticated.empty())
+    {
+        auto session = unauthenticated.begin()->second.lock();
+        unauthenticated.erase (unauthenticated.begin());
+
+        if (session != nullptr)
+        {
+            session->drop();
+            return true;
+        }
+    }
+
+    return false;
+}
+
+void ServerCore::messageHandled (ConnectionId connection, std::size_t bytes)
+{
+    if (const auto found = connections.find (connection); found != connections.end())
+        if (auto session = found->second.lock())
+            session->messageHandled (bytes);
+
+    // Any page held back by the shared limit may go on now, not only this one.
+    std::vector<std::shared_ptr<WebSocketSession>> sessions;
+
+    for (auto& entry : connections)
+        if (auto session = entry.second.lock())
+            sessions.push_back (std::move (session));
+
+    for (auto& session : sessions)
+        session->resumeReadingIfAllowed();
 }
 
 void ServerCore::broadcast (std::shared_ptr<const std::string> message)
@@ -899,6 +1040,15 @@ void LoopbackServer::send (ConnectionId connection, std::string text)
                    if (auto session = found->second.lock())
                        session->queue (message);
                });
+}
+
+void LoopbackServer::messageHandled (ConnectionId connection, std::size_t bytes)
+{
+    if (! impl->running)
+        return;
+
+    net::post (*impl->ioc, [server = impl.get(), connection, bytes]
+               { server->messageHandled (connection, bytes); });
 }
 
 void LoopbackServer::broadcast (std::string text)

@@ -14,12 +14,13 @@ namespace Ovlo::web
 
     It listens on 127.0.0.1 on a port the system chooses and answers only below its root
     "http://127.0.0.1:PORT/TOKEN/", where TOKEN is 128 bits from the operating system's secure
-    generator. Every request must carry the Host "127.0.0.1:PORT" (else 421), use GET or HEAD
-    (else 405), and stay inside the root (else 404; ".." or encoded separators give 400).
-    Two paths under the root are reserved: "__juce__/bridge.js" (the bridge script given in the
-    settings) and "__juce__/ws" (the WebSocket endpoint, open to the root's own origin and to one
-    extra origin only, else 403). Every other path is asked of the owner through
-    Callbacks::onResourceRequest and answered when the owner calls respond().
+    generator. A connection must send its request head within 5 seconds. Every request must carry
+   the Host "127.0.0.1:PORT" (else 421), use GET or HEAD (else 405), and stay inside the root (else
+   404; ".." or encoded separators give 400). Two paths under the root are reserved:
+   "__juce__/bridge.js" (the bridge script given in the settings) and "__juce__/ws" (the WebSocket
+   endpoint, open to the root's own origin and to one extra origin only, else 403). Every other path
+   is asked of the owner through Callbacks::onResourceRequest and answered when the owner calls
+   respond().
 
     The class knows nothing of JUCE; texts are UTF-8 std::strings. All callbacks run on the I/O
     thread and must return quickly. send(), broadcast() and respond() may be called from any
@@ -57,8 +58,17 @@ public:
             disconnected (and gets a fresh start when it reconnects). */
         std::size_t maxQueuedBytesPerConnection = 16 * 1024 * 1024;
 
-        /** Open HTTP and WebSocket connections together; further connections are closed at
-            once. */
+        /** Bytes of messages from one client that the owner has been given and not yet
+            reported handled (messageHandled); above this nothing more is read from that client
+            until the owner catches up. Each message counts 256 bytes more than its text. */
+        std::size_t maxPendingBytesPerConnection = 4 * 1024 * 1024;
+
+        /** The same, for all clients together. */
+        std::size_t maxPendingBytes = 16 * 1024 * 1024;
+
+        /** Open HTTP and WebSocket connections together. When the table is full a new
+            connection replaces the oldest one that has not yet sent a request with the token;
+            when every connection has, the new one is closed at once. */
         std::size_t maxConnections = 64;
     };
 
@@ -72,7 +82,8 @@ public:
         /** A WebSocket connection completed its handshake. */
         std::function<void (ConnectionId)> onConnectionOpened;
 
-        /** A text message arrived; messages of one connection arrive in order. */
+        /** A text message arrived; messages of one connection arrive in order. Report it with
+            messageHandled() once done with it. */
         std::function<void (ConnectionId, std::string text)> onMessage;
     };
 
@@ -95,6 +106,10 @@ public:
 
     /** Queues a text message for one connection; ignored when it has closed. */
     void send (ConnectionId connection, std::string text);
+
+    /** Tells the server that the owner is done with a message of this many bytes from this
+        connection, so that it may read more; see Settings::maxPendingBytesPerConnection. */
+    void messageHandled (ConnectionId connection, std::size_t messageBytes);
 
     /** Queues a text message for every open connection, in call order. */
     void broadcast (std::string text);

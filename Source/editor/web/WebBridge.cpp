@@ -1,28 +1,23 @@
 #include "WebBridge.h"
 
 #include "LoopbackServer.h"
+#include "PageMessageHandler.h"
 #include "WebJson.h"
 
 #include <juce_events/juce_events.h>
 
-#include <atomic>
 #include <map>
 
 namespace Ovlo::web
 {
 namespace
 {
-const juce::String invokeEventId { "__juce__invoke" };
-const juce::String completeEventId { "__juce__complete" };
-
 // The list keys every page library expects, and the event-id prefix of each kind of relay.
 const std::pair<const char*, const char*> relayLists[] {
     { "__juce__sliders", "__juce__slider" },
     { "__juce__toggles", "__juce__toggle" },
     { "__juce__comboBoxes", "__juce__comboBox" },
 };
-
-constexpr int maxMessageNesting = 256;
 
 juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
 {
@@ -229,43 +224,6 @@ std::string makeBridgeScript (const juce::var& initialisationData)
 
     return before + toJsonText (initialisationData) + after;
 }
-
-/** True when brackets nest deeper than the limit outside strings; the JSON reader recurses
-    once per level, so a hostile message could otherwise exhaust the message thread's stack. */
-bool nestsDeeperThan (const std::string& text, int limit)
-{
-    auto depth = 0;
-    auto inString = false;
-    auto escaped = false;
-
-    for (const auto c : text)
-    {
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
-        }
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > limit)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-        {
-            --depth;
-        }
-    }
-
-    return false;
-}
 } // namespace
 
 //==============================================================================
@@ -273,10 +231,8 @@ struct WebBridge::Impl
 {
     explicit Impl (const WebBrowserOptions& optionsIn)
         : options (optionsIn)
+        , messageHandler (optionsIn)
     {
-        for (const auto& [name, handler] : options.getNativeFunctions())
-            functions[name.toString()] = handler;
-
         for (const auto& [eventId, listener] : options.getEventListeners())
             listeners[eventId.toString()].push_back (listener);
 
@@ -294,6 +250,7 @@ struct WebBridge::Impl
         settings.nativeIntegration = options.getNativeIntegrationsEnabled();
         settings.bridgeScript = makeBridgeScript (makeInitialisationData (options));
         settings.extraAllowedOrigin = options.getAllowedOrigin().value_or ("").toStdString();
+        settings.maxMessageBytes = PageMessageHandler::maxMessageBytes;
 
         // The server calls these on its I/O thread; the work happens on the message thread,
         // and only while the bridge exists.
@@ -365,25 +322,12 @@ struct WebBridge::Impl
 
     void handleMessage (LoopbackServer::ConnectionId connection, const std::string& text)
     {
-        if (! options.getNativeIntegrationsEnabled() || nestsDeeperThan (text, maxMessageNesting))
-            return;
+        messageHandler.handleMessage (text, makeAnswerSender (connection));
 
-        juce::var message;
-
-        if (juce::JSON::parse (juce::String::fromUTF8 (text.data(), (int) text.size()), message)
-                .failed()
-            || ! message.isObject())
-            return;
-
-        const auto& eventId = message["eventId"];
-
-        if (! eventId.isString())
-            return;
-
-        if (eventId.toString() == invokeEventId)
-            invoke (connection, message["payload"]);
-        else
-            dispatchEvent (eventId.toString(), message["payload"]);
+        // Only now may the server read more from this page: what a page can have waiting for
+        // the message thread stays bounded.
+        if (server != nullptr)
+            server->messageHandled (connection, text.size());
     }
 
     void dispatchEvent (const juce::String& eventId, const juce::var& payload)
@@ -397,39 +341,10 @@ struct WebBridge::Impl
             listener (payload);
     }
 
-    void invoke (LoopbackServer::ConnectionId connection, const juce::var& call)
+    PageMessageHandler::AnswerSender makeAnswerSender (LoopbackServer::ConnectionId connection)
     {
-        juce::Array<juce::var> arguments;
-
-        if (const auto* params = call["params"].getArray())
-            arguments = *params;
-
-        auto completion = makeCompletion (connection, call["resultId"]);
-        const auto found = functions.find (call["name"].toString());
-
-        // An unknown name still answers, so the page's promise does not wait forever.
-        if (found == functions.end())
-            completion (juce::var());
-        else
-            found->second (arguments, std::move (completion));
-    }
-
-    WebBrowserOptions::NativeFunctionCompletion
-    makeCompletion (LoopbackServer::ConnectionId connection, const juce::var& resultId)
-    {
-        auto answered = std::make_shared<std::atomic<bool>> (false);
-
-        return [self = weakSelf, connection, resultId, answered] (juce::var result)
+        return [self = weakSelf, connection] (std::string text)
         {
-            if (answered->exchange (true))
-            {
-                jassertfalse; // a native function answers once
-                return;
-            }
-
-            auto text = toBridgeMessage (
-                completeEventId, makeObject ({ { "promiseId", resultId }, { "result", result } }));
-
             auto sendText = [self, connection, text = std::move (text)]() mutable
             {
                 if (auto impl = self.lock(); impl != nullptr && impl->server != nullptr)
@@ -444,7 +359,7 @@ struct WebBridge::Impl
     }
 
     WebBrowserOptions options;
-    std::map<juce::String, WebBrowserOptions::NativeFunction> functions;
+    PageMessageHandler messageHandler;
     std::map<juce::String, std::vector<WebBrowserOptions::NativeEventListener>> listeners;
     juce::StringArray relayEventIds;
     std::weak_ptr<Impl> weakSelf;

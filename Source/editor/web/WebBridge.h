@@ -16,10 +16,11 @@ namespace Ovlo::web
     the page reaches native functions, event listeners and relays over the WebSocket.
 
     Everything the page sends is handled on the message thread, in the order it was sent:
-    resource requests, native function calls and events. Answers and events go out in the order
-    they are made. No call here waits for the network, so a slow or vanished page never holds
-    up the message thread; a page that cannot keep up is disconnected, reconnects by itself and
-    is then sent a fresh state of every relay.
+    resource requests, native function calls and events (see PageMessageHandler for what is
+    refused); a page's messages are read only as fast as the message thread handles them.
+    Answers and events go out in the order they are made. No call here waits for the network,
+    so a slow or vanished page never holds up the message thread; a page that cannot keep up is
+    disconnected, reconnects by itself and is then sent a fresh state of every relay.
 
     Create, use and destroy it on the message thread. Relays and other lifetime listeners named
     in the options must outlive it.

@@ -54,6 +54,14 @@ WebBrowserOptions WebBrowserOptions::withResourceProvider (ResourceProvider prov
     return copy;
 }
 
+WebBrowserOptions WebBrowserOptions::withRefusedMessageLogger (
+    std::function<void (const juce::String& line)> logger) const
+{
+    auto copy = *this;
+    copy.refusedMessageLogger = std::move (logger);
+    return copy;
+}
+
 WebBrowserOptions
 WebBrowserOptions::withWebViewLifetimeListener (WebViewLifetimeListener* listener) const
 {

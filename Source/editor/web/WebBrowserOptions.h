@@ -88,6 +88,12 @@ public:
     withResourceProvider (ResourceProvider provider,
                           std::optional<juce::String> allowedOrigin = std::nullopt) const;
 
+    /** Told, on the message thread, of every message from the page that is refused (invalid
+        JSON, too deep, a NUL character, not a bridge message), with a line that says why.
+        Without one the lines go to juce::Logger. */
+    [[nodiscard]] WebBrowserOptions
+    withRefusedMessageLogger (std::function<void (const juce::String& line)> logger) const;
+
     /** The listener must outlive every bridge built from these options. */
     [[nodiscard]] WebBrowserOptions
     withWebViewLifetimeListener (WebViewLifetimeListener* listener) const;
@@ -126,6 +132,12 @@ public:
         return allowedOrigin;
     }
 
+    [[nodiscard]] const std::function<void (const juce::String&)>&
+    getRefusedMessageLogger() const noexcept
+    {
+        return refusedMessageLogger;
+    }
+
     [[nodiscard]] const std::vector<WebViewLifetimeListener*>& getLifetimeListeners() const noexcept
     {
         return lifetimeListeners;
@@ -138,6 +150,7 @@ private:
     std::vector<std::pair<juce::String, juce::var>> initialisationData;
     ResourceProvider resourceProvider;
     std::optional<juce::String> allowedOrigin;
+    std::function<void (const juce::String&)> refusedMessageLogger;
     std::vector<WebViewLifetimeListener*> lifetimeListeners;
 };
 

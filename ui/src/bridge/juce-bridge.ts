@@ -11,7 +11,8 @@
 //
 // Wire protocol:
 //   native functions  "__juce__invoke" {name, params, resultId}, answered by
-//                     "__juce__complete" {promiseId, result}
+//                     "__juce__complete" {promiseId, result}, or {promiseId, error} when
+//                     the plug-in refused the call's message (the promise is then rejected)
 //   relays            "__juce__slider" + name, "__juce__toggle" + name and
 //                     "__juce__comboBox" + name; the page sends eventType
 //                     "requestInitialUpdate", "valueChanged" (value), "sliderDragStarted",
@@ -70,28 +71,39 @@ export class ListenerList<Payload = void> {
 }
 
 //==============================================================================
-const pendingCalls = new Map<number, (result: unknown) => void>();
+interface PendingCall {
+    resolve: (result: unknown) => void;
+    reject: (error: Error) => void;
+}
+
+const pendingCalls = new Map<number, PendingCall>();
 let nextResultId = 0;
 
-juce.backend.addEventListener ("__juce__complete", (completion: { promiseId: number; result: unknown }) => {
-    const resolve = pendingCalls.get (completion.promiseId);
+juce.backend.addEventListener ("__juce__complete", (completion: { promiseId: number; result?: unknown; error?: string }) => {
+    const call = pendingCalls.get (completion.promiseId);
 
-    if (resolve === undefined)
+    if (call === undefined)
         return;
 
     pendingCalls.delete (completion.promiseId);
-    resolve (completion.result);
+
+    if (typeof completion.error === "string")
+        call.reject (new Error (completion.error));
+    else
+        call.resolve (completion.result);
 });
 
 /** Returns an async function that calls the plug-in's native function of this name with its
-    arguments and resolves to the answer (null for an answer of nothing). */
+    arguments and resolves to the answer (null for an answer of nothing). It rejects when the
+    plug-in refuses the call's message (nesting too deep, for example). */
 export function getNativeFunction<Result = any> (name: string): (...params: unknown[]) => Promise<Result> {
     if (! juce.initialisationData.__juce__functions.includes (name))
         console.warn (`The plug-in offers no native function '${name}'`);
 
     return (...params: unknown[]) => {
         const resultId = nextResultId++;
-        const result = new Promise<Result> ((resolve) => pendingCalls.set (resultId, resolve as (result: unknown) => void));
+        const result = new Promise<Result> ((resolve, reject) =>
+            pendingCalls.set (resultId, { resolve: resolve as (result: unknown) => void, reject }));
         juce.backend.emitEvent ("__juce__invoke", { name, params, resultId });
         return result;
     };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace Ovlo
+{
+
+/** The longest address, in bytes of UTF-8, that openWithSystemOpener hands on. */
+constexpr std::size_t maxOpenerAddressBytes = 32 * 1024;
+
+/** Asks the desktop to open an address in the user's default application (the browser for a
+    web address, the mail program for a mailto address) by starting its opener, xdg-open, as
+    found on PATH.
+
+    The address is one argument of that program: no shell ever sees it, and it is never run as
+    a program itself. The opener runs in a session of its own, detached from this process, so it
+    never lingers as a child of the host and the host's terminal signals do not reach the
+    browser. Returns false when nothing was started: an empty address or one longer than
+    maxOpenerAddressBytes, no opener on PATH, or a process that could not start. Whether the
+    opener then finds an application is not known here. */
+bool openWithSystemOpener (const juce::String& address);
+
+} // namespace Ovlo
