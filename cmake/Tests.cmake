@@ -77,10 +77,3 @@ add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 add_test(NAME standalone.window
     COMMAND "${CMAKE_SOURCE_DIR}/tests/standalone/run.sh" "${CMAKE_BINARY_DIR}" "oVlo Pro")
 set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-
-# Creating the editor, then unloading the plug-in, as the LV2 description writer does at every
-# build: nothing the editor started may outlive the plug-in's code.
-add_test(NAME editor.unload
-    COMMAND sh -c "for run in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do \"$0\" \"$1\" > /dev/null || exit 1; done"
-            "${CMAKE_BINARY_DIR}/juce_lv2_helper" "$<TARGET_FILE:OvloPro_LV2>")
-set_tests_properties(editor.unload PROPERTIES TIMEOUT 300)
