@@ -54,17 +54,21 @@ Instance::Instance (Edition edition, const char* pluginUri, double rate,
 {
     auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
 
-    if (map == nullptr || ! (rate > 0.0))
+    if (! (rate > 0.0))
         return;
 
-    const auto uri = juce::String (pluginUri);
-    stateKey = map->map (map->handle, (uri + ":state").toRawUTF8());
-    legacyStateKey = map->map (map->handle, (uri + ":StateString").toRawUTF8());
-    chunkType = map->map (map->handle, LV2_ATOM__Chunk);
-    stringType = map->map (map->handle, LV2_ATOM__String);
-    maxBlockSize = readMaxBlockSize (
-        static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options)),
-        *map);
+    // Simple hosts pass no features at all: then there is no state and no block-size option.
+    if (map != nullptr)
+    {
+        const auto uri = juce::String (pluginUri);
+        stateKey = map->map (map->handle, (uri + ":state").toRawUTF8());
+        legacyStateKey = map->map (map->handle, (uri + ":StateString").toRawUTF8());
+        chunkType = map->map (map->handle, LV2_ATOM__Chunk);
+        stringType = map->map (map->handle, LV2_ATOM__String);
+        maxBlockSize = readMaxBlockSize (
+            static_cast<const LV2_Options_Option*> (findFeature (features, LV2_OPTIONS__options)),
+            *map);
+    }
 
     juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
     messageThread->callAndWait ([this, edition]
@@ -205,6 +209,9 @@ void Instance::processChunk (uint32_t offset, uint32_t numSamples) noexcept
 
 int Instance::saveState (void* storeFunction, void* handle)
 {
+    if (stateKey == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
+
     juce::MemoryBlock blob;
     processor->getStateInformation (blob);
     const auto store = reinterpret_cast<LV2_State_Store_Function> (storeFunction);
@@ -214,6 +221,9 @@ int Instance::saveState (void* storeFunction, void* handle)
 
 int Instance::restoreState (void* retrieveFunction, void* handle)
 {
+    if (stateKey == 0)
+        return LV2_STATE_ERR_NO_FEATURE;
+
     const auto retrieve = reinterpret_cast<LV2_State_Retrieve_Function> (retrieveFunction);
     size_t size = 0;
     uint32_t type = 0, flags = 0;

@@ -50,6 +50,14 @@ juce::String quoted (const juce::String& text)
 
 juce::String iri (const juce::String& text) { return "<" + text + ">"; }
 
+/** The key the state extension keeps the processor's state blob under. */
+juce::String stateProperty (const BundleDescription& description)
+{
+    return "plug:state\n\ta rdf:Property ;\n\trdfs:label " + quoted (description.pluginUri.fromLastOccurrenceOf ("/", false, false) + " state")
+           + " ;\n\trdfs:comment \"The plug-in's state, as the other plug-in formats save it.\" ;\n"
+             "\trdfs:range atom:Chunk .\n";
+}
+
 /** Lower-case letters, digits and single dashes, for URIs made from names. */
 juce::String slug (const juce::String& name)
 {
@@ -165,7 +173,8 @@ juce::String pluginDescription (const BundleDescription& description, OvloAudioP
 {
     const auto version = parseVersion (description.version);
     juce::String text (prefixes);
-    text << "@prefix plug:  <" << description.pluginUri << ":> .\n\n";
+    text << "@prefix plug:  <" << description.pluginUri << ":> .\n\n"
+         << stateProperty (description) << "\n";
 
     // The parameters keep the URIs they have always had; each port is designated as one.
     for (auto* parameter : processor.getParameters())
@@ -198,8 +207,8 @@ juce::String pluginDescription (const BundleDescription& description, OvloAudioP
          << "\tlv2:microVersion " << version.micro << " ;\n"
          << "\tdoap:release [\n\t\ta doap:Version ;\n\t\tdoap:revision "
          << quoted (description.version) << "\n\t] ;\n"
-         << "\tlv2:requiredFeature urid:map ;\n"
-         << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options , bufs:boundedBlockLength ;\n"
+         << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ,\n"
+         << "\t\tbufs:boundedBlockLength ;\n"
          << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
          << "\tlv2:extensionData state:interface ;\n"
          << "\tui:ui " << iri (description.pluginUri + ":UI") << " ;\n"
@@ -317,7 +326,7 @@ juce::String presetDescriptions (const BundleDescription& description,
                                  const std::vector<FactoryPreset>& presets)
 {
     juce::String text (prefixes);
-    text << "@prefix plug:  <" << description.pluginUri << ":> .\n";
+    text << "@prefix plug:  <" << description.pluginUri << ":> .\n\n" << stateProperty (description);
 
     std::map<juce::String, juce::String> banks;
 
