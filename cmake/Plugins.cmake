@@ -6,9 +6,29 @@ set(OVLO_PLUGIN_FORMATS VST3 Standalone)
 
 find_package(X11 REQUIRED)
 
+# OvloLv2: the LV2 wrapper (Source/lv2). It is written against Debian's LV2 headers
+# (lv2-dev), so JUCE's private copy of them, which OvloJuce's include path carries for JUCE's
+# own LV2 hosting, is left out of its include path.
+file(GLOB OVLO_LV2_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/lv2/*.cpp")
+add_library(OvloLv2 STATIC ${OVLO_LV2_SOURCES})
+target_include_directories(OvloLv2 PUBLIC
+    "${CMAKE_SOURCE_DIR}/Source"
+    "$<FILTER:$<TARGET_PROPERTY:OvloJuce,INCLUDE_DIRECTORIES>,EXCLUDE,/LV2_SDK>")
+target_compile_definitions(OvloLv2 PUBLIC
+    $<TARGET_PROPERTY:OvloCore,INTERFACE_COMPILE_DEFINITIONS>
+    $<TARGET_PROPERTY:OvloJuce,INTERFACE_COMPILE_DEFINITIONS>)
+target_compile_options(OvloLv2 PRIVATE -Wall -Wextra -Wshadow -Wno-missing-field-initializers)
+target_link_libraries(OvloLv2
+    PUBLIC $<LINK_ONLY:OvloCore> X11::X11
+    PRIVATE juce::juce_recommended_config_flags)
+set_target_properties(OvloLv2 PROPERTIES
+    VISIBILITY_INLINES_HIDDEN TRUE
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden)
+
 # ovlo-lv2-turtle: writes an LV2 bundle's manifest, plug-in, UI and preset descriptions.
 add_executable(ovlo-lv2-turtle "${CMAKE_SOURCE_DIR}/tools/lv2-turtle/Main.cpp")
-target_link_libraries(ovlo-lv2-turtle PRIVATE OvloCore)
+target_link_libraries(ovlo-lv2-turtle PRIVATE OvloLv2)
 
 function(ovlo_add_product target)
     cmake_parse_arguments(ARG "" "NAME;CODE;LV2URI;LV2BINARY;EDITION" "" ${ARGN})
@@ -41,7 +61,7 @@ function(ovlo_add_product target)
     target_compile_definitions(${target}_LV2 PRIVATE
         OVLO_EDITION_VALUE=${ARG_EDITION}
         OVLO_LV2_URI="${ARG_LV2URI}")
-    target_link_libraries(${target}_LV2 PRIVATE OvloCore X11::X11)
+    target_link_libraries(${target}_LV2 PRIVATE OvloLv2)
     target_link_options(${target}_LV2 PRIVATE -Wl,--no-undefined)
     set_target_properties(${target}_LV2 PROPERTIES
         PREFIX ""

@@ -46,7 +46,9 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_LV2_CRASH_HOST_BINARY="$<TARGET_FILE:ovlo-lv2-crash-host>"
     OVLO_EDITOR_HOST="$<TARGET_FILE:ovlo-editor-host>"
     OVLO_WEBVIEW_HELPER="$<TARGET_FILE:ovlo-webview>"
-    OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts")
+    OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts"
+    OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
+add_dependencies(ovlo-host-tests ovlo-render)
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
 
 # The process the crash reporter tests start and crash (tests/crash/child).

@@ -52,7 +52,8 @@ Instance::Instance (Edition edition, const char* pluginUri, double rate,
                     const LV2_Feature* const* features)
     : sampleRate (rate)
 {
-    auto* map = static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
+    auto* map =
+        static_cast<LV2_URID_Map*> (const_cast<void*> (findFeature (features, LV2_URID__map)));
 
     if (! (rate > 0.0))
         return;
@@ -70,9 +71,10 @@ Instance::Instance (Edition edition, const char* pluginUri, double rate,
             *map);
     }
 
-    juce::PluginHostType::jucePlugInClientCurrentWrapperType = juce::AudioProcessor::wrapperType_LV2;
-    messageThread->callAndWait ([this, edition]
-                                { processor = std::make_unique<OvloAudioProcessorWrapper> (edition); });
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType =
+        juce::AudioProcessor::wrapperType_LV2;
+    messageThread->callAndWait (
+        [this, edition] { processor = std::make_unique<OvloAudioProcessorWrapper> (edition); });
 
     // The side-chain ports always exist, so the side-chain bus is always on.
     auto layout = processor->getBusesLayout();
@@ -248,8 +250,9 @@ int Instance::restoreState (void* retrieveFunction, void* handle)
 
         juce::MemoryBlock blob;
 
-        if (! blob.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text),
-                                                               (int) strnlen (static_cast<const char*> (text), size))))
+        if (! blob.fromBase64Encoding (
+                juce::String::fromUTF8 (static_cast<const char*> (text),
+                                        (int) strnlen (static_cast<const char*> (text), size))))
             return LV2_STATE_ERR_UNKNOWN;
 
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
@@ -301,7 +304,8 @@ const LV2_Descriptor* pluginDescriptor (Edition edition, const char* pluginUri)
         [] (LV2_Handle handle, uint32_t port, void* data)
         { Instance::fromHandle (handle)->connectPort (port, data); },
         [] (LV2_Handle handle) { Instance::fromHandle (handle)->activate(); },
-        [] (LV2_Handle handle, uint32_t numSamples) { Instance::fromHandle (handle)->run (numSamples); },
+        [] (LV2_Handle handle, uint32_t numSamples)
+        { Instance::fromHandle (handle)->run (numSamples); },
         [] (LV2_Handle handle) { Instance::fromHandle (handle)->deactivate(); },
         [] (LV2_Handle handle) { delete Instance::fromHandle (handle); },
         extensionData,

@@ -44,8 +44,7 @@ juce::String number (double value)
 /** A Turtle string literal. */
 juce::String quoted (const juce::String& text)
 {
-    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n")
-           + "\"";
+    return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"").replace ("\n", "\\n") + "\"";
 }
 
 juce::String iri (const juce::String& text) { return "<" + text + ">"; }
@@ -53,7 +52,8 @@ juce::String iri (const juce::String& text) { return "<" + text + ">"; }
 /** The key the state extension keeps the processor's state blob under. */
 juce::String stateProperty (const BundleDescription& description)
 {
-    return "plug:state\n\ta rdf:Property ;\n\trdfs:label " + quoted (description.pluginUri.fromLastOccurrenceOf ("/", false, false) + " state")
+    return "plug:state\n\ta rdf:Property ;\n\trdfs:label "
+           + quoted (description.pluginUri.fromLastOccurrenceOf ("/", false, false) + " state")
            + " ;\n\trdfs:comment \"The plug-in's state, as the other plug-in formats save it.\" ;\n"
              "\trdfs:range atom:Chunk .\n";
 }
@@ -140,8 +140,8 @@ juce::String parameterPort (const juce::RangedAudioParameter& parameter, uint32_
     return text.trimCharactersAtEnd (" ;\n") + " ;\n\t]";
 }
 
-juce::String audioPort (uint32_t index, const char* direction, const char* symbol,
-                        const char* name, const char* group, const char* channel, bool sidechain)
+juce::String audioPort (uint32_t index, const char* direction, const char* symbol, const char* name,
+                        const char* group, const char* channel, bool sidechain)
 {
     juce::String text;
     text << "\t[\n"
@@ -219,8 +219,8 @@ juce::String pluginDescription (const BundleDescription& description, OvloAudioP
     juce::StringArray ports;
     ports.add (audioPort (Port::inputLeft, "InputPort", "audio_in_1", "Input Left", "mainInput",
                           "left", false));
-    ports.add (audioPort (Port::inputRight, "InputPort", "audio_in_2", "Input Right",
-                          "mainInput", "right", false));
+    ports.add (audioPort (Port::inputRight, "InputPort", "audio_in_2", "Input Right", "mainInput",
+                          "right", false));
     ports.add (audioPort (Port::sidechainLeft, "InputPort", "audio_in_3", "Sidechain Left",
                           "sidechainInput", "left", true));
     ports.add (audioPort (Port::sidechainRight, "InputPort", "audio_in_4", "Sidechain Right",
@@ -241,13 +241,15 @@ juce::String pluginDescription (const BundleDescription& description, OvloAudioP
                + " ;\n\t\tlv2:symbol \"enabled\" ;\n\t\tlv2:name \"Enabled\" ;\n"
                  "\t\tlv2:designation lv2:enabled ;\n\t\tlv2:default 1.0 ;\n"
                  "\t\tlv2:minimum 0.0 ;\n\t\tlv2:maximum 1.0 ;\n"
-                 "\t\tlv2:portProperty lv2:toggled , pprop:notOnGUI\n\t]");
-    ports.add ("\t[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index "
-               + juce::String (Port::latency)
-               + " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n"
-                 "\t\tlv2:designation lv2:latency ;\n\t\tlv2:minimum 0.0 ;\n"
-                 "\t\tlv2:maximum 8192.0 ;\n\t\tunits:unit units:frame ;\n"
-                 "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , pprop:notOnGUI\n\t]");
+                 "\t\tlv2:portProperty lv2:toggled , lv2:connectionOptional , pprop:notOnGUI\n\t]");
+    ports.add (
+        "\t[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n\t\tlv2:index "
+        + juce::String (Port::latency)
+        + " ;\n\t\tlv2:symbol \"latency\" ;\n\t\tlv2:name \"Latency\" ;\n"
+          "\t\tlv2:designation lv2:latency ;\n\t\tlv2:minimum 0.0 ;\n"
+          "\t\tlv2:maximum 8192.0 ;\n\t\tunits:unit units:frame ;\n"
+          "\t\tlv2:portProperty lv2:reportsLatency , lv2:integer , lv2:connectionOptional ,\n"
+          "\t\t\tpprop:notOnGUI\n\t]");
 
     text << ports.joinIntoString (" ,\n") << " .\n";
     return text;
@@ -326,7 +328,8 @@ juce::String presetDescriptions (const BundleDescription& description,
                                  const std::vector<FactoryPreset>& presets)
 {
     juce::String text (prefixes);
-    text << "@prefix plug:  <" << description.pluginUri << ":> .\n\n" << stateProperty (description);
+    text << "@prefix plug:  <" << description.pluginUri << ":> .\n\n"
+         << stateProperty (description);
 
     std::map<juce::String, juce::String> banks;
 

@@ -22,6 +22,7 @@ struct BundleDescription
     preset: every parameter at its default and the state that selects the preset). Everything
     is read from a processor of the edition, so the description always matches the code.
     Returns an error message, or empty on success. */
-juce::String writeBundleDescription (const BundleDescription& description, const juce::File& folder);
+juce::String writeBundleDescription (const BundleDescription& description,
+                                     const juce::File& folder);
 
 } // namespace Ovlo::lv2

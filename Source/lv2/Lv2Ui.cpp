@@ -100,9 +100,7 @@ private:
                 return fail (message.text);
         }
 
-        if (! showing
-            && juce::Time::getMillisecondCounter() - startTime
-                   > helperStartTimeoutMs)
+        if (! showing && juce::Time::getMillisecondCounter() - startTime > helperStartTimeoutMs)
         {
             helper->terminate();
             fail ("the system web view (WebKitGTK) did not start within "
@@ -305,10 +303,9 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*,
     if (handle == nullptr || parent == 0 || writeFunction == nullptr)
         return nullptr;
 
-    auto ui = std::make_unique<Ui> (*Instance::fromHandle (handle), parent, writeFunction,
-                                    controller,
-                                    static_cast<const LV2UI_Resize*> (
-                                        findFeature (features, LV2_UI__resize)));
+    auto ui = std::make_unique<Ui> (
+        *Instance::fromHandle (handle), parent, writeFunction, controller,
+        static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)));
 
     if (! ui->isOpen())
         return nullptr;
@@ -342,11 +339,8 @@ const void* extensionData (const char* uri)
 const LV2UI_Descriptor* uiDescriptor (const char* uiUri)
 {
     static const LV2UI_Descriptor descriptor {
-        uiUri,
-        instantiate,
-        [] (LV2UI_Handle handle) { delete static_cast<Ui*> (handle); },
-        nullptr,
-        extensionData,
+        uiUri,   instantiate,   [] (LV2UI_Handle handle) { delete static_cast<Ui*> (handle); },
+        nullptr, extensionData,
     };
     return &descriptor;
 }

@@ -19,7 +19,8 @@ int main (int argc, char** argv)
 
     const juce::ScopedJuceInitialiser_GUI juce;
     Ovlo::lv2::BundleDescription description;
-    description.edition = juce::String (argv[1]) == "free" ? Ovlo::Edition::free : Ovlo::Edition::pro;
+    description.edition =
+        juce::String (argv[1]) == "free" ? Ovlo::Edition::free : Ovlo::Edition::pro;
     description.pluginUri = argv[2];
     description.binaryName = argv[3];
     description.version = argv[4];
