@@ -11,11 +11,12 @@ MessageThread::MessageThread()
 
 MessageThread::~MessageThread()
 {
-    signalThreadShouldExit();
-
     if (auto* manager = juce::MessageManager::getInstanceWithoutCreating())
         manager->stopDispatchLoop();
 
+    // Only now may the loop's thread take the message manager down: stopDispatchLoop() still
+    // uses it after posting the message that ends the loop.
+    stopRequested.signal();
     stopThread (-1);
 }
 
@@ -45,6 +46,7 @@ void MessageThread::run()
     started.signal();
 
     juce::MessageManager::getInstance()->runDispatchLoop();
+    stopRequested.wait (-1);
 
     // Timers, helpers and other shared objects of the framework go with the loop.
     juce::shutdownJuce_GUI();

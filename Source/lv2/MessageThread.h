@@ -22,7 +22,7 @@ public:
 private:
     void run() override;
 
-    juce::WaitableEvent started;
+    juce::WaitableEvent started, stopRequested;
 };
 
 } // namespace Ovlo::lv2
