@@ -120,6 +120,9 @@ void Instance::connectPort (uint32_t port, void* data) noexcept
 
 void Instance::activate()
 {
+    // Values the host set before activating are in place when processing starts, as a restored
+    // project's are in the other formats, rather than gliding there from the defaults.
+    applyControlPorts();
     processor->setRateAndBufferSizeDetails (sampleRate, maxBlockSize);
     processor->prepareToPlay (sampleRate, maxBlockSize);
 }
