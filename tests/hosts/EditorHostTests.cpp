@@ -4,8 +4,10 @@
 // its environment, which the web view helper and WebKit's processes inherit, so that the tests
 // find every process a host left behind, and kill them when a test fails.
 
+#include "Main/ProcessorWrapper.h"
 #include "editor/WebViewProcess.h"
 #include "editor/web/WebBridge.h"
+#include "hosts/Lv2Host.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -526,6 +528,110 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     }
 
     return true;
+}
+
+// A state restored into the plug-in alone (as a preset or a host's project may carry no port
+// values) changes the parameters without the host; the open UI tells the host, so its controls
+// show the values that play. Closing the UI ends the web view helper it started.
+TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotMake)
+{
+    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1024, 768, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    juce::MemoryBlock blob;
+    {
+        Ovlo::OvloAudioProcessorWrapper source (Ovlo::Edition::pro);
+
+        for (const auto& [id, value] : { std::pair { "outputGain", -7.0f }, { "morph", 90.0f } })
+        {
+            auto* parameter = source.getParameterTree().getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        source.getStateInformation (blob);
+    }
+
+    const std::string uri = pro.lv2Uri;
+    const auto state = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                       "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                       "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+                       "<urn:ovlo:state> a pset:Preset ; lv2:appliesTo <"
+                       + uri + "> ; state:state [ <" + uri + ":state> \""
+                       + juce::Base64::toBase64 (blob.getData(), blob.getSize()).toStdString()
+                       + "\"^^xsd:base64Binary ] .\n";
+
+    pid_t helper = -1;
+    {
+        Ovlo::test::Lv2Host host (pro.lv2Bundle, pro.lv2Uri, 48000.0, 256);
+        ASSERT_TRUE (host.isLoaded());
+        std::vector<std::vector<float>> audio (4, std::vector<float> (256));
+        std::vector<const float*> inputs { audio[0].data(), audio[1].data(), nullptr, nullptr };
+        std::vector<float*> outputs { audio[2].data(), audio[3].data() };
+        host.run (inputs.data(), outputs.data(), 256);
+
+        std::pair<int, int> requestedSize;
+        ASSERT_TRUE (host.openUi (parent, [&] (int w, int h) { requestedSize = { w, h }; }));
+        EXPECT_EQ (requestedSize, std::make_pair (1024, 768));
+
+        ASSERT_TRUE (host.restoreState (state));
+        EXPECT_FLOAT_EQ (host.getControlPort ("outputGain"), 0.0f) << "no port values came";
+
+        const auto settled = pumpUntil (
+            [&]
+            {
+                host.idleUi();
+                host.run (inputs.data(), outputs.data(), 256);
+                return host.getControlPort ("outputGain") == -7.0f
+                       && host.getControlPort ("morph") == 90.0f;
+            },
+            5000);
+        EXPECT_TRUE (settled) << host.getControlPort ("outputGain") << " "
+                              << host.getControlPort ("morph");
+        EXPECT_FLOAT_EQ (host.getControlPort ("mix"), 100.0f) << "unchanged ones stay";
+
+        // The helper the UI started is this process's child while the UI is open.
+        pumpUntil (
+            [&]
+            {
+                host.idleUi();
+
+                for (const auto& entry :
+                     juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+                {
+                    if (! entry.getFileName().containsOnly ("0123456789"))
+                        continue;
+
+                    std::ifstream stream (
+                        entry.getChildFile ("stat").getFullPathName().toStdString());
+                    const std::string stat (std::istreambuf_iterator<char> (stream), {});
+                    const auto nameEnd = stat.rfind (')');
+                    char state = 0;
+                    int parent = 0;
+
+                    if (stat.find ("(ovlo-webview)") != std::string::npos
+                        && nameEnd != std::string::npos
+                        && std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2
+                        && parent == getpid() && state != 'Z')
+                        helper = entry.getFileName().getIntValue();
+                }
+
+                return helper > 0;
+            },
+            5000);
+        EXPECT_GT (helper, 0) << "the UI started its web view helper";
+        host.closeUi();
+    }
+
+    EXPECT_TRUE (pumpUntil ([helper] { return helper <= 0 || kill (helper, 0) != 0; }, 4000))
+        << "the helper quits and is collected";
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
 
 TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
