@@ -15,10 +15,16 @@
 
 namespace Ovlo::test
 {
+namespace
+{
+constexpr size_t atomBufferBytes = 64 * 1024;
+} // namespace
+
 struct Lv2Host::Urids
 {
     LV2_URID_Map mapFeature {};
     LV2_URID_Unmap unmapFeature {};
+    unsigned int sequenceType = 0, chunkType = 0;
     int32_t maxBlockLength = 0, minBlockLength = 0, sequenceSize = 0;
     float nominalSampleRate = 0;
     std::vector<LV2_Options_Option> options;
@@ -93,6 +99,8 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
     urids->minBlockLength = 1;
     urids->sequenceSize = 64 * 1024;
     urids->nominalSampleRate = (float) settings.sampleRate;
+    urids->sequenceType = map (LV2_ATOM__Sequence);
+    urids->chunkType = map (LV2_ATOM__Chunk);
     const auto intType = map (LV2_ATOM__Int);
     const auto floatType = map (LV2_ATOM__Float);
     urids->options = {
@@ -123,6 +131,7 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
         return;
 
     auto* audioClass = lilv_new_uri (world, LV2_CORE__AudioPort);
+    auto* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
     auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
     auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
     auto* optional = lilv_new_uri (world, LV2_CORE__connectionOptional);
@@ -152,12 +161,20 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
             lilv_instance_connect_port (instance, index,
                                         optionalPorts[index] ? nullptr : &controlValues[index]);
         }
+        else if (lilv_port_is_a (plugin, port, atomClass))
+        {
+            // Message ports (of other plug-ins, such as the benchmark's) get empty sequences.
+            (isInput ? atomInputs : atomOutputs).push_back (index);
+            atomBuffers.emplace_back (atomBufferBytes / sizeof (uint64_t));
+            lilv_instance_connect_port (instance, index, atomBuffers.back().data());
+        }
         else
         {
             lilv_instance_connect_port (instance, index, nullptr);
         }
     }
     lilv_node_free (audioClass);
+    lilv_node_free (atomClass);
     lilv_node_free (controlClass);
     lilv_node_free (inputClass);
     lilv_node_free (optional);
@@ -223,7 +240,29 @@ void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSam
                                         ? outputs[i]
                                         : scratchAudio[audioInputs.size() + i].data());
 
+    resetSequences();
     lilv_instance_run (instance, (uint32_t) numSamples);
+}
+
+void Lv2Host::resetSequences()
+{
+    size_t buffer = 0;
+
+    for (size_t i = 0; i < atomInputs.size(); ++i)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[buffer++].data());
+        sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        sequence->atom.type = urids->sequenceType;
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+    }
+
+    for (size_t i = 0; i < atomOutputs.size(); ++i)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[buffer++].data());
+        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+        sequence->atom.type = urids->chunkType;
+    }
 }
 
 void Lv2Host::setPortValue (const char* symbol, const void* value, uint32_t size, uint32_t type)

@@ -84,6 +84,7 @@ private:
     unsigned int map (const char* uri);
     void setPortValue (const char* symbol, const void* value, uint32_t size, uint32_t type);
     bool restore (LilvState* state);
+    void resetSequences();
 
     Settings settings;
     LilvWorld* world = nullptr;
@@ -97,7 +98,8 @@ private:
     std::vector<std::unique_ptr<LV2_Feature>> featureStorage;
     std::vector<const LV2_Feature*> features;
 
-    std::vector<uint32_t> audioInputs, audioOutputs;
+    std::vector<uint32_t> audioInputs, audioOutputs, atomInputs, atomOutputs;
+    std::vector<std::vector<uint64_t>> atomBuffers;
     std::vector<bool> optionalPorts;
     std::map<std::string, uint32_t> controlPortsBySymbol;
     std::vector<float> controlValues;
