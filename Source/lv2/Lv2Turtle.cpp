@@ -263,7 +263,7 @@ juce::String uiDescription (const BundleDescription& description)
          << "\ta ui:X11UI ;\n"
          << "\tlv2:requiredFeature ui:idleInterface , ui:parent , "
             "<http://lv2plug.in/ns/ext/instance-access> ;\n"
-         << "\tlv2:optionalFeature ui:resize ;\n"
+         << "\tlv2:optionalFeature ui:resize , ui:touch ;\n"
          << "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
     return text;
 }

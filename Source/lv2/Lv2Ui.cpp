@@ -132,12 +132,14 @@ class Ui : private juce::AudioProcessorListener
 {
 public:
     Ui (Instance& instanceToShow, unsigned long parent, LV2UI_Write_Function writeFunction,
-        LV2UI_Controller controllerToUse, const LV2UI_Resize* hostResizeToUse)
+        LV2UI_Controller controllerToUse, const LV2UI_Resize* hostResizeToUse,
+        const LV2UI_Touch* hostTouchToUse)
         : instance (instanceToShow)
         , processor (instanceToShow.getProcessor())
         , write (writeFunction)
         , controller (controllerToUse)
         , hostResize (hostResizeToUse)
+        , hostTouch (hostTouchToUse)
     {
         display = XOpenDisplay (nullptr);
 
@@ -233,20 +235,40 @@ private:
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        if (index >= 0 && index < (int) Port::numParameters)
+            gestureStarted[(size_t) index] = true;
+    }
+
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        if (index >= 0 && index < (int) Port::numParameters)
+            gestureEnded[(size_t) index] = true;
+    }
+
     /** Ports follow what the page or a restored state did to the parameters; changes the host
         made itself are not sent back. */
     void tellHostAboutChanges()
     {
         for (uint32_t i = 0; i < Port::numParameters; ++i)
         {
-            if (! dirty[i].exchange (false))
-                continue;
+            // A drag on the page is a touch of the host's control (for automation), around the
+            // values it writes.
+            if (gestureStarted[i].exchange (false) && hostTouch != nullptr)
+                hostTouch->touch (hostTouch->handle, Port::firstParameter + i, true);
 
-            const auto& parameter = instance.getParameter (i);
-            auto value = toPortValue (parameter, parameter.getValue());
+            if (dirty[i].exchange (false))
+            {
+                const auto& parameter = instance.getParameter (i);
+                auto value = toPortValue (parameter, parameter.getValue());
 
-            if (std::abs (value - instance.getHostValue (i)) > sameValueTolerance (parameter))
-                write (controller, Port::firstParameter + i, sizeof (float), 0, &value);
+                if (std::abs (value - instance.getHostValue (i)) > sameValueTolerance (parameter))
+                    write (controller, Port::firstParameter + i, sizeof (float), 0, &value);
+            }
+
+            if (gestureEnded[i].exchange (false) && hostTouch != nullptr)
+                hostTouch->touch (hostTouch->handle, Port::firstParameter + i, false);
         }
     }
 
@@ -282,6 +304,7 @@ private:
     LV2UI_Write_Function write;
     LV2UI_Controller controller;
     const LV2UI_Resize* hostResize;
+    const LV2UI_Touch* hostTouch;
 
     Display* display = nullptr;
     Window window = 0;
@@ -289,7 +312,7 @@ private:
     int width = 0, height = 0;
     bool showingFailure = false;
 
-    std::array<std::atomic<bool>, Port::numParameters> dirty {};
+    std::array<std::atomic<bool>, Port::numParameters> dirty {}, gestureStarted {}, gestureEnded {};
     std::unique_ptr<PageSession> session;
 };
 
@@ -305,7 +328,8 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char*, const char*,
 
     auto ui = std::make_unique<Ui> (
         *Instance::fromHandle (handle), parent, writeFunction, controller,
-        static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)));
+        static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize)),
+        static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch)));
 
     if (! ui->isOpen())
         return nullptr;
