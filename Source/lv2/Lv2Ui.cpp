@@ -18,6 +18,7 @@ namespace Ovlo::lv2
 namespace
 {
 constexpr unsigned long pageBackground = 0x15171f;
+constexpr unsigned long fallbackBackground = 0x323e44; // the other formats' editor window
 constexpr unsigned long textColour = 0xe0e4ea;
 constexpr int minWidth = 500, minHeight = 300, maxSide = 4096;
 constexpr juce::uint32 helperStartTimeoutMs = 5000; // as the plug-in window allows it
@@ -280,6 +281,7 @@ private:
             XSetForeground (display, gc, textColour);
         }
 
+        XSetWindowBackground (display, window, fallbackBackground);
         XClearWindow (display, window);
         const juce::StringArray lines {
             "This window cannot show the oVlo page:",

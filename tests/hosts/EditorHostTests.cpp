@@ -411,39 +411,56 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
         { "never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000 },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const juce::TemporaryFile folder;
-        const auto bundle = folder.getFile().getChildFile ("oVlo Pro.vst3");
-        ASSERT_TRUE (vst3Bundle (pro.vst3Binary).copyDirectoryTo (bundle));
-        const auto helper = bundle.getChildFile ("Contents/x86_64-linux/ovlo-webview");
-        ASSERT_TRUE (helper.deleteFile());
-
-        if (c.helperScript != nullptr)
+    for (const std::string format : { "vst3", "lv2" })
+        for (const auto& c : cases)
         {
-            ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
-            ASSERT_TRUE (helper.setExecutePermission (true));
+            SCOPED_TRACE (format + ": " + c.name);
+            const juce::TemporaryFile folder;
+            const auto isVst3 = format == "vst3";
+            const auto bundle =
+                folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
+            ASSERT_TRUE ((isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
+                             .copyDirectoryTo (bundle));
+            const auto helper = bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview"
+                                                            : "ovlo-webview");
+            ASSERT_TRUE (helper.deleteFile());
+
+            if (c.helperScript != nullptr)
+            {
+                ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
+                ASSERT_TRUE (helper.setExecutePermission (true));
+            }
+
+            std::vector<std::string> options { "--format",
+                                               format,
+                                               "--plugin",
+                                               bundle.getFullPathName().toStdString(),
+                                               "--cycles",
+                                               "2",
+                                               "--expect",
+                                               "fallback",
+                                               "--screenshot",
+                                               artefact ("editor-fallback-" + juce::String (format)
+                                                         + "-" + c.name + ".png")
+                                                   .getFullPathName()
+                                                   .replaceCharacter (' ', '-')
+                                                   .toStdString() };
+
+            if (! isVst3)
+                options.insert (options.end(), { "--uri", pro.lv2Uri });
+
+            EditorHostRun host (options);
+
+            ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
+            EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
+            EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
+            EXPECT_EQ (host.value ("toolkit-libraries"), 0);
+            EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
+            EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
+            std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
+                      << " ms at most\n";
+            folder.getFile().deleteRecursively();
         }
-
-        EditorHostRun host ({ "--format", "vst3", "--plugin",
-                              bundle.getFullPathName().toStdString(), "--cycles", "2", "--expect",
-                              "fallback", "--screenshot",
-                              artefact (juce::String ("editor-fallback-") + c.name + ".png")
-                                  .getFullPathName()
-                                  .replaceCharacter (' ', '-')
-                                  .toStdString() });
-
-        ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
-        EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
-        EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
-        EXPECT_EQ (host.value ("toolkit-libraries"), 0);
-        EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
-        EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
-        std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
-                  << " ms at most\n";
-        folder.getFile().deleteRecursively();
-    }
 }
 
 TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)
