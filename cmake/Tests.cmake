@@ -47,7 +47,8 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_EDITOR_HOST="$<TARGET_FILE:ovlo-editor-host>"
     OVLO_WEBVIEW_HELPER="$<TARGET_FILE:ovlo-webview>"
     OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts"
-    OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
+    OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>"
+    OVLO_HOST_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/hosts/fixtures")
 add_dependencies(ovlo-host-tests ovlo-render)
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
 

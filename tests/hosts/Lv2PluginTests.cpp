@@ -405,6 +405,51 @@ TEST (Lv2Plugin, StateSavedInOneInstanceRestoresInAnotherThroughLilv)
     }
 }
 
+// The state exactly as the earlier LV2 build (the framework's wrapper) wrote it into a host's
+// project, after a host had set Output Gain -7, Morph 90 and Oversampling Off in it.
+TEST (Lv2Plugin, LoadsTheStateAProjectSavedWithTheEarlierLv2Build)
+{
+    constexpr int blockSize = 256;
+    const auto turtle = juce::File (OVLO_HOST_TEST_FIXTURES)
+                            .getChildFile ("framework-lv2-state-pro.ttl")
+                            .loadFileAsString()
+                            .toStdString();
+    ASSERT_FALSE (turtle.empty());
+
+    const auto encoded = juce::String (turtle)
+                             .fromFirstOccurrenceOf (":StateString> \"", false, false)
+                             .upToFirstOccurrenceOf ("\"", false, false);
+    juce::MemoryBlock blob;
+    ASSERT_TRUE (blob.fromBase64Encoding (encoded));
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    ASSERT_NE (xml, nullptr);
+
+    const auto saved = [&xml] (const char* id)
+    {
+        for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            if (param->getStringAttribute ("id") == id)
+                return (float) param->getDoubleAttribute ("value");
+        return -1000.0f;
+    };
+    EXPECT_FLOAT_EQ (saved ("outputGain"), -7.0f);
+    EXPECT_FLOAT_EQ (saved ("morph"), 90.0f);
+
+    Ovlo::test::Lv2Host host (products[0].bundle, products[0].uri, 48000.0, blockSize);
+    ASSERT_TRUE (host.isLoaded());
+    ASSERT_TRUE (host.restoreState (turtle));
+
+    const auto input = makeNoise (2, blockSize * 20);
+    const auto output = renderInHost (host, input, blockSize);
+    const auto expected =
+        renderInProcess (Ovlo::Edition::pro, 48000.0, blockSize, input, {},
+                         [&blob] (Ovlo::OvloAudioProcessor& processor)
+                         { processor.setStateInformation (blob.getData(), (int) blob.getSize()); });
+    EXPECT_EQ (compare (output, expected, 1.0e-6f), "");
+
+    const auto untouched = renderInProcess (Ovlo::Edition::pro, 48000.0, blockSize, input, {});
+    EXPECT_NE (compare (output, untouched, 1.0e-3f), "") << "the state changed the sound";
+}
+
 TEST (Lv2Plugin, ListsTheFactoryPresetsByNameAndLoadsThem)
 {
     constexpr int blockSize = 256;
