@@ -46,7 +46,10 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_LV2_CRASH_HOST_BINARY="$<TARGET_FILE:ovlo-lv2-crash-host>"
     OVLO_EDITOR_HOST="$<TARGET_FILE:ovlo-editor-host>"
     OVLO_WEBVIEW_HELPER="$<TARGET_FILE:ovlo-webview>"
-    OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts")
+    OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts"
+    OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>"
+    OVLO_HOST_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/hosts/fixtures")
+add_dependencies(ovlo-host-tests ovlo-render)
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
 
 # The process the crash reporter tests start and crash (tests/crash/child).
@@ -77,10 +80,3 @@ add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 add_test(NAME standalone.window
     COMMAND "${CMAKE_SOURCE_DIR}/tests/standalone/run.sh" "${CMAKE_BINARY_DIR}" "oVlo Pro")
 set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
-
-# Creating the editor, then unloading the plug-in, as the LV2 description writer does at every
-# build: nothing the editor started may outlive the plug-in's code.
-add_test(NAME editor.unload
-    COMMAND sh -c "for run in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do \"$0\" \"$1\" > /dev/null || exit 1; done"
-            "${CMAKE_BINARY_DIR}/juce_lv2_helper" "$<TARGET_FILE:OvloPro_LV2>")
-set_tests_properties(editor.unload PROPERTIES TIMEOUT 300)

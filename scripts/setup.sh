@@ -8,7 +8,7 @@ packages=(
     libgtk-3-dev libwebkit2gtk-4.0-dev libx11-dev
     libflac-dev libvorbis-dev libogg-dev
     libgtest-dev libbenchmark-dev
-    liblilv-dev lv2-dev lilv-utils
+    liblilv-dev lv2-dev lilv-utils sordi
     libboost-dev nlohmann-json3-dev
     chromium xvfb imagemagick xdotool curl
     tzdata

@@ -4,8 +4,10 @@
 // its environment, which the web view helper and WebKit's processes inherit, so that the tests
 // find every process a host left behind, and kill them when a test fails.
 
+#include "Main/ProcessorWrapper.h"
 #include "editor/WebViewProcess.h"
 #include "editor/web/WebBridge.h"
+#include "hosts/Lv2Host.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -409,39 +411,56 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
         { "never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000 },
     };
 
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        const juce::TemporaryFile folder;
-        const auto bundle = folder.getFile().getChildFile ("oVlo Pro.vst3");
-        ASSERT_TRUE (vst3Bundle (pro.vst3Binary).copyDirectoryTo (bundle));
-        const auto helper = bundle.getChildFile ("Contents/x86_64-linux/ovlo-webview");
-        ASSERT_TRUE (helper.deleteFile());
-
-        if (c.helperScript != nullptr)
+    for (const std::string format : { "vst3", "lv2" })
+        for (const auto& c : cases)
         {
-            ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
-            ASSERT_TRUE (helper.setExecutePermission (true));
+            SCOPED_TRACE (format + ": " + c.name);
+            const juce::TemporaryFile folder;
+            const auto isVst3 = format == "vst3";
+            const auto bundle =
+                folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
+            ASSERT_TRUE ((isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
+                             .copyDirectoryTo (bundle));
+            const auto helper = bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview"
+                                                            : "ovlo-webview");
+            ASSERT_TRUE (helper.deleteFile());
+
+            if (c.helperScript != nullptr)
+            {
+                ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
+                ASSERT_TRUE (helper.setExecutePermission (true));
+            }
+
+            std::vector<std::string> options { "--format",
+                                               format,
+                                               "--plugin",
+                                               bundle.getFullPathName().toStdString(),
+                                               "--cycles",
+                                               "2",
+                                               "--expect",
+                                               "fallback",
+                                               "--screenshot",
+                                               artefact ("editor-fallback-" + juce::String (format)
+                                                         + "-" + c.name + ".png")
+                                                   .getFullPathName()
+                                                   .replaceCharacter (' ', '-')
+                                                   .toStdString() };
+
+            if (! isVst3)
+                options.insert (options.end(), { "--uri", pro.lv2Uri });
+
+            EditorHostRun host (options);
+
+            ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
+            EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
+            EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
+            EXPECT_EQ (host.value ("toolkit-libraries"), 0);
+            EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
+            EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
+            std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
+                      << " ms at most\n";
+            folder.getFile().deleteRecursively();
         }
-
-        EditorHostRun host ({ "--format", "vst3", "--plugin",
-                              bundle.getFullPathName().toStdString(), "--cycles", "2", "--expect",
-                              "fallback", "--screenshot",
-                              artefact (juce::String ("editor-fallback-") + c.name + ".png")
-                                  .getFullPathName()
-                                  .replaceCharacter (' ', '-')
-                                  .toStdString() });
-
-        ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
-        EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
-        EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
-        EXPECT_EQ (host.value ("toolkit-libraries"), 0);
-        EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
-        EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
-        std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
-                  << " ms at most\n";
-        folder.getFile().deleteRecursively();
-    }
 }
 
 TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)
@@ -526,6 +545,110 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     }
 
     return true;
+}
+
+// A state restored into the plug-in alone (as a preset or a host's project may carry no port
+// values) changes the parameters without the host; the open UI tells the host, so its controls
+// show the values that play. Closing the UI ends the web view helper it started.
+TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotMake)
+{
+    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1024, 768, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    juce::MemoryBlock blob;
+    {
+        Ovlo::OvloAudioProcessorWrapper source (Ovlo::Edition::pro);
+
+        for (const auto& [id, value] : { std::pair { "outputGain", -7.0f }, { "morph", 90.0f } })
+        {
+            auto* parameter = source.getParameterTree().getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        }
+
+        source.getStateInformation (blob);
+    }
+
+    const std::string uri = pro.lv2Uri;
+    const auto state = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+                       "@prefix pset: <http://lv2plug.in/ns/ext/presets#> .\n"
+                       "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+                       "@prefix xsd: <http://www.w3.org/2001/XMLSchema#> .\n"
+                       "<urn:ovlo:state> a pset:Preset ; lv2:appliesTo <"
+                       + uri + "> ; state:state [ <" + uri + ":state> \""
+                       + juce::Base64::toBase64 (blob.getData(), blob.getSize()).toStdString()
+                       + "\"^^xsd:base64Binary ] .\n";
+
+    pid_t helper = -1;
+    {
+        Ovlo::test::Lv2Host host (pro.lv2Bundle, pro.lv2Uri, 48000.0, 256);
+        ASSERT_TRUE (host.isLoaded());
+        std::vector<std::vector<float>> audio (4, std::vector<float> (256));
+        std::vector<const float*> inputs { audio[0].data(), audio[1].data(), nullptr, nullptr };
+        std::vector<float*> outputs { audio[2].data(), audio[3].data() };
+        host.run (inputs.data(), outputs.data(), 256);
+
+        std::pair<int, int> requestedSize;
+        ASSERT_TRUE (host.openUi (parent, [&] (int w, int h) { requestedSize = { w, h }; }));
+        EXPECT_EQ (requestedSize, std::make_pair (1024, 768));
+
+        ASSERT_TRUE (host.restoreState (state));
+        EXPECT_FLOAT_EQ (host.getControlPort ("outputGain"), 0.0f) << "no port values came";
+
+        const auto settled = pumpUntil (
+            [&]
+            {
+                host.idleUi();
+                host.run (inputs.data(), outputs.data(), 256);
+                return host.getControlPort ("outputGain") == -7.0f
+                       && host.getControlPort ("morph") == 90.0f;
+            },
+            5000);
+        EXPECT_TRUE (settled) << host.getControlPort ("outputGain") << " "
+                              << host.getControlPort ("morph");
+        EXPECT_FLOAT_EQ (host.getControlPort ("mix"), 100.0f) << "unchanged ones stay";
+
+        // The helper the UI started is this process's child while the UI is open.
+        pumpUntil (
+            [&]
+            {
+                host.idleUi();
+
+                for (const auto& entry :
+                     juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+                {
+                    if (! entry.getFileName().containsOnly ("0123456789"))
+                        continue;
+
+                    std::ifstream stream (
+                        entry.getChildFile ("stat").getFullPathName().toStdString());
+                    const std::string stat (std::istreambuf_iterator<char> (stream), {});
+                    const auto nameEnd = stat.rfind (')');
+                    char state = 0;
+                    int parent = 0;
+
+                    if (stat.find ("(ovlo-webview)") != std::string::npos
+                        && nameEnd != std::string::npos
+                        && std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2
+                        && parent == getpid() && state != 'Z')
+                        helper = entry.getFileName().getIntValue();
+                }
+
+                return helper > 0;
+            },
+            5000);
+        EXPECT_GT (helper, 0) << "the UI started its web view helper";
+        host.closeUi();
+    }
+
+    EXPECT_TRUE (pumpUntil ([helper] { return helper <= 0 || kill (helper, 0) != 0; }, 4000))
+        << "the helper quits and is collected";
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
 }
 
 TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)

@@ -1,11 +1,11 @@
 #include "hosts/Lv2Host.h"
 
-#include <lv2/atom/forge.h>
-#include <lv2/atom/util.h>
+#include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
-#include <lv2/patch/patch.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
@@ -24,7 +24,7 @@ struct Lv2Host::Urids
 {
     LV2_URID_Map mapFeature {};
     LV2_URID_Unmap unmapFeature {};
-    LV2_Atom_Forge forge {};
+    unsigned int sequenceType = 0, chunkType = 0;
     int32_t maxBlockLength = 0, minBlockLength = 0, sequenceSize = 0;
     float nominalSampleRate = 0;
     std::vector<LV2_Options_Option> options;
@@ -62,8 +62,14 @@ unsigned int Lv2Host::map (const char* uri)
 
 Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
                   double sampleRate, int maxBlockSize)
-    : urids (std::make_unique<Urids>())
-    , maxBlock (maxBlockSize)
+    : Lv2Host (bundleDirectory, pluginUri, Settings { sampleRate, maxBlockSize, false })
+{
+}
+
+Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
+                  const Settings& settingsToUse)
+    : settings (settingsToUse)
+    , urids (std::make_unique<Urids>())
 {
     world = lilv_world_new();
     auto* bundleUri = lilv_new_file_uri (world, nullptr, (bundleDirectory + "/").c_str());
@@ -83,15 +89,18 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
     urids->unmapFeature.handle = this;
     urids->unmapFeature.unmap = [] (LV2_URID_Unmap_Handle handle, LV2_URID urid) -> const char*
     {
-        auto& uris = static_cast<Lv2Host*> (handle)->urisById;
-        return urid >= 1 && urid <= uris.size() ? uris[urid - 1].c_str() : nullptr;
+        auto& self = *static_cast<Lv2Host*> (handle);
+        const std::scoped_lock lock (self.mapLock);
+        return urid >= 1 && urid <= self.urisById.size() ? self.urisById[urid - 1].c_str()
+                                                         : nullptr;
     };
-    lv2_atom_forge_init (&urids->forge, &urids->mapFeature);
 
-    urids->maxBlockLength = maxBlockSize;
+    urids->maxBlockLength = settings.maxBlockSize;
     urids->minBlockLength = 1;
-    urids->sequenceSize = (int32_t) atomBufferBytes;
-    urids->nominalSampleRate = (float) sampleRate;
+    urids->sequenceSize = 64 * 1024;
+    urids->nominalSampleRate = (float) settings.sampleRate;
+    urids->sequenceType = map (LV2_ATOM__Sequence);
+    urids->chunkType = map (LV2_ATOM__Chunk);
     const auto intType = map (LV2_ATOM__Int);
     const auto floatType = map (LV2_ATOM__Float);
     urids->options = {
@@ -117,7 +126,7 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
     addFeature (LV2_BUF_SIZE__boundedBlockLength, nullptr);
     features.push_back (nullptr);
 
-    instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
+    instance = lilv_plugin_instantiate (plugin, settings.sampleRate, features.data());
     if (instance == nullptr)
         return;
 
@@ -125,22 +134,21 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
     auto* atomClass = lilv_new_uri (world, LV2_ATOM__AtomPort);
     auto* controlClass = lilv_new_uri (world, LV2_CORE__ControlPort);
     auto* inputClass = lilv_new_uri (world, LV2_CORE__InputPort);
+    auto* optional = lilv_new_uri (world, LV2_CORE__connectionOptional);
 
     const auto numPorts = lilv_plugin_get_num_ports (plugin);
     controlValues.resize (numPorts, 0.0f);
+    optionalPorts.resize (numPorts, false);
     for (uint32_t index = 0; index < numPorts; ++index)
     {
         const auto* port = lilv_plugin_get_port_by_index (plugin, index);
         const auto isInput = lilv_port_is_a (plugin, port, inputClass);
+        optionalPorts[index] = settings.leaveOptionalPortsUnconnected
+                               && lilv_port_has_property (plugin, port, optional);
+
         if (lilv_port_is_a (plugin, port, audioClass))
         {
             (isInput ? audioInputs : audioOutputs).push_back (index);
-        }
-        else if (lilv_port_is_a (plugin, port, atomClass))
-        {
-            (isInput ? atomInputs : atomOutputs).push_back (index);
-            atomBuffers.emplace_back (atomBufferBytes / sizeof (uint64_t));
-            lilv_instance_connect_port (instance, index, atomBuffers.back().data());
         }
         else if (lilv_port_is_a (plugin, port, controlClass))
         {
@@ -150,19 +158,31 @@ Lv2Host::Lv2Host (const std::string& bundleDirectory, const std::string& pluginU
                 defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
             lilv_node_free (defaultValue);
             controlPortsBySymbol[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = index;
-            lilv_instance_connect_port (instance, index, &controlValues[index]);
+            lilv_instance_connect_port (instance, index,
+                                        optionalPorts[index] ? nullptr : &controlValues[index]);
+        }
+        else if (lilv_port_is_a (plugin, port, atomClass))
+        {
+            // Message ports (of other plug-ins, such as the benchmark's) get empty sequences.
+            (isInput ? atomInputs : atomOutputs).push_back (index);
+            atomBuffers.emplace_back (atomBufferBytes / sizeof (uint64_t));
+            lilv_instance_connect_port (instance, index, atomBuffers.back().data());
+        }
+        else
+        {
+            lilv_instance_connect_port (instance, index, nullptr);
         }
     }
     lilv_node_free (audioClass);
     lilv_node_free (atomClass);
     lilv_node_free (controlClass);
     lilv_node_free (inputClass);
+    lilv_node_free (optional);
 
     // Audio ports a test does not feed still need memory.
     for (size_t i = 0; i < audioInputs.size() + audioOutputs.size(); ++i)
-        scratchAudio.emplace_back ((size_t) maxBlockSize, 0.0f);
+        scratchAudio.emplace_back ((size_t) settings.maxBlockSize, 0.0f);
 
-    resetSequences();
     lilv_instance_activate (instance);
 }
 
@@ -186,71 +206,6 @@ std::string Lv2Host::getName() const
     return result;
 }
 
-int Lv2Host::getNumWritableParameters() const
-{
-    auto* writable = lilv_new_uri (world, LV2_PATCH__writable);
-    auto* nodes = lilv_world_find_nodes (world, lilv_plugin_get_uri (plugin), writable, nullptr);
-    const auto count = nodes != nullptr ? (int) lilv_nodes_size (nodes) : 0;
-    lilv_nodes_free (nodes);
-    lilv_node_free (writable);
-    return count;
-}
-
-void Lv2Host::resetSequences()
-{
-    const auto sequenceType = map (LV2_ATOM__Sequence);
-    const auto chunkType = map (LV2_ATOM__Chunk);
-    size_t atomIndex = 0;
-    for (const auto port : atomInputs)
-    {
-        (void) port;
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
-        sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
-        sequence->atom.type = sequenceType;
-        sequence->body.unit = 0;
-        sequence->body.pad = 0;
-    }
-    for (const auto port : atomOutputs)
-    {
-        (void) port;
-        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[atomIndex++].data());
-        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
-        sequence->atom.type = chunkType;
-    }
-}
-
-void Lv2Host::setParameter (const std::string& parameterUri, float value)
-{
-    if (atomInputs.empty())
-        throw std::runtime_error ("plug-in has no atom input");
-    pendingParameters.emplace_back (map (parameterUri.c_str()), value);
-}
-
-void Lv2Host::writePendingParameters()
-{
-    if (atomInputs.empty() || pendingParameters.empty())
-        return;
-
-    auto& forge = urids->forge;
-    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (atomBuffers[0].data()),
-                               atomBufferBytes);
-    LV2_Atom_Forge_Frame sequenceFrame;
-    lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
-    for (const auto& [property, value] : pendingParameters)
-    {
-        lv2_atom_forge_frame_time (&forge, 0);
-        LV2_Atom_Forge_Frame objectFrame;
-        lv2_atom_forge_object (&forge, &objectFrame, 0, map (LV2_PATCH__Set));
-        lv2_atom_forge_key (&forge, map (LV2_PATCH__property));
-        lv2_atom_forge_urid (&forge, property);
-        lv2_atom_forge_key (&forge, map (LV2_PATCH__value));
-        lv2_atom_forge_float (&forge, value);
-        lv2_atom_forge_pop (&forge, &objectFrame);
-    }
-    lv2_atom_forge_pop (&forge, &sequenceFrame);
-    pendingParameters.clear();
-}
-
 void Lv2Host::setControlPort (const std::string& symbol, float value)
 {
     const auto found = controlPortsBySymbol.find (symbol);
@@ -259,22 +214,158 @@ void Lv2Host::setControlPort (const std::string& symbol, float value)
     controlValues[found->second] = value;
 }
 
+float Lv2Host::getControlPort (const std::string& symbol) const
+{
+    const auto found = controlPortsBySymbol.find (symbol);
+    if (found == controlPortsBySymbol.end())
+        throw std::runtime_error ("no control port " + symbol);
+    return controlValues[found->second];
+}
+
 void Lv2Host::run (const float* const* inputs, float* const* outputs, int numSamples)
 {
     for (size_t i = 0; i < audioInputs.size(); ++i)
-        lilv_instance_connect_port (instance, audioInputs[i],
-                                    inputs != nullptr && inputs[i] != nullptr
-                                        ? const_cast<float*> (inputs[i])
-                                        : scratchAudio[i].data());
+    {
+        const auto* given = inputs != nullptr ? inputs[i] : nullptr;
+        const auto index = audioInputs[i];
+        lilv_instance_connect_port (instance, index,
+                                    given != nullptr       ? const_cast<float*> (given)
+                                    : optionalPorts[index] ? nullptr
+                                                           : scratchAudio[i].data());
+    }
+
     for (size_t i = 0; i < audioOutputs.size(); ++i)
         lilv_instance_connect_port (instance, audioOutputs[i],
                                     outputs != nullptr && outputs[i] != nullptr
                                         ? outputs[i]
                                         : scratchAudio[audioInputs.size() + i].data());
 
-    writePendingParameters();
-    lilv_instance_run (instance, (uint32_t) numSamples);
     resetSequences();
+    lilv_instance_run (instance, (uint32_t) numSamples);
+}
+
+void Lv2Host::resetSequences()
+{
+    size_t buffer = 0;
+
+    for (size_t i = 0; i < atomInputs.size(); ++i)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[buffer++].data());
+        sequence->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        sequence->atom.type = urids->sequenceType;
+        sequence->body.unit = 0;
+        sequence->body.pad = 0;
+    }
+
+    for (size_t i = 0; i < atomOutputs.size(); ++i)
+    {
+        auto* sequence = reinterpret_cast<LV2_Atom_Sequence*> (atomBuffers[buffer++].data());
+        sequence->atom.size = (uint32_t) (atomBufferBytes - sizeof (LV2_Atom));
+        sequence->atom.type = urids->chunkType;
+    }
+}
+
+void Lv2Host::setPortValue (const char* symbol, const void* value, uint32_t size, uint32_t type)
+{
+    const auto found = controlPortsBySymbol.find (symbol);
+
+    if (found == controlPortsBySymbol.end() || size != sizeof (float))
+        return;
+
+    if (type == map (LV2_ATOM__Float))
+        controlValues[found->second] = *static_cast<const float*> (value);
+    else if (type == map (LV2_ATOM__Double))
+        controlValues[found->second] = (float) *static_cast<const double*> (value);
+    else if (type == map (LV2_ATOM__Int))
+        controlValues[found->second] = (float) *static_cast<const int32_t*> (value);
+}
+
+std::string Lv2Host::saveState()
+{
+    auto* state = lilv_state_new_from_instance (
+        plugin, instance, &urids->mapFeature, nullptr, nullptr, nullptr, nullptr,
+        [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+        {
+            auto& host = *static_cast<Lv2Host*> (self);
+            const auto found = host.controlPortsBySymbol.find (symbol);
+            auto* input = lilv_new_uri (host.world, LV2_CORE__InputPort);
+            const auto isInput =
+                found != host.controlPortsBySymbol.end()
+                && lilv_port_is_a (
+                    host.plugin, lilv_plugin_get_port_by_index (host.plugin, found->second), input);
+            lilv_node_free (input);
+
+            if (! isInput)
+                return nullptr;
+
+            *size = sizeof (float);
+            *type = host.map (LV2_ATOM__Float);
+            return &host.controlValues[found->second];
+        },
+        this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+
+    if (state == nullptr)
+        return {};
+
+    char* text = lilv_state_to_string (world, &urids->mapFeature, &urids->unmapFeature, state,
+                                       "urn:ovlo:state", nullptr);
+    std::string result = text != nullptr ? text : "";
+    lilv_free (text);
+    lilv_state_free (state);
+    return result;
+}
+
+bool Lv2Host::restore (LilvState* state)
+{
+    if (state == nullptr)
+        return false;
+
+    lilv_state_restore (
+        state, instance,
+        [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+        { static_cast<Lv2Host*> (self)->setPortValue (symbol, value, size, type); },
+        this, 0, features.data());
+    lilv_state_free (state);
+    return true;
+}
+
+bool Lv2Host::restoreState (const std::string& turtle, const std::string& stateUri)
+{
+    (void) stateUri;
+    return restore (lilv_state_new_from_string (world, &urids->mapFeature, turtle.c_str()));
+}
+
+std::vector<std::pair<std::string, std::string>> Lv2Host::getPresets() const
+{
+    std::vector<std::pair<std::string, std::string>> result;
+    auto* presetClass = lilv_new_uri (world, LV2_PRESETS__Preset);
+    auto* label = lilv_new_uri (world, LILV_NS_RDFS "label");
+    auto* presets = lilv_plugin_get_related (plugin, presetClass);
+
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (world, preset);
+        auto* labels = lilv_world_find_nodes (world, preset, label, nullptr);
+        result.emplace_back (lilv_node_as_uri (preset),
+                             labels != nullptr && lilv_nodes_size (labels) > 0
+                                 ? lilv_node_as_string (lilv_nodes_get_first (labels))
+                                 : "");
+        lilv_nodes_free (labels);
+    }
+
+    lilv_nodes_free (presets);
+    lilv_node_free (label);
+    lilv_node_free (presetClass);
+    return result;
+}
+
+bool Lv2Host::loadPreset (const std::string& presetUri)
+{
+    auto* uri = lilv_new_uri (world, presetUri.c_str());
+    auto* state = lilv_state_new_from_world (world, &urids->mapFeature, uri);
+    lilv_node_free (uri);
+    return restore (state);
 }
 
 bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)> onResize)
@@ -358,8 +449,15 @@ bool Lv2Host::openUi (unsigned long parentWindow, std::function<void (int, int)>
     LV2UI_Widget widget = nullptr;
     opened->handle = opened->descriptor->instantiate (
         opened->descriptor, lilv_node_as_uri (lilv_plugin_get_uri (plugin)), bundle,
-        [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {}, this, &widget,
-        opened->features.data());
+        [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
+            const void* buffer)
+        {
+            auto& host = *static_cast<Lv2Host*> (controller);
+
+            if (protocol == 0 && size == sizeof (float) && port < host.controlValues.size())
+                host.controlValues[port] = *static_cast<const float*> (buffer);
+        },
+        this, &widget, opened->features.data());
     lilv_free (binary);
     lilv_free (bundle);
 

@@ -12,40 +12,65 @@
 namespace Ovlo::test
 {
 /** A minimal LV2 host on lilv, doing what DAW hosts do: URID map, options with the block length,
-    bounded block length, audio and atom port buffers, and parameters sent as patch:Set messages
-    on the plug-in's atom input. One instance per loaded plug-in. */
+    bounded block length, audio buffers and control ports set by symbol, state through lilv's
+    state API, presets, and the X11 UI. One instance per loaded plug-in. */
 class Lv2Host
 {
 public:
+    struct Settings
+    {
+        double sampleRate = 48000.0;
+        int maxBlockSize = 256;
+        /** Leaves every port the plug-in declares lv2:connectionOptional unconnected (null), as
+            a host may. */
+        bool leaveOptionalPortsUnconnected = false;
+    };
+
     /** Loads every bundle in `bundleDirectory`'s parent folder and instantiates `pluginUri`;
         check isLoaded(). */
     Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri, double sampleRate,
              int maxBlockSize);
+    Lv2Host (const std::string& bundleDirectory, const std::string& pluginUri,
+             const Settings& settings);
     ~Lv2Host();
 
     [[nodiscard]] bool isLoaded() const noexcept { return instance != nullptr; }
     [[nodiscard]] std::string getName() const;
     [[nodiscard]] int getNumAudioInputs() const noexcept { return (int) audioInputs.size(); }
     [[nodiscard]] int getNumAudioOutputs() const noexcept { return (int) audioOutputs.size(); }
+    [[nodiscard]] const LilvPlugin* getPlugin() const noexcept { return plugin; }
+    [[nodiscard]] LilvWorld* getWorld() const noexcept { return world; }
 
-    /** Number of distinct writable parameters the plug-in declares (patch:writable). */
-    [[nodiscard]] int getNumWritableParameters() const;
-
-    /** Queues a patch:Set of `parameterUri` to `value` (in the parameter's own units) for the
-        next run(). */
-    void setParameter (const std::string& parameterUri, float value);
-
-    /** Sets a plain control input port by symbol (for plug-ins with control ports). */
+    /** Sets a control input port by symbol; takes effect at the next run(). */
     void setControlPort (const std::string& symbol, float value);
 
+    /** The value of a control port (input or output) by symbol. */
+    [[nodiscard]] float getControlPort (const std::string& symbol) const;
+
     /** Runs one block: `inputs` and `outputs` hold one pointer per audio port (the first
-        getNumAudioInputs() / getNumAudioOutputs() ports, in port order). May run on another
-        thread than the UI calls. */
+        getNumAudioInputs() / getNumAudioOutputs() ports, in port order); a null pointer feeds
+        silence, or leaves an optional port unconnected when the settings say so. May run on
+        another thread than the UI calls. */
     void run (const float* const* inputs, float* const* outputs, int numSamples);
 
+    /** The plug-in's state with the control port values, as Turtle text (lilv's state API). */
+    [[nodiscard]] std::string saveState();
+
+    /** Restores a state saved by saveState() (or any state Turtle text naming the subject
+        `stateUri`): the plug-in's own state and the port values. False when lilv cannot read
+        it. */
+    bool restoreState (const std::string& turtle, const std::string& stateUri = "urn:ovlo:state");
+
+    /** The presets the bundle lists for the plug-in: URI and label. */
+    [[nodiscard]] std::vector<std::pair<std::string, std::string>> getPresets() const;
+
+    /** Applies a preset as hosts do (lilv_state_new_from_world, then restore). */
+    bool loadPreset (const std::string& presetUri);
+
     /** Opens the plug-in's X11 UI inside `parentWindow` as hosts do: instance access,
-        ui:parent, ui:resize (which calls `onResize`) and the idle interface. False when the
-        plug-in has no such UI or it does not open. */
+        ui:parent, ui:resize (which calls `onResize`) and the idle interface. Control values
+        the UI writes go to the ports. False when the plug-in has no such UI or it does not
+        open. */
     bool openUi (unsigned long parentWindow, std::function<void (int, int)> onResize);
 
     /** Lets the open UI handle its events; hosts call this about 30 to 60 times a second. */
@@ -57,9 +82,11 @@ private:
     struct Urids;
     struct Ui;
     unsigned int map (const char* uri);
+    void setPortValue (const char* symbol, const void* value, uint32_t size, uint32_t type);
+    bool restore (LilvState* state);
     void resetSequences();
-    void writePendingParameters();
 
+    Settings settings;
     LilvWorld* world = nullptr;
     const LilvPlugin* plugin = nullptr;
     LilvInstance* instance = nullptr;
@@ -72,12 +99,11 @@ private:
     std::vector<const LV2_Feature*> features;
 
     std::vector<uint32_t> audioInputs, audioOutputs, atomInputs, atomOutputs;
+    std::vector<std::vector<uint64_t>> atomBuffers;
+    std::vector<bool> optionalPorts;
     std::map<std::string, uint32_t> controlPortsBySymbol;
     std::vector<float> controlValues;
-    std::vector<std::vector<uint64_t>> atomBuffers;
     std::vector<std::vector<float>> scratchAudio;
-    std::vector<std::pair<unsigned int, float>> pendingParameters;
-    int maxBlock = 0;
     std::unique_ptr<Ui> ui;
 };
 

@@ -80,7 +80,6 @@ TEST (RealHosts, Lv2BundlesLoadThroughLilvAndSoundLikeTheProcessor)
         Ovlo::test::Lv2Host host (product.lv2Bundle, product.lv2Uri, sampleRate, blockSize);
         ASSERT_TRUE (host.isLoaded());
         EXPECT_EQ (host.getName(), product.name);
-        EXPECT_EQ (host.getNumWritableParameters(), 18);
         ASSERT_GE (host.getNumAudioInputs(), 2);
         ASSERT_EQ (host.getNumAudioOutputs(), 2);
 
@@ -101,8 +100,8 @@ TEST (RealHosts, Lv2BundlesLoadThroughLilvAndSoundLikeTheProcessor)
         };
 
         runRange (0, numBlocks / 2);
-        // A parameter set with patch:Set reaches the processor.
-        host.setParameter (std::string (product.lv2Uri) + ":outputGain", -6.0f);
+        // A control port the host moves reaches the processor.
+        host.setControlPort ("outputGain", -6.0f);
         runRange (numBlocks / 2, numBlocks);
         expectSameAudio (output, renderInProcess (product.edition, input));
     }
