@@ -1,5 +1,6 @@
 #include "modulation/ControlRateClock.h"
 #include "modulation/ModulationEngine.h"
+#include "support/BenchModulators.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,22 +19,7 @@ void modulatorsPerBlock (benchmark::State& state)
     Ovlo::ModulationEngine engine;
     engine.prepare (sampleRate, blockSize);
 
-    for (const auto* target : { "morph", "gain" })
-    {
-        const auto lfo = engine.addLfo();
-        engine.addTarget (Ovlo::ModulatorKind::lfo, lfo, target, 0.5f);
-    }
-    const auto follower = engine.addEnvelopeFollower();
-    Ovlo::EnvelopeFollowerConfig config;
-    config.filterEnabled = state.range (1) != 0;
-    engine.setEnvelopeFollowerConfig (follower, config);
-    engine.addTarget (Ovlo::ModulatorKind::envelopeFollower, follower, "q", 0.5f);
-    const auto mseg = engine.addMSEG();
-    engine.setMSEGPoints (mseg, { { 0.0f, 0.0f, 3, 0.5f },
-                                  { 0.3f, 1.0f, 1, 0.2f },
-                                  { 0.7f, 0.4f, 2, 0.0f },
-                                  { 1.0f, 0.0f } });
-    engine.addTarget (Ovlo::ModulatorKind::mseg, mseg, "drive", 0.5f);
+    Ovlo::bench::addBenchModulators (engine, state.range (1) != 0);
 
     juce::Random random (3);
     std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);

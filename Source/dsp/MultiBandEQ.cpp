@@ -24,51 +24,67 @@ struct LanePointers
 };
 
 //==============================================================================
-// Bands in series, one sample at a time: both channels of a band are the two lanes of a pair,
-// so a band's saturation and filter alternate exactly as written. Used while ramps move, one
-// sub-block of 8 samples at a time (the wavefront of EqKernels needs longer stretches with
-// constant coefficients).
+// Bands in series over one sub-block of at most 8 samples (used while ramps move; the wavefront
+// of EqKernels needs longer stretches with constant coefficients). Both channels of a band are
+// the two lanes of a pair, and each sample passes each band's saturation and then its filter,
+// exactly as written. The loop runs band by band over the whole sub-block rather than sample by
+// sample through all bands: the arithmetic is the same, but a band's next sample no longer waits
+// for the previous sample to leave the last band, so the processor overlaps neighbouring bands.
 template <bool Stereo, bool Saturate, typename DriveArray>
-void runSampleBySample (const LanePointers& f, const DriveArray& drives, int numBands, float* ch0,
-                        float* ch1, int start, int end) noexcept
+void runSubBlockBandByBand (const LanePointers& f, const DriveArray& drives, int numBands,
+                            float* ch0, float* ch1, int start, int end) noexcept
 {
-    for (int i = start; i < end; ++i)
+    constexpr int maxLength = MultiBandEQ::subBlockLength;
+    const int length = std::min (end - start, maxLength);
+    Float2 v[maxLength];
+
+    for (int i = 0; i < length; ++i)
+        v[i] = Float2 { ch0[start + i], Stereo ? ch1[start + i] : 0.0f };
+
+    for (int band = 0; band < numBands; ++band)
     {
-        Float2 v { ch0[i], Stereo ? ch1[i] : 0.0f };
-
-        for (int band = 0; band < numBands; ++band)
+        if constexpr (Saturate)
         {
-            if constexpr (Saturate)
-            {
-                const auto& drive = drives[(size_t) band];
+            const auto& drive = drives[(size_t) band];
 
-                if (drive.driven)
-                    shapes::withShapes (drive.satTypeFrom, drive.satTypeTo,
-                                        [&] (auto from, auto to)
-                                        {
-                                            constexpr int fromType = decltype (from)::value;
-                                            constexpr int toType = decltype (to)::value;
-                                            v = shapes::saturate<fromType, toType> (v,
-                                                                                    drive.params);
-                                        });
-            }
+            if (drive.driven)
+                shapes::withShapes (drive.satTypeFrom, drive.satTypeTo,
+                                    [&] (auto from, auto to)
+                                    {
+                                        constexpr int fromType = decltype (from)::value;
+                                        constexpr int toType = decltype (to)::value;
 
-            const int lane = 2 * band;
-            const Float2 x = v;
-            const Float2 out =
-                vec::load<Float2> (f.b0 + lane) * x + vec::load<Float2> (f.s1 + lane);
-            vec::store (f.s1 + lane, (vec::load<Float2> (f.b1 + lane) * x
-                                      - vec::load<Float2> (f.a1 + lane) * out)
-                                         + vec::load<Float2> (f.s2 + lane));
-            vec::store (f.s2 + lane, vec::load<Float2> (f.b2 + lane) * x
-                                         - vec::load<Float2> (f.a2 + lane) * out);
-            v = out;
+                                        for (int i = 0; i < length; ++i)
+                                            v[i] = shapes::saturate<fromType, toType> (
+                                                v[i], drive.params);
+                                    });
         }
 
-        ch0[i] = v[0];
+        const int lane = 2 * band;
+        const auto b0 = vec::load<Float2> (f.b0 + lane), b1 = vec::load<Float2> (f.b1 + lane),
+                   b2 = vec::load<Float2> (f.b2 + lane), a1 = vec::load<Float2> (f.a1 + lane),
+                   a2 = vec::load<Float2> (f.a2 + lane);
+        auto s1 = vec::load<Float2> (f.s1 + lane), s2 = vec::load<Float2> (f.s2 + lane);
+
+        for (int i = 0; i < length; ++i)
+        {
+            const Float2 x = v[i];
+            const Float2 out = b0 * x + s1;
+            s1 = (b1 * x - a1 * out) + s2;
+            s2 = b2 * x - a2 * out;
+            v[i] = out;
+        }
+
+        vec::store (f.s1 + lane, s1);
+        vec::store (f.s2 + lane, s2);
+    }
+
+    for (int i = 0; i < length; ++i)
+    {
+        ch0[start + i] = v[i][0];
 
         if constexpr (Stereo)
-            ch1[i] = v[1];
+            ch1[start + i] = v[i][1];
     }
 }
 
@@ -278,6 +294,46 @@ void MultiBandEQ::refreshCoefficients (FilterBank& bank, int band) noexcept
     key = current;
 }
 
+// refreshCoefficients for every band, with the designs of the bands whose values moved done as
+// one batch: while ramps run, this is most of the EQ's work.
+void MultiBandEQ::refreshMovedCoefficients (FilterBank& bank) noexcept
+{
+    PeakingDesignBatch batch;
+    std::array<int, maxBands> movedBands {};
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto& b = bank.bands[(size_t) band];
+        auto& key = bank.designedFor[(size_t) band];
+        const DesignKey current { b.freq.getCurrentValue(), b.q.getCurrentValue(),
+                                  b.gain.getCurrentValue(), true };
+
+        if (key.valid && key.freq == current.freq && key.q == current.q && key.gain == current.gain)
+            continue;
+
+        key = current;
+        const auto k = (size_t) batch.count++;
+        movedBands[k] = band;
+        batch.freq[k] = current.freq;
+        batch.q[k] = current.q;
+        batch.gainDb[k] = current.gain;
+    }
+
+    designPeaking (batch, sampleRate);
+
+    for (size_t k = 0; k < (size_t) batch.count; ++k)
+    {
+        for (int lane = 2 * movedBands[k]; lane < 2 * movedBands[k] + maxChannels; ++lane)
+        {
+            bank.filters.b0[(size_t) lane] = batch.b0[k];
+            bank.filters.b1[(size_t) lane] = batch.b1[k];
+            bank.filters.b2[(size_t) lane] = batch.b2[k];
+            bank.filters.a1[(size_t) lane] = batch.a1[k];
+            bank.filters.a2[(size_t) lane] = batch.a2[k];
+        }
+    }
+}
+
 bool MultiBandEQ::isMoving (const FilterBank& bank) const noexcept
 {
     if (bank.settled)
@@ -457,8 +513,9 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
             band.gain.skip (length);
             band.drive.skip (length);
             band.blend.skip (length);
-            refreshCoefficients (bank, i);
         }
+
+        refreshMovedCoefficients (bank);
 
         runSubBlock (bank, ch0, ch1, start, start + length, updateDriveParams (bank, scale));
     }
@@ -526,8 +583,9 @@ void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<
             band.freq.skip (length);
             band.q.skip (length);
             band.gain.skip (length);
-            refreshCoefficients (bank, i);
         }
+
+        refreshMovedCoefficients (bank);
 
         runSubBlock (bank, ch0, ch1, start, start + length, false);
     }
@@ -543,16 +601,16 @@ void MultiBandEQ::runSubBlock (FilterBank& bank, float* ch0, float* ch1, int sta
     if (ch1 != nullptr)
     {
         if (withSaturation)
-            runSampleBySample<true, true> (lanes, drives, numBands, ch0, ch1, start, end);
+            runSubBlockBandByBand<true, true> (lanes, drives, numBands, ch0, ch1, start, end);
         else
-            runSampleBySample<true, false> (lanes, drives, numBands, ch0, ch1, start, end);
+            runSubBlockBandByBand<true, false> (lanes, drives, numBands, ch0, ch1, start, end);
     }
     else
     {
         if (withSaturation)
-            runSampleBySample<false, true> (lanes, drives, numBands, ch0, ch1, start, end);
+            runSubBlockBandByBand<false, true> (lanes, drives, numBands, ch0, ch1, start, end);
         else
-            runSampleBySample<false, false> (lanes, drives, numBands, ch0, ch1, start, end);
+            runSubBlockBandByBand<false, false> (lanes, drives, numBands, ch0, ch1, start, end);
     }
 }
 

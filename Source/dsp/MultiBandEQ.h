@@ -2,6 +2,7 @@
 
 #include "dsp/EqKernels.h"
 #include "dsp/EqUpdateMailbox.h"
+#include "dsp/GeometricRamp.h"
 #include "dsp/PeakingCoefficients.h"
 #include "dsp/Saturation.h"
 
@@ -94,7 +95,7 @@ public:
 private:
     struct Band
     {
-        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> freq { 1000.0f };
+        GeometricRamp freq { 1000.0f };
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> q { 1.0f };
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain { 0.0f };
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 0.0f };
@@ -124,6 +125,7 @@ private:
 
     void setActiveBandCount (FilterBank& bank, int newCount) noexcept;
     void refreshCoefficients (FilterBank& bank, int band) noexcept;
+    void refreshMovedCoefficients (FilterBank& bank) noexcept;
     [[nodiscard]] bool isMoving (const FilterBank& bank) const noexcept;
     bool settle (FilterBank& bank, float scale) noexcept;
     bool updateDriveParams (const FilterBank& bank, float scale) noexcept;

@@ -27,21 +27,58 @@ int gainLUTIndex (float gainDb) noexcept
     return std::min ((int) scaled, 2048);
 }
 
+void designPeaking (PeakingDesignBatch& batch, double sampleRate) noexcept
+{
+    const auto count = std::clamp (batch.count, 0, PeakingDesignBatch::capacity);
+    const auto nyquistLimit = (float) (0.49 * sampleRate);
+    constexpr auto capacity = (size_t) PeakingDesignBatch::capacity;
+    alignas (32) float s[capacity], c[capacity], A[capacity], q[capacity];
+
+    // The libm calls and the look-ups, band by band ...
+    for (int i = 0; i < count; ++i)
+    {
+        const auto freq = batch.freq[(size_t) i];
+        const auto finiteFreq = std::isfinite (freq) ? freq : 1000.0f;
+        const auto f = std::max (std::min (std::max (finiteFreq, 20.0f), nyquistLimit), 2.0f);
+        const auto w = (float) (2.0 * M_PI * (double) f / sampleRate);
+        s[(size_t) i] = std::sin (w);
+        c[(size_t) i] = std::cos (w);
+        A[(size_t) i] = std::sqrt (
+            std::max (gainLUT[(size_t) gainLUTIndex (batch.gainDb[(size_t) i])], 1.0e-15f));
+        const auto bandQ = batch.q[(size_t) i];
+        q[(size_t) i] = std::max (std::isfinite (bandQ) ? bandQ : 1.0f, 0.1f);
+    }
+
+    for (auto i = (size_t) count; i < capacity; ++i)
+    {
+        s[i] = 0.0f;
+        c[i] = A[i] = q[i] = 1.0f;
+    }
+
+    // ... then the divisions across all slots (a fixed count, so the compiler
+    // vectorises the loop). Every operation is the same IEEE operation as band by band, so the
+    // results are identical.
+    for (size_t i = 0; i < capacity; ++i)
+    {
+        const auto alpha = s[i] / (2.0f * q[i]);
+        const auto a0 = 1.0f + alpha / A[i];
+        batch.b0[i] = (1.0f + alpha * A[i]) / a0;
+        batch.b1[i] = (-2.0f * c[i]) / a0;
+        batch.b2[i] = (1.0f - alpha * A[i]) / a0;
+        batch.a1[i] = batch.b1[i];
+        batch.a2[i] = (1.0f - alpha / A[i]) / a0;
+    }
+}
+
 BiquadCoefficients designPeaking (float freq, float q, float gainDb, double sampleRate) noexcept
 {
-    const auto nyquistLimit = (float) (0.49 * sampleRate);
-    const auto finiteFreq = std::isfinite (freq) ? freq : 1000.0f;
-    const auto f = std::max (std::min (std::max (finiteFreq, 20.0f), nyquistLimit), 2.0f);
-
-    const auto w = (float) (2.0 * M_PI * (double) f / sampleRate);
-    const auto s = std::sin (w);
-    const auto c = std::cos (w);
-    const auto A = std::sqrt (std::max (gainLUT[(size_t) gainLUTIndex (gainDb)], 1.0e-15f));
-    const auto alpha = s / (2.0f * std::max (std::isfinite (q) ? q : 1.0f, 0.1f));
-
-    const auto a0 = 1.0f + alpha / A;
-    return { (1.0f + alpha * A) / a0, (-2.0f * c) / a0, (1.0f - alpha * A) / a0, (-2.0f * c) / a0,
-             (1.0f - alpha / A) / a0 };
+    PeakingDesignBatch batch;
+    batch.count = 1;
+    batch.freq[0] = freq;
+    batch.q[0] = q;
+    batch.gainDb[0] = gainDb;
+    designPeaking (batch, sampleRate);
+    return { batch.b0[0], batch.b1[0], batch.b2[0], batch.a1[0], batch.a2[0] };
 }
 
 double magnitudeAt (const BiquadCoefficients& c, double freq, double sampleRate) noexcept

@@ -121,8 +121,8 @@ void OvloAudioProcessor::runModulation (const juce::AudioBuffer<float>& buffer) 
     if (preparedSampleRate <= 0.0)
         return;
 
-    if (auto* playHead = getPlayHead())
-        if (const auto position = playHead->getPosition())
+    if (auto* hostPlayHead = getPlayHead())
+        if (const auto position = hostPlayHead->getPosition())
             modulationEngine.captureTransport (*position);
 
     // Followers hear the input as the host delivered it; the side-chain only when it is there.
