@@ -59,6 +59,7 @@ target_compile_definitions(ovlo-tests PRIVATE
 
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
+target_link_libraries(ovlo-tests PRIVATE OvloAudioFileDecoder)
 target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
 
 # The page bridge and the editor page in Debian's headless Chromium, driven by playwright-core
