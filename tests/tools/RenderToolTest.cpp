@@ -471,3 +471,18 @@ TEST_F (RenderTool, OutputFileIsReplacedOnlyByACompleteRender)
     EXPECT_EQ (filesIn (dir),
                expectedFiles ({ "in-place.wav", "in.wav", "out.wav", "quad.wav", "text.wav" }));
 }
+
+TEST_F (RenderTool, BypassedRenderIsTheInputSampleForSample)
+{
+    // The bypassed plug-in still carries its latency; removing it leaves the input untouched.
+    const auto in = readAudio (input);
+    for (const auto* oversampling : { "off", "2x", "8x", "16x" })
+    {
+        const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
+                                       "bypass=on", "--oversampling", oversampling });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto out = readAudio (output);
+        ASSERT_EQ (out.getNumSamples(), in.getNumSamples()) << oversampling;
+        EXPECT_EQ (largestDifference (in, out), 0.0f) << oversampling;
+    }
+}
