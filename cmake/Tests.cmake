@@ -26,7 +26,8 @@ add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/te
     "${CMAKE_SOURCE_DIR}/tests/crash/ChildProcess.cpp"
     "${CMAKE_SOURCE_DIR}/tests/crash/CrashTestSupport.cpp")
 target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV X11::X11)
+target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV X11::X11
+    juce::juce_vst3_headers) # the VST3 interfaces, to ask a bundle what a validator asks
 foreach(product OvloPro OvloFree)
     add_dependencies(ovlo-host-tests ${product}_LV2 ${product}_VST3)
 endforeach()
@@ -62,6 +63,7 @@ target_compile_definitions(ovlo-tests PRIVATE
 
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
+target_link_libraries(ovlo-tests PRIVATE OvloAudioFileDecoder)
 target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
 
 # The page bridge and the editor page in Debian's headless Chromium, driven by playwright-core

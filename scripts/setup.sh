@@ -10,7 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lilv-utils sordi
     libboost-dev nlohmann-json3-dev
-    chromium xvfb imagemagick xdotool curl
+    chromium xvfb imagemagick xdotool curl procps
     tzdata
     libgtk2.0-0
 )

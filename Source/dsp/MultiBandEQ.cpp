@@ -128,15 +128,25 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
     {
-        oversamplers[i] = std::make_unique<juce::dsp::Oversampling<float>> (
-            (size_t) numChannels, i + 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-            true, false);
-        oversamplers[i]->initProcessing ((size_t) maxBlockSize);
-        oversamplerLatency[i].store (oversamplers[i]->getLatencyInSamples());
+        oversamplers[i] = createOversampler (numChannels, (int) i + 1, maxBlockSize);
+        oversamplerLatency[i].store (
+            (float) juce::roundToInt (oversamplers[i]->getLatencyInSamples()));
     }
 
     clearFilterStates();
     lastOversamplingChoice = -1;
+}
+
+std::unique_ptr<juce::dsp::Oversampling<float>>
+MultiBandEQ::createOversampler (int channels, int choice, int maximumBlockSize)
+{
+    // The framework's oversampler rounds its own latency up to whole samples with a fractional
+    // delay, so that the host and the dry path can be given the true latency.
+    auto oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
+        (size_t) channels, (size_t) std::clamp (choice, 1, numOversamplingChoices - 1),
+        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
+    oversampler->initProcessing ((size_t) std::max (1, maximumBlockSize));
+    return oversampler;
 }
 
 void MultiBandEQ::reset() noexcept

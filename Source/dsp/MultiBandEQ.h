@@ -38,9 +38,16 @@ public:
     /** Host thread, audio stopped. Limits the channels to 1..2, installs any update still waiting,
         resets every ramp to its target with the ramp length floor (0.05 x sampleRate), clears the
         filter states and builds the four oversamplers (2x, 4x, 8x, 16x; half-band polyphase IIR,
-        maximum quality, fractional latency) for the setup's maximum block size. Sizes all memory
+        maximum quality, whole-sample latency) for the setup's maximum block size. Sizes all memory
         that process() and updateBands() use. */
     void prepare (const juce::dsp::ProcessSpec& spec);
+
+    /** An oversampler of a choice (1..4 for 2x..16x) as the saturation uses it: half-band
+        polyphase IIR, maximum quality, latency rounded up to whole samples by the framework's own
+        fractional delay. Whatever runs through two of these has the same response, so the render
+        path passes its dry signal through one to line it up with the EQ's output. */
+    static std::unique_ptr<juce::dsp::Oversampling<float>>
+    createOversampler (int numChannels, int choice, int maximumBlockSize);
 
     /** Clears the filter and oversampler states (audio stopped, or on the audio thread). */
     void reset() noexcept;
@@ -50,8 +57,8 @@ public:
     void setOversamplingChoice (int index) noexcept;
     [[nodiscard]] int getOversamplingChoice() const noexcept;
 
-    /** Latency in samples of the oversampler for a choice: 0 for choice 0, before prepare(), for
-        choices outside 1..4, and whenever saturation is disabled. Any thread. */
+    /** Latency in whole samples of the oversampler for a choice: 0 for choice 0, before
+        prepare(), for choices outside 1..4, and whenever saturation is disabled. Any thread. */
     [[nodiscard]] float getLatencySamples (int choice) const noexcept;
 
     /** With saturation disabled (the reduced build) the drive scale is held at 0, so every band

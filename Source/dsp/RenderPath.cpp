@@ -63,11 +63,10 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
     highpassFilter.prepare (spec);
     lowpassFilter.prepare (spec);
 
-    dryDelay.prepare (spec);
-    dryDelaySamples = juce::jlimit (0, maxDryDelay, getLatencySamples());
-    dryDelay.setDelay ((float) dryDelaySamples.load());
     dryBuffer.setSize (preparedChannels, preparedBlockSize);
-    delayedDryBuffer.setSize (preparedChannels, preparedBlockSize);
+    for (size_t i = 0; i < dryOversamplers.size(); ++i)
+        dryOversamplers[i] =
+            MultiBandEQ::createOversampler (eq.getNumChannels(), (int) i + 1, preparedBlockSize);
 
     const auto rampLength = (int) std::floor (0.05 * spec.sampleRate);
     inputGainSmoothed.reset (rampLength);
@@ -85,15 +84,20 @@ void RenderPath::reset() noexcept
     eq.reset();
     highpassFilter.reset();
     lowpassFilter.reset();
-    dryDelay.reset();
+
+    for (auto& oversampler : dryOversamplers)
+        if (oversampler != nullptr)
+            oversampler->reset();
+    dryOversamplerInUse = 0;
+
+    for (auto& history : inputHistory)
+        history.fill (0.0f);
 }
 
 int RenderPath::setOversamplingChoice (int choice) noexcept
 {
     eq.setOversamplingChoice (choice);
-    const auto latency = getLatencySamples();
-    dryDelaySamples = juce::jlimit (0, maxDryDelay, latency);
-    return latency;
+    return getLatencySamples();
 }
 
 float RenderPath::getOversamplingLatency() const noexcept
@@ -134,10 +138,16 @@ void RenderPath::processPiece (float* const* channels, int numChannels, int numO
     highpassFilter.setTargetFrequency (highpassFrequencyTarget);
     lowpassFilter.setTargetFrequency (lowpassFrequencyTarget);
 
-    if (settings.bypass)
-        return;
-
     replaceNonFiniteSamples (channels, numChannels, numSamples);
+
+    // Hosts compensate the reported latency whether or not the plug-in is bypassed.
+    if (settings.bypass)
+    {
+        delayByLatency (channels, numOutputs, numSamples, getLatencySamples());
+        dryOversamplerInUse = 0;
+        return;
+    }
+    delayByLatency (channels, numOutputs, numSamples, 0);
 
     const auto useDryPath = settings.delta || settings.mixPercent / 100.0f < 0.999f;
     if (useDryPath)
@@ -162,6 +172,10 @@ void RenderPath::processPiece (float* const* channels, int numChannels, int numO
 
     if (useDryPath)
         applyDryPath (channels, numOutputs, numSamples, settings.delta);
+    else
+        dryOversamplerInUse = 0;
+
+    silenceNonFiniteOutput (channels, numOutputs, numSamples);
 
     if (numOutputs > 0)
         tap.pushOutput (channels[0], numSamples);
@@ -190,17 +204,7 @@ void RenderPath::applyRamp (juce::SmoothedValue<float>& ramp, float* const* chan
 void RenderPath::applyDryPath (float* const* channels, int numChannels, int numSamples,
                                bool delta) noexcept
 {
-    dryDelay.setDelay ((float) dryDelaySamples.load());
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* dry = dryBuffer.getReadPointer (ch);
-        auto* delayed = delayedDryBuffer.getWritePointer (ch);
-        for (int i = 0; i < numSamples; ++i)
-        {
-            dryDelay.pushSample (ch, dry[i]);
-            delayed[i] = dryDelay.popSample (ch);
-        }
-    }
+    alignDryWithEq (numChannels, numSamples);
 
     if (delta)
     {
@@ -209,7 +213,7 @@ void RenderPath::applyDryPath (float* const* channels, int numChannels, int numS
         double wetSquares = 0.0, drySquares = 0.0;
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto* delayed = delayedDryBuffer.getReadPointer (ch);
+            const auto* delayed = dryBuffer.getReadPointer (ch);
             for (int i = 0; i < numSamples; ++i)
             {
                 wetSquares += (double) channels[ch][i] * (double) channels[ch][i];
@@ -223,7 +227,7 @@ void RenderPath::applyDryPath (float* const* channels, int numChannels, int numS
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto* delayed = delayedDryBuffer.getReadPointer (ch);
+            const auto* delayed = dryBuffer.getReadPointer (ch);
             for (int i = 0; i < numSamples; ++i)
                 channels[ch][i] = levelMatch * channels[ch][i] - delayed[i];
         }
@@ -234,9 +238,88 @@ void RenderPath::applyDryPath (float* const* channels, int numChannels, int numS
     {
         const auto wetAmount = mixSmoothed.getNextValue();
         for (int ch = 0; ch < numChannels; ++ch)
-            channels[ch][i] = delayedDryBuffer.getSample (ch, i) * (1.0f - wetAmount)
-                              + channels[ch][i] * wetAmount;
+            channels[ch][i] =
+                dryBuffer.getSample (ch, i) * (1.0f - wetAmount) + channels[ch][i] * wetAmount;
     }
+}
+
+// The EQ's channels went through its oversampler; the dry copies of the same channels go through
+// the twin, so both paths share latency and phase response exactly.
+void RenderPath::alignDryWithEq (int numChannels, int numSamples) noexcept
+{
+    const auto choice = eq.isSaturationEnabled() ? eq.getOversamplingChoice() : 0;
+    auto* oversampler = choice > 0 ? dryOversamplers[(size_t) choice - 1].get() : nullptr;
+    const auto channelsToAlign = juce::jmin (numChannels, eq.getNumChannels());
+
+    if (oversampler == nullptr || channelsToAlign <= 0 || numSamples <= 0)
+    {
+        dryOversamplerInUse = 0;
+        return;
+    }
+
+    // A dry path that resumes, or moves to another oversampler, starts from silence rather than
+    // from a state left over from long ago.
+    if (choice != dryOversamplerInUse)
+    {
+        oversampler->reset();
+        dryOversamplerInUse = choice;
+    }
+
+    juce::dsp::AudioBlock<float> block (dryBuffer.getArrayOfWritePointers(),
+                                        (size_t) channelsToAlign, (size_t) numSamples);
+    oversampler->processSamplesUp (block);
+    oversampler->processSamplesDown (block);
+}
+
+// Every block passes through here, so inputHistory always holds the latest input; a bypassed
+// block then plays `delay` samples of it before its own.
+void RenderPath::delayByLatency (float* const* channels, int numChannels, int numSamples,
+                                 int delay) noexcept
+{
+    delay = juce::jlimit (0, historyLength, delay);
+
+    for (int ch = 0; ch < juce::jmin (numChannels, maxBufferChannels); ++ch)
+    {
+        auto* data = channels[ch];
+        auto& history = inputHistory[(size_t) ch];
+
+        // The history after this block: the last historyLength samples of history + block.
+        std::array<float, historyLength> next;
+        for (int j = 0; j < historyLength; ++j)
+        {
+            const auto index = numSamples + j; // in history + block
+            next[(size_t) j] =
+                index < historyLength ? history[(size_t) index] : data[index - historyLength];
+        }
+
+        if (delay > 0)
+            for (int i = numSamples; --i >= 0;)
+                data[i] =
+                    i >= delay ? data[i - delay] : history[(size_t) (historyLength - delay + i)];
+
+        history = next;
+    }
+}
+
+void RenderPath::silenceNonFiniteOutput (float* const* channels, int numChannels,
+                                         int numSamples) noexcept
+{
+    auto found = false;
+    for (int ch = 0; ch < numChannels; ++ch)
+        found = found || hasNonFiniteSample (channels[ch], numSamples);
+
+    if (! found)
+        return;
+
+    // Finite input can still overflow on the way (a huge burst through the oversampler's
+    // filters): the block is silenced where it broke and no state keeps the overflow.
+    replaceNonFiniteSamples (channels, numChannels, numSamples);
+    eq.reset();
+    highpassFilter.reset();
+    lowpassFilter.reset();
+    for (auto& oversampler : dryOversamplers)
+        if (oversampler != nullptr)
+            oversampler->reset();
 }
 
 } // namespace Ovlo

@@ -6,7 +6,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 
 namespace Ovlo
 {
@@ -23,13 +25,16 @@ struct RenderSettings
 
 /** The whole audio chain of a block: non-finite input scrubbed, input gain, the morphing EQ with
     saturation, high-pass and low-pass filters, soft limiter, output gain, then dry/wet mix or
-    the level-matched delta against the dry signal delayed by the EQ's latency. Feeds the input
-    and output spectra to a SpectrumTap.
+    the level-matched delta against the dry signal. With oversampling on, the dry signal passes
+    through an oversampler of its own, the twin of the EQ's, so that both paths have the same
+    latency and phase and a flat EQ mixes without any comb filtering. Feeds the input and output
+    spectra to a SpectrumTap. Nothing non-finite leaves process(): such output is silenced and
+    every recursive state cleared, so the next block is clean again.
 
     Gains, mix and filter frequencies glide over 0.05 s towards the targets of their setters, which
     any thread may call; the switches, slopes and the choice between mix and a pure wet signal
-    come from the settings of each block. With bypass the buffer is left untouched and nothing
-    advances. */
+    come from the settings of each block. With bypass the input passes unchanged but delayed by
+    the latency reported to the host, and no ramp, filter or analyser advances. */
 class RenderPath
 {
 public:
@@ -56,14 +61,17 @@ public:
     void setHighpassFrequency (float hertz) noexcept { highpassFrequencyTarget = hertz; }
     void setLowpassFrequency (float hertz) noexcept { lowpassFrequencyTarget = hertz; }
 
-    /** Chooses the oversampling of the saturation (0 off, 1..4 for 2x..16x) and moves the dry
-        path by its latency. Returns that latency in whole samples. Any thread. */
+    /** Chooses the oversampling of the saturation (0 off, 1..4 for 2x..16x). Returns its latency
+        in whole samples. Any thread. */
     int setOversamplingChoice (int choice) noexcept;
 
-    /** The latency of the current oversampling choice: exact, and in whole samples as the dry
-        path and the host use it. Any thread. */
+    /** The latency of the current oversampling choice, a whole number of samples: the wet path,
+        the dry path and a bypassed block all carry exactly this delay. Any thread. */
     [[nodiscard]] float getOversamplingLatency() const noexcept;
-    [[nodiscard]] int getLatencySamples() const noexcept { return (int) getOversamplingLatency(); }
+    [[nodiscard]] int getLatencySamples() const noexcept
+    {
+        return juce::roundToInt (getOversamplingLatency());
+    }
 
     /** Whether the limiter reduced the last processed piece (a bypassed block leaves it). */
     [[nodiscard]] bool isLimiting() const noexcept { return limiting.load(); }
@@ -76,12 +84,16 @@ public:
 
 private:
     static constexpr int maxBufferChannels = 8;
-    static constexpr int maxDryDelay = 512;
+    static constexpr int historyLength = 64; // longer than any oversampler's latency
 
     void processPiece (float* const* channels, int numChannels, int numOutputs, int numSamples,
                        const RenderSettings& settings) noexcept;
     void applyDryPath (float* const* channels, int numChannels, int numSamples,
                        bool delta) noexcept;
+    void alignDryWithEq (int numChannels, int numSamples) noexcept;
+    void delayByLatency (float* const* channels, int numChannels, int numSamples,
+                         int delay) noexcept;
+    void silenceNonFiniteOutput (float* const* channels, int numChannels, int numSamples) noexcept;
     static void applyRamp (juce::SmoothedValue<float>& ramp, float* const* channels,
                            int numChannels, int numSamples) noexcept;
 
@@ -98,10 +110,12 @@ private:
     std::atomic<float> inputGainTarget { 1.0f }, outputGainTarget { 1.0f }, mixTarget { 1.0f },
         highpassFrequencyTarget { 80.0f }, lowpassFrequencyTarget { 10000.0f };
 
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::None> dryDelay { maxDryDelay
-                                                                                         + 1 };
-    std::atomic<int> dryDelaySamples { 0 };
-    juce::AudioBuffer<float> dryBuffer, delayedDryBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> dryOversamplers;
+    int dryOversamplerInUse = 0; // audio thread: the choice the dry path ran last, 0 for none
+
+    // The last input samples of every channel, oldest first: a bypassed block plays them first.
+    std::array<std::array<float, historyLength>, maxBufferChannels> inputHistory {};
 
     std::atomic<bool> limiting { false };
 

@@ -225,6 +225,15 @@ juce::String OvloAudioProcessor::getCurrentPresetName() const
     return currentPresetName;
 }
 
+const juce::String OvloAudioProcessor::getProgramName (int index)
+{
+    if (index != 0)
+        return {};
+
+    const auto name = getCurrentPresetName();
+    return name.isNotEmpty() ? name : juce::String ("Default");
+}
+
 void OvloAudioProcessor::setEditorSize (int width, int height) noexcept
 {
     editorWidth = width;

@@ -34,7 +34,41 @@ npm ci --ignore-scripts --no-audit --no-fund
 shift
 tests=("$@")
 ((${#tests[@]})) || tests=(bridge.test.mjs editor.test.mjs page.test.mjs)
+
+# The test runner leads a session of its own (setsid execs it in place: a background job of a
+# script leads no process group), so that every process it starts (hosts, ovlo-ui, Chromium) can
+# be found when it ends: any left is a failure, and is killed, whatever the tests' outcome.
+runner=""
+session=""
+session_processes() {
+    [[ -n "$session" ]] || return 0
+    ps -e -o pid=,sid=,comm= | awk -v session="$session" '$2 == session { print $1, $3 }'
+}
+stop_session() {
+    local status=$?
+    if [[ -n "$runner" ]]; then
+        kill "$runner" 2> /dev/null || true
+        wait "$runner" 2> /dev/null || true
+    fi
+    session_processes | while read -r pid _; do kill -9 "$pid" 2> /dev/null || true; done
+    exit "$status"
+}
+trap stop_session EXIT
+
 OVLO_BRIDGE_TESTHOST="$build/ovlo-bridge-testhost" OVLO_UI="$build/ovlo-ui" \
 OVLO_DEMO_LOOP="$build/ovlo-demo-loop" OVLO_RENDER="$build/ovlo-render" OVLO_PAGE_DIR="$build/page" \
 OVLO_GUI_ARCHIVE="$build/ovlo-gui-$(tr -d "[:space:]" < "$here/../../VERSION").zip" OVLO_ARTEFACTS="$build/test-artefacts" \
-    node --test --test-concurrency=1 "${tests[@]}"
+    setsid node --test --test-concurrency=1 "${tests[@]}" &
+runner=$!
+session=$runner
+status=0
+wait "$runner" || status=$?
+runner=""
+
+sleep 1
+left=$(session_processes)
+if [[ -n "$left" ]]; then
+    echo "FAIL: processes left behind by the tests: $(tr '\n' ' ' <<< "$left")" >&2
+    exit 1
+fi
+exit "$status"

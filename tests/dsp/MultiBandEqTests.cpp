@@ -457,7 +457,8 @@ TEST (MultiBandEq, ChannelsBeyondThePreparedOnesAreUntouched)
         }
 }
 
-// The reported latency is the delay a low tone really gets through the oversampler.
+// The reported latency, a whole number of samples, is the delay a low tone really gets through
+// the oversampler.
 TEST (MultiBandEq, OversamplerLatencyMatchesTheDelayOfALowTone)
 {
     const double sampleRate = 48000.0, freq = 50.0;
@@ -485,7 +486,8 @@ TEST (MultiBandEq, OversamplerLatencyMatchesTheDelayOfALowTone)
         const float latency = eq->getLatencySamples (choice);
 
         EXPECT_NEAR (delay, latency, 0.05) << "oversampling choice " << choice;
-        EXPECT_GT (latency, previousLatency) << "oversampling choice " << choice;
+        EXPECT_EQ (latency, std::round (latency)) << "a whole number of samples";
+        EXPECT_GE (latency, previousLatency) << "oversampling choice " << choice;
         previousLatency = latency;
     }
 }

@@ -71,11 +71,14 @@ TEST (ModulationInRenderPath, ModulationRunsWhileBypassedButTheAudioStaysUntouch
     addLfoOn (processor->getModulationEngine(), "morph", 1.0f);
     setParameter (*processor, ID::bypass, 1.0f);
 
+    // Bypassed, the input comes out unchanged, only as late as the reported latency.
+    const auto latency = processor->getLatencySamples();
     const auto input = makeNoise (2, 512 * 20, 0.3f, 3);
     const auto output = test::render (*processor, input, 512);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << ch << ' ' << i;
+        for (int i = latency; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i - latency))
+                << ch << ' ' << i;
 
     EXPECT_NE (processor->getModulationEngine().getOffsets().morph, 0.0f);
 }

@@ -53,7 +53,10 @@ TEST (ProcessorLifecycle, FixedAnswersAndBuses)
         EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
         EXPECT_EQ (processor->getNumPrograms(), 1);
         EXPECT_EQ (processor->getCurrentProgram(), 0);
-        EXPECT_EQ (processor->getProgramName (0), "");
+        EXPECT_EQ (processor->getProgramName (0), "Default"); // no preset plays yet
+        processor->loadPresetByName ("Telephone Lo-Fi");
+        EXPECT_EQ (processor->getProgramName (0), "Telephone Lo-Fi");
+        EXPECT_EQ (processor->getProgramName (1), "");
         EXPECT_TRUE (processor->hasEditor());
 
         ASSERT_EQ (processor->getBusCount (true), 2);

@@ -6,20 +6,31 @@ using Ovlo::test::makeProcessor;
 using Ovlo::test::render;
 using Ovlo::test::setParameter;
 
-TEST (RenderPath, BypassPassesTheInputBitExact)
+TEST (RenderPath, BypassPassesTheInputBitExactDelayedByTheReportedLatency)
 {
-    const auto processor = makeProcessor();
-    setParameter (*processor, ID::bypass, 1.0f);
-    setParameter (*processor, ID::inputGain, 12.0f);
-    setParameter (*processor, ID::highpassEnabled, 1.0f);
-    processor->prepareToPlay (48000.0, 256);
+    // Hosts compensate the reported latency, bypassed or not: the input comes out exactly that
+    // much later, whatever the block size (3 is shorter than every latency).
+    for (const auto choice : { 0, 1, 2, 3, 4 })
+        for (const auto blockSize : { 3, 256 })
+        {
+            const auto processor = makeProcessor();
+            setParameter (*processor, ID::bypass, 1.0f);
+            setParameter (*processor, ID::inputGain, 12.0f);
+            setParameter (*processor, ID::highpassEnabled, 1.0f);
+            setParameter (*processor, ID::oversamplingFactor, (float) choice);
+            processor->prepareToPlay (48000.0, blockSize);
+            const auto latency = processor->getLatencySamples();
+            EXPECT_EQ (latency > 0, choice > 0);
 
-    const auto input = makeNoise (2, 4096, 1.5f);
-    const auto output = render (*processor, input, 256);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i))
-                << "ch " << ch << " i " << i;
+            const auto input = makeNoise (2, 4096, 1.5f);
+            const auto output = render (*processor, input, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ (output.getSample (ch, i),
+                               i < latency ? 0.0f : input.getSample (ch, i - latency))
+                        << "choice " << choice << " block " << blockSize << " ch " << ch << " i "
+                        << i;
+        }
 }
 
 TEST (RenderPath, BlocksLargerThanPreparedAreProcessedWhole)
@@ -122,47 +133,96 @@ TEST (RenderPath, DeltaWithATransparentEqIsSilent)
     }
 }
 
-TEST (RenderPath, DryPathIsAlignedWithTheReportedLatency)
+TEST (RenderPath, DryAndWetLineUpExactlyAtEveryMix)
 {
-    // The dry part of a 50 % mix is what remains after taking away half of the fully wet output.
-    const auto renderImpulse = [] (int choice, float mix, int& latency)
+    // Without bands the dry and the wet path carry the same signal: any mix of them equals the
+    // fully wet output, sample for sample, with every oversampling choice.
+    const auto renderImpulse = [] (int choice, float mix)
     {
         const auto processor = transparentProcessor (
             { { &ID::oversamplingFactor, (float) choice }, { &ID::mix, mix } });
-        // bands at 0 dB without drive: the wet path is the oversampler's delay and nothing else
-        Preset flat;
-        flat.name = "flat";
-        flat.numPoints = 2;
-        const juce::Array<EQPoint> state { EQPoint { 100.0f, 1.0f, 0.0f, 0.0f, 0 },
-                                           EQPoint { 5000.0f, 1.0f, 0.0f, 0.0f, 0 } };
-        flat.states.add (state, state);
-        processor->getPresetManager().presets.add (flat);
-        processor->loadPresetByName ("flat");
-        latency = processor->getLatencySamples();
-
         juce::AudioBuffer<float> impulse (2, 2048);
         impulse.clear();
-        impulse.setSample (0, 100, 1.0f);
+        impulse.setSample (0, 100, 0.5f); // below the limiter
         return render (*processor, impulse, 256);
     };
 
     for (const auto choice : { 0, 1, 2, 3, 4 })
     {
-        auto latency = 0;
-        const auto mixed = renderImpulse (choice, 50.0f, latency);
-        const auto wet = renderImpulse (choice, 100.0f, latency);
-        if (choice == 0)
-            EXPECT_EQ (latency, 0);
-        else
-            EXPECT_GT (latency, 0) << "choice " << choice;
-
-        for (int i = 0; i < 2048; ++i)
+        const auto wet = renderImpulse (choice, 100.0f);
+        for (const auto mix : { 0.0f, 30.0f, 50.0f })
         {
-            const auto dry = mixed.getSample (0, i) - 0.5f * wet.getSample (0, i);
-            ASSERT_NEAR (dry, i == 100 + latency ? 0.5f : 0.0f, 1.0e-5f)
-                << "oversampling choice " << choice << ", sample " << i << ", latency " << latency;
+            const auto mixed = renderImpulse (choice, mix);
+            for (int i = 0; i < 2048; ++i)
+                ASSERT_NEAR (mixed.getSample (0, i), wet.getSample (0, i), 1.0e-6f)
+                    << "oversampling choice " << choice << ", mix " << mix << ", sample " << i;
         }
     }
+}
+
+TEST (RenderPath, MixedOversampledSignalHasNoCombFilter)
+{
+    // A dry path delayed by a whole number of samples against the oversampler's own phase
+    // response cancelled the top octave (down to -41 dB at 15 kHz with 8x at 48 kHz).
+    for (const auto sampleRate : { 44100.0, 48000.0 })
+        for (const auto choice : { 1, 3, 4 })
+            for (const auto frequency : { 1000.0f, 15000.0f, 18000.0f })
+            {
+                const auto processor = makeProcessor();
+                processor->setStateInformation (nullptr, 0);
+                setParameter (*processor, ID::oversamplingFactor, (float) choice);
+                setParameter (*processor, ID::mix, 50.0f);
+                processor->prepareToPlay (sampleRate, 256);
+                const auto n = (int) sampleRate / 2;
+                const auto input = sine (frequency, 0.25f, n, sampleRate);
+                const auto output = render (*processor, input, 256);
+                EXPECT_NEAR (rmsDb (output, n / 2, n / 2) - rmsDb (input, n / 2, n / 2), 0.0f,
+                             0.05f)
+                    << sampleRate << " Hz, choice " << choice << ", " << frequency << " Hz";
+            }
+}
+
+TEST (RenderPath, HugeFiniteInputNeverLeavesANonFiniteSample)
+{
+    struct Setup
+    {
+        const char* name;
+        std::vector<std::pair<const juce::ParameterID*, float>> values;
+    };
+    const Setup setups[] = {
+        { "wet", {} },
+        { "mix 50 %", { { &ID::mix, 50.0f } } },
+        { "delta", { { &ID::delta, 1.0f } } },
+        { "filters, +24 dB in",
+          { { &ID::highpassEnabled, 1.0f },
+            { &ID::lowpassEnabled, 1.0f },
+            { &ID::inputGain, 24.0f },
+            { &ID::mix, 70.0f } } },
+        { "bypass", { { &ID::bypass, 1.0f } } },
+    };
+
+    for (const auto& setup : setups)
+        for (const auto choice : { 0, 1, 2, 3, 4 })
+        {
+            const auto processor = makeProcessor(); // the default preset, with drive
+            setParameter (*processor, ID::oversamplingFactor, (float) choice);
+            for (const auto& [id, value] : setup.values)
+                setParameter (*processor, *id, value);
+            processor->prepareToPlay (48000.0, 128);
+
+            auto input = makeNoise (2, 128 * 40, 0.25f);
+            for (int i = 1000; i < 1100; ++i)
+                for (int ch = 0; ch < 2; ++ch)
+                    input.setSample (ch, i, (i % 2 == 0 ? 1.0f : -1.0f) * 3.0e38f);
+            const auto output = render (*processor, input, 128);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < output.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (output.getSample (ch, i)))
+                        << setup.name << ", choice " << choice << ", ch " << ch << " i " << i;
+            EXPECT_GT (output.getRMSLevel (0, 128 * 30, 128 * 10), 0.01f)
+                << setup.name << ", choice " << choice << ": the sound comes back after the burst";
+        }
 }
 
 TEST (RenderPath, FreeBuildReportsNoLatency)
@@ -247,24 +307,25 @@ TEST (RenderPath, ADisabledFilterFollowsItsFrequency)
     EXPECT_NEAR (rmsDb (output, 24000, 24000) - rmsDb (input, 24000, 24000), -3.01f, 0.1f);
 }
 
-TEST (RenderPath, TheReportedLatencyHoldsWithoutAPreset)
+TEST (RenderPath, TheReportedLatencyIsTheSignalsDelay)
 {
-    // No preset plays, yet the host compensates the reported latency: the signal must carry it.
-    for (const auto choice : { 1, 4 })
+    // No preset plays, yet the host compensates the reported latency: the signal must carry it,
+    // to a fraction of a sample (a low tone passes the oversampler with its pure delay).
+    for (const auto choice : { 1, 2, 3, 4 })
     {
         const auto processor =
             transparentProcessor ({ { &ID::oversamplingFactor, (float) choice } });
         const auto latency = processor->getLatencySamples();
         ASSERT_GT (latency, 0);
+        EXPECT_EQ ((float) latency, processor->getEQ().getLatencySamples (choice));
 
-        juce::AudioBuffer<float> impulse (2, 1024);
-        impulse.clear();
-        impulse.setSample (0, 100, 1.0f);
-        const auto output = render (*processor, impulse, 256);
-        auto loudest = 0;
-        for (int i = 0; i < 1024; ++i)
-            if (std::abs (output.getSample (0, i)) > std::abs (output.getSample (0, loudest)))
-                loudest = i;
-        EXPECT_NEAR (loudest, 100 + latency, 1) << "oversampling choice " << choice;
+        const auto input = sine (50.0f, 0.25f, 48000);
+        const auto output = render (*processor, input, 256);
+        auto largestError = 0.0f;
+        for (int i = 24000; i < 48000; ++i)
+            largestError = std::max (largestError, std::abs (output.getSample (0, i)
+                                                             - input.getSample (0, i - latency)));
+        // 0.01 % of the amplitude; one sample of misalignment would be 0.65 %
+        EXPECT_LT (largestError, 2.5e-5f) << "oversampling choice " << choice;
     }
 }

@@ -3,8 +3,9 @@
 # xdotool): the window shows the page in its web view, a screenshot is kept as a test artefact,
 # the app itself loads neither GTK nor WebKit (its web view helper does), "Open in browser" hands
 # the page's address to the default browser (here a stand-in xdg-open that records it), and
-# when the app ends no process of it is left: every process it starts carries a marker in its
-# environment, and none may be found a second after the app has gone.
+# when the app ends no process of it is left: the app runs in a session of its own and every
+# process it starts carries a marker in its environment; a second after the app has gone no
+# process may be found by either. Whatever is left, also when a check fails, is killed.
 #
 #   tests/standalone/run.sh <build dir> [product]     (product: "oVlo Pro" by default)
 set -euo pipefail
@@ -18,7 +19,7 @@ screenshot="$artefacts/standalone-${product// /-}.png"
 pageColour="#15171f" # the page's background (ui/src/styles/main.css)
 gridColour="#262a38" # the grid on the page's display (ui/src/display/EqDisplay.ts)
 
-for tool in xvfb-run import convert xdotool curl; do
+for tool in xvfb-run import convert xdotool curl ps setsid; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 [[ -x "$app" ]] || { echo "run.sh: $app is missing; build the target ${target/oVlo/Ovlo}_Standalone" >&2; exit 1; }
@@ -29,6 +30,7 @@ fi
 
 work="$(mktemp -d)"
 app_pid=""
+app_session=""
 marker="OVLO_TEST_MARKER=standalone-$$-$RANDOM"
 
 # Processes (not this script's) whose environment holds the marker, as "pid name".
@@ -44,13 +46,24 @@ marked_processes() {
     done
 }
 
+# Processes of the app's session, as "pid name" (the app leads it: its id is the app's pid).
+session_processes() {
+    [[ -n "$app_session" ]] || return 0
+    ps -e -o pid=,sid=,comm= | awk -v session="$app_session" '$2 == session { print $1, $3 }'
+}
+
+# Everything the app started, whichever way it is found, once.
+app_processes() {
+    { marked_processes; session_processes; } | sort -u -n
+}
+
 cleanup() {
     local status=$?
     if [[ -n "$app_pid" ]]; then
         kill "$app_pid" 2> /dev/null || true
         wait "$app_pid" 2> /dev/null || true
     fi
-    marked_processes | while read -r pid _; do kill -9 "$pid" 2> /dev/null || true; done
+    app_processes | while read -r pid _; do kill -9 "$pid" 2> /dev/null || true; done
     rm -rf "$work"
     exit "$status"
 }
@@ -71,8 +84,11 @@ printf '%s\n' "\$1" >> "$work/opened.txt"
 SCRIPT
 chmod +x "$work/bin/xdg-open"
 
-env "$marker" HOME="$work/home" PATH="$work/bin:$PATH" "$app" > "$work/app.log" 2>&1 &
+# setsid execs the app in place (a background job of a script leads no process group), so the
+# app's pid names its session.
+env "$marker" HOME="$work/home" PATH="$work/bin:$PATH" setsid "$app" > "$work/app.log" 2>&1 &
 app_pid=$!
+app_session=$app_pid
 
 fraction_of_page_colour() {
     convert "$1" -alpha off \( +clone -fill "$pageColour" -colorize 100 \) \
@@ -114,6 +130,7 @@ toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app
 [[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
 running=$(marked_processes)
 grep -q " ovlo-webview$" <<< "$running" || fail "no web view helper runs for the app ($running)"
+grep -q " ovlo-webview$" <<< "$(session_processes)" || fail "the web view helper left the app's session"
 echo "ok - the page comes from the web view helper; the app loads neither GTK nor WebKit"
 
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
@@ -134,7 +151,7 @@ kill "$app_pid"
 wait "$app_pid" 2> /dev/null || true
 app_pid=""
 sleep 1
-left=$(marked_processes)
+left=$(app_processes)
 [[ -z "$left" ]] || fail "left behind after the app ended: $left"
 echo "ok - no process of the app is left a second after it ended"
 echo "5 passed, 0 failed"

@@ -1,5 +1,9 @@
+#include "crash/ChildProcess.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -9,17 +13,29 @@ struct RunResult
     juce::String output;
 };
 
-RunResult runTool (const juce::StringArray& arguments)
+/** Runs ovlo-render in a process group of its own, killed if it outlives the call. With a
+    `fileSizeLimitBlocks`, the shell that starts it limits the size of the files it may write
+    (in 512-byte blocks), so that writing fails part way. */
+RunResult runTool (const juce::StringArray& arguments, int fileSizeLimitBlocks = 0)
 {
-    juce::StringArray command { OVLO_RENDER_BINARY };
-    command.addArray (arguments);
-    command.add ("--quiet");
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
-    return { (int) process.getExitCode(), output };
+    std::vector<std::string> args;
+    std::string program = OVLO_RENDER_BINARY;
+    if (fileSizeLimitBlocks > 0)
+    {
+        program = "/bin/sh";
+        args = { "-c",
+                 "ulimit -f " + std::to_string (fileSizeLimitBlocks) + " && exec \"$0\" \"$@\"",
+                 OVLO_RENDER_BINARY };
+    }
+    for (const auto& argument : arguments)
+        args.push_back (argument.toStdString());
+    args.push_back ("--quiet");
+
+    const juce::TemporaryFile log ("log");
+    Ovlo::test::ChildProcess process (program, args, {}, log.getFile());
+    const auto ending = process.wait (120000);
+    return { ending.exited ? ending.exitCode : -1,
+             process.getOutput() + (ending.exited ? "" : "\n" + Ovlo::test::describe (ending)) };
 }
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
@@ -226,4 +242,247 @@ TEST_F (RenderTool, RendersWithModulationAndCarriesItThroughASavedState)
                                    state.getFullPathName(), "--tempo", "128" });
     ASSERT_EQ (synced.exitCode, 0) << synced.output;
     EXPECT_TRUE (synced.output.contains ("transport playing at 128 BPM")) << synced.output;
+}
+
+namespace
+{
+/** A tone written in `format` (WAV, FLAC or Ogg Vorbis), as a file image. */
+juce::MemoryBlock encodeTone (juce::AudioFormat& format, int numSamples, int bitsPerSample)
+{
+    juce::AudioBuffer<float> tone (2, numSamples);
+    for (int i = 0; i < numSamples; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, 0.25f * std::sin (0.05f * (float) i + (float) ch));
+
+    juce::MemoryBlock data;
+    {
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            new juce::MemoryOutputStream (data, false), 48000.0, 2, bitsPerSample, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (tone, 0, numSamples);
+    }
+    return data;
+}
+
+juce::MemoryBlock withBytes (juce::MemoryBlock data, size_t offset,
+                             std::initializer_list<unsigned char> bytes)
+{
+    for (const auto byte : bytes)
+        if (offset < data.getSize())
+            static_cast<unsigned char*> (data.getData())[offset++] = byte;
+    return data;
+}
+
+/** Where a chunk of a WAV file image starts. */
+size_t chunkOffset (const juce::MemoryBlock& data, const char* id)
+{
+    for (size_t i = 12; i + 4 <= data.getSize(); ++i)
+        if (std::memcmp (static_cast<const char*> (data.getData()) + i, id, 4) == 0)
+            return i;
+    return data.getSize();
+}
+
+juce::MemoryBlock firstBytes (const juce::MemoryBlock& data, size_t size)
+{
+    return { data.getData(), std::min (size, data.getSize()) };
+}
+
+/** Every byte from `offset` on for `length` bytes flipped. */
+juce::MemoryBlock scrambled (juce::MemoryBlock data, size_t offset, size_t length)
+{
+    for (size_t i = offset; i < std::min (offset + length, data.getSize()); ++i)
+        static_cast<unsigned char*> (data.getData())[i] ^= 0x5a;
+    return data;
+}
+
+juce::StringArray filesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+    names.sort (false);
+    return names;
+}
+} // namespace
+
+TEST_F (RenderTool, DamagedOrLyingAudioFilesFailWithStatusOne)
+{
+    juce::WavAudioFormat wav;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const auto wavData = encodeTone (wav, 48000, 16);
+    const auto flacData = encodeTone (flac, 48000, 16);
+    const auto oggData = encodeTone (ogg, 48000, 0);
+    ASSERT_GT (flacData.getSize(), 10000u);
+    ASSERT_GT (oggData.getSize(), 4000u);
+
+    const auto dataChunk = chunkOffset (wavData, "data"),
+               formatChunk = chunkOffset (wavData, "fmt ");
+    // The FLAC stream info's 36-bit sample count takes the low half of byte 21 and bytes 22 to
+    // 25 (the high half of byte 21 is part of the sample size, 1111 for 16 bits).
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock data;
+        const char* expectedMessage;
+    } cases[] = {
+        { "wav-4gb.wav",
+          withBytes (firstBytes (wavData, 444), dataChunk + 4, { 0xf0, 0xff, 0xff, 0xff }),
+          "the audio ends early" },
+        { "wav-cut.wav", firstBytes (wavData, wavData.getSize() / 2), "the audio ends early" },
+        { "wav-no-channels.wav", withBytes (wavData, formatChunk + 10, { 0, 0 }), "channels" },
+        { "wav-zero-rate.wav", withBytes (wavData, formatChunk + 12, { 0, 0, 0, 0 }),
+          "sample rate" },
+        { "flac-cut.flac", firstBytes (flacData, flacData.getSize() / 2), "the audio ends early" },
+        { "flac-corrupt.flac", scrambled (flacData, flacData.getSize() / 2, 64),
+          "cannot be decoded" },
+        { "flac-huge.flac", withBytes (flacData, 21, { 0xff, 0xff, 0xff, 0xff, 0xff }),
+          "more than a FLAC file of this size can hold" },
+        { "ogg-cut.ogg", firstBytes (oggData, oggData.getSize() / 2), "the audio ends early" },
+        { "ogg-corrupt.ogg", scrambled (oggData, oggData.getSize() / 2, 64), "cannot be decoded" },
+        { "ogg-garbage.ogg", withBytes (scrambled (oggData, 4, 4000), 0, { 'O', 'g', 'g', 'S' }),
+          "Ogg" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto file = dir.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.data.getData(), c.data.getSize()));
+        const auto result = runTool ({ file.getFullPathName(), output.getFullPathName() });
+        EXPECT_EQ (result.exitCode, 1) << c.name << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains ("cannot read " + file.getFullPathName()))
+            << c.name << "\n"
+            << result.output;
+        EXPECT_TRUE (result.output.contains (c.expectedMessage)) << c.name << "\n" << result.output;
+        EXPECT_FALSE (output.exists()) << c.name;
+        file.deleteFile();
+    }
+
+    // The intact files render whole.
+    for (const auto& [name, data] :
+         { std::pair { "tone.wav", &wavData }, std::pair { "tone.flac", &flacData },
+           std::pair { "tone.ogg", &oggData } })
+    {
+        const auto file = dir.getChildFile (name);
+        ASSERT_TRUE (file.replaceWithData (data->getData(), data->getSize()));
+        const auto result = runTool ({ file.getFullPathName(), output.getFullPathName() });
+        ASSERT_EQ (result.exitCode, 0) << name << "\n" << result.output;
+        EXPECT_EQ (readAudio (output).getNumSamples(), 48000) << name;
+    }
+}
+
+TEST_F (RenderTool, NumbersInOptionsAreParsedStrictly)
+{
+    const std::pair<const char*, const char*> options[] = {
+        { "--block-size", "1-2" },
+        { "--block-size", "." },
+        { "--block-size", "e5" },
+        { "--block-size", "4294967297" },
+        { "--block-size", " 64" },
+        { "--tempo", "." },
+        { "--tempo", "e5" },
+        { "--tempo", "120x" },
+        { "--morph-sweep", "1-2:3" },
+        { "--morph-sweep", ".:1" },
+        { "--morph-sweep", "0:e5" },
+        { "--param", "mix=1-2" },
+        { "--param", "mix=." },
+        { "--param", "mix=e5" },
+        { "--param", "mix=nan" },
+        { "--param", "mix=0x10" },
+        { "--param", "oversamplingFactor=1.5" },
+        { "--oversampling", "1-2" },
+    };
+
+    for (const auto& [option, value] : options)
+    {
+        const auto result =
+            runTool ({ input.getFullPathName(), output.getFullPathName(), option, value });
+        EXPECT_EQ (result.exitCode, 1) << option << " " << value << "\n" << result.output;
+        EXPECT_TRUE (result.output.startsWith ("ovlo-render: ")) << option << " " << value;
+    }
+    EXPECT_FALSE (output.exists());
+
+    // Well-formed numbers in every notation still work.
+    const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
+                                   "mix=5e1", "--tempo", "+120.5", "--block-size", "0256" });
+    EXPECT_EQ (result.exitCode, 0) << result.output;
+}
+
+TEST_F (RenderTool, OutputFileIsReplacedOnlyByACompleteRender)
+{
+    const juce::String precious ("the user's old file");
+    const auto reset = [&] { ASSERT_TRUE (output.replaceWithText (precious)); };
+    const auto expectedFiles = [&] (juce::StringArray names)
+    {
+        names.sort (false);
+        return names;
+    };
+
+    // A render that fails part way (the input ends early) leaves OUT as it was.
+    reset();
+    juce::WavAudioFormat wav;
+    const auto tone = encodeTone (wav, 48000, 16);
+    const auto cut = dir.getChildFile ("cut.wav");
+    cut.replaceWithData (tone.getData(), tone.getSize() / 2);
+    EXPECT_EQ (runTool ({ cut.getFullPathName(), output.getFullPathName() }).exitCode, 1);
+    EXPECT_EQ (output.loadFileAsString(), precious);
+    cut.deleteFile();
+
+    // A write that fails (a file size limit of 20 KB) leaves OUT as it was, and no temporary
+    // file behind; so does one where IN and OUT are the same file.
+    reset();
+    const auto failedWrite = runTool ({ input.getFullPathName(), output.getFullPathName() }, 40);
+    EXPECT_EQ (failedWrite.exitCode, 1) << failedWrite.output;
+    EXPECT_TRUE (failedWrite.output.contains ("writing " + output.getFullPathName() + " failed"))
+        << failedWrite.output;
+    EXPECT_EQ (output.loadFileAsString(), precious);
+
+    const auto inputBefore = readAudio (input);
+    const auto failedInPlace = runTool ({ input.getFullPathName(), input.getFullPathName() }, 40);
+    EXPECT_EQ (failedInPlace.exitCode, 1) << failedInPlace.output;
+    EXPECT_EQ (largestDifference (readAudio (input), inputBefore), 0.0f);
+    EXPECT_EQ (readAudio (input).getNumSamples(), inputBefore.getNumSamples());
+    EXPECT_EQ (filesIn (dir), expectedFiles ({ "in.wav", "out.wav", "quad.wav", "text.wav" }));
+
+    // A folder is never replaced, empty or not.
+    const auto folderOut = dir.getChildFile ("folder.wav");
+    ASSERT_TRUE (folderOut.createDirectory());
+    const auto refused = runTool ({ input.getFullPathName(), folderOut.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.output.contains ("is a folder")) << refused.output;
+    EXPECT_TRUE (folderOut.isDirectory());
+    folderOut.deleteRecursively();
+
+    // IN and OUT the same file: rendered in place, whole, with its permissions kept.
+    const auto inPlace = dir.getChildFile ("in-place.wav");
+    ASSERT_TRUE (input.copyFileTo (inPlace));
+    inPlace.setExecutePermission (false);
+    ASSERT_EQ (::chmod (inPlace.getFullPathName().toRawUTF8(), 0640), 0);
+    const auto rendered = runTool ({ inPlace.getFullPathName(), inPlace.getFullPathName() });
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.output;
+    const auto after = readAudio (inPlace);
+    EXPECT_EQ (after.getNumSamples(), inputBefore.getNumSamples());
+    EXPECT_GT (largestDifference (after, inputBefore), 0.01f) << "the file holds the render";
+    struct stat info;
+    ASSERT_EQ (::stat (inPlace.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0640u);
+    EXPECT_EQ (filesIn (dir),
+               expectedFiles ({ "in-place.wav", "in.wav", "out.wav", "quad.wav", "text.wav" }));
+}
+
+TEST_F (RenderTool, BypassedRenderIsTheInputSampleForSample)
+{
+    // The bypassed plug-in still carries its latency; removing it leaves the input untouched.
+    const auto in = readAudio (input);
+    for (const auto* oversampling : { "off", "2x", "8x", "16x" })
+    {
+        const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
+                                       "bypass=on", "--oversampling", oversampling });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        const auto out = readAudio (output);
+        ASSERT_EQ (out.getNumSamples(), in.getNumSamples()) << oversampling;
+        EXPECT_EQ (largestDifference (in, out), 0.0f) << oversampling;
+    }
 }

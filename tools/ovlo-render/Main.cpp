@@ -1,19 +1,25 @@
 // ovlo-render: runs an audio file through the oVlo processor, offline.
 
+#include "AudioFileDecoder.h"
 #include "Main/ProcessorWrapper.h"
 #include "modulation/ModulationState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace
 {
 const char* const usage = R"(usage: ovlo-render IN OUT [options]
 
 Runs IN (WAV, FLAC, OGG or AIFF) through oVlo and writes OUT (.wav or .flac, 24-bit).
+OUT is replaced only once the whole render has succeeded; IN and OUT may be the same file.
 
 options:
   --preset NAME          play a factory preset (default: "Basic 4-Band Morph")
@@ -128,11 +134,11 @@ Options parseArguments (const juce::StringArray& args)
         else if (arg == "--block-size")
         {
             const auto text = next();
-            options.blockSize = text.getIntValue();
-            if (! text.containsOnly ("0123456789") || options.blockSize < 1
-                || options.blockSize > 8192)
+            if (text.isEmpty() || text.length() > 4 || ! text.containsOnly ("0123456789")
+                || text.getIntValue() < 1 || text.getIntValue() > 8192)
                 throw Failure { "--block-size must be a whole number from 1 to 8192, got \"" + text
                                 + "\"" };
+            options.blockSize = text.getIntValue();
         }
         else if (arg == "--state")
             options.state = resolvePath (next());
@@ -241,34 +247,132 @@ void listPresets (const PresetManager& library)
     }
 }
 
-std::unique_ptr<juce::AudioFormatWriter> createWriter (const juce::File& file, double sampleRate,
-                                                       int numChannels)
+/** Forwards to a file stream and remembers whether any write or seek failed: the audio writers
+    ignore the results of their last header updates, which would otherwise go unnoticed. */
+class CheckedOutputStream final : public juce::OutputStream
 {
-    std::unique_ptr<juce::AudioFormat> format;
-    const auto extension = file.getFileExtension().toLowerCase();
-    if (extension == ".wav")
-        format = std::make_unique<juce::WavAudioFormat>();
-    else if (extension == ".flac")
-        format = std::make_unique<juce::FlacAudioFormat>();
-    else
-        throw Failure { "output file must end in .wav or .flac: " + file.getFullPathName() };
+public:
+    CheckedOutputStream (juce::FileOutputStream& streamToUse, bool& failedFlag)
+        : target (streamToUse)
+        , failed (failedFlag)
+    {
+    }
 
-    if (! file.getParentDirectory().createDirectory())
-        throw Failure { "cannot create the folder of " + file.getFullPathName() };
-    file.deleteFile();
+    void flush() override { target.flush(); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool setPosition (juce::int64 position) override
+    {
+        return note (target.setPosition (position));
+    }
+    bool write (const void* data, size_t numBytes) override
+    {
+        return note (target.write (data, numBytes));
+    }
 
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    if (! stream->openedOk())
-        throw Failure { "cannot write " + file.getFullPathName() };
+private:
+    bool note (bool ok)
+    {
+        failed = failed || ! ok || target.getStatus().failed();
+        return ok;
+    }
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 24, {}, 0));
-    if (writer == nullptr)
-        throw Failure { "cannot write " + juce::String (numChannels) + " channels at "
-                        + juce::String (sampleRate) + " Hz to " + file.getFullPathName() };
-    stream.release(); // now owned by the writer
-    return writer;
-}
+    juce::FileOutputStream& target;
+    bool& failed;
+};
+
+/** A file that takes the place of `target` only when commit() succeeds: it is written beside the
+    target under a hidden temporary name, flushed to disk and then renamed over it in one step,
+    so that an existing file stays as it was until the new one is complete. The temporary file
+    is removed when anything fails. */
+class ReplacementFile
+{
+public:
+    explicit ReplacementFile (const juce::File& fileToReplace)
+        : target (fileToReplace)
+    {
+        if (target.isDirectory())
+            throw Failure { target.getFullPathName() + " is a folder, not a file" };
+        if (! target.getParentDirectory().createDirectory())
+            throw Failure { "cannot create the folder of " + target.getFullPathName() };
+    }
+
+    [[nodiscard]] const juce::File& getFile() const noexcept { return temporary.getFile(); }
+
+    void commit()
+    {
+        // The new file keeps the permissions of the one it replaces.
+        struct stat existing;
+        if (::stat (target.getFullPathName().toRawUTF8(), &existing) == 0)
+            ::chmod (getFile().getFullPathName().toRawUTF8(), existing.st_mode & 07777);
+
+        if (target.isDirectory()
+            || std::rename (getFile().getFullPathName().toRawUTF8(),
+                            target.getFullPathName().toRawUTF8())
+                   != 0)
+            throw Failure { "cannot replace " + target.getFullPathName() };
+    }
+
+private:
+    juce::File target;
+    juce::TemporaryFile temporary { target, juce::TemporaryFile::useHiddenFile };
+};
+
+/** The rendered audio on its way to OUT. */
+class AudioOutput
+{
+public:
+    AudioOutput (const juce::File& file, double sampleRate, int numChannels)
+        : destination (file)
+        , replacement (file)
+    {
+        std::unique_ptr<juce::AudioFormat> format;
+        const auto extension = file.getFileExtension().toLowerCase();
+        if (extension == ".wav")
+            format = std::make_unique<juce::WavAudioFormat>();
+        else if (extension == ".flac")
+            format = std::make_unique<juce::FlacAudioFormat>();
+        else
+            throw Failure { "output file must end in .wav or .flac: " + file.getFullPathName() };
+
+        // Unbuffered: every write reports its own failure.
+        stream = std::make_unique<juce::FileOutputStream> (replacement.getFile(), 0);
+        if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+            throw Failure { "cannot write " + file.getFullPathName() };
+
+        auto checked = std::make_unique<CheckedOutputStream> (*stream, failed);
+        writer.reset (format->createWriterFor (checked.get(), sampleRate,
+                                               (unsigned int) numChannels, 24, {}, 0));
+        if (writer == nullptr)
+            throw Failure { "cannot write " + juce::String (numChannels) + " channels at "
+                            + juce::String (sampleRate) + " Hz to " + file.getFullPathName() };
+        checked.release(); // now owned by the writer
+    }
+
+    void write (const juce::AudioBuffer<float>& buffer, int start, int numSamples)
+    {
+        if (! writer->writeFromAudioSampleBuffer (buffer, start, numSamples) || failed)
+            throw Failure { "writing " + destination.getFullPathName() + " failed" };
+    }
+
+    /** Completes the file (header, flush to disk) and puts it in place of the destination. */
+    void commit()
+    {
+        writer.reset();
+        stream->flush();
+        if (failed || stream->getStatus().failed())
+            throw Failure { "writing " + destination.getFullPathName()
+                            + " failed: " + stream->getStatus().getErrorMessage() };
+        stream.reset();
+        replacement.commit();
+    }
+
+private:
+    juce::File destination;
+    ReplacementFile replacement;
+    bool failed = false;
+    std::unique_ptr<juce::FileOutputStream> stream;
+    std::unique_ptr<juce::AudioFormatWriter> writer; // written through `stream`: closed first
+};
 
 /** A transport that plays from the start of the file at a fixed tempo. */
 class OfflinePlayHead : public juce::AudioPlayHead
@@ -337,12 +441,15 @@ void saveState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
 {
     juce::MemoryBlock data;
     processor.getStateInformation (data);
-    if (! file.getParentDirectory().createDirectory())
-        throw Failure { "cannot create the folder of " + file.getFullPathName() };
-    const juce::TemporaryFile temporary (file);
-    if (! temporary.getFile().replaceWithData (data.getData(), data.getSize())
-        || ! temporary.overwriteTargetFileWithTemporary())
-        throw Failure { "cannot write " + file.getFullPathName() };
+    ReplacementFile replacement (file);
+    {
+        juce::FileOutputStream stream (replacement.getFile(), 0);
+        const auto written = stream.openedOk() && stream.write (data.getData(), data.getSize());
+        stream.flush();
+        if (! written || stream.getStatus().failed())
+            throw Failure { "cannot write " + file.getFullPathName() };
+    }
+    replacement.commit();
 }
 
 int run (const Options& options)
@@ -365,16 +472,17 @@ int run (const Options& options)
     if (! options.input.existsAsFile())
         throw Failure { "input file not found: " + options.input.getFullPathName() };
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (options.input));
+    juce::String error;
+    auto input = std::make_unique<juce::FileInputStream> (options.input);
+    if (! input->openedOk())
+        throw Failure { "cannot read " + options.input.getFullPathName() };
+    const auto reader = Ovlo::render::AudioFileDecoder::open (std::move (input), error);
     if (reader == nullptr)
-        throw Failure { "cannot read " + options.input.getFullPathName()
-                        + " (not a WAV, FLAC, OGG or AIFF file?)" };
+        throw Failure { "cannot read " + options.input.getFullPathName() + ": " + error };
 
-    const auto numChannels = (int) reader->numChannels;
-    const auto sampleRate = reader->sampleRate;
-    const auto length = (int) reader->lengthInSamples;
+    const auto numChannels = reader->getNumChannels();
+    const auto sampleRate = reader->getSampleRate();
+    const auto length = reader->getLengthInSamples();
     if (numChannels < 1 || numChannels > 2)
         throw Failure { "only mono and stereo files are supported; " + options.input.getFileName()
                         + " has " + juce::String (numChannels) + " channels" };
@@ -417,7 +525,7 @@ int run (const Options& options)
         processor.setPlayHead (&*playHead);
     }
 
-    auto writer = createWriter (options.output, sampleRate, numChannels);
+    AudioOutput output (options.output, sampleRate, numChannels);
 
     // The processor's latency is rendered past the end of the input and dropped from the start,
     // so the output lines up with the input sample for sample.
@@ -425,16 +533,18 @@ int run (const Options& options)
     juce::MidiBuffer midi;
     const auto total = length + latency;
     auto lastProgress = -1;
-    const auto showProgress = ! options.quiet && length > (int) (10.0 * sampleRate);
+    const auto showProgress = ! options.quiet && (double) length > 10.0 * sampleRate;
     const auto startTime = juce::Time::getMillisecondCounterHiRes();
     auto peak = 0.0f;
 
-    for (int position = 0; position < total; position += options.blockSize)
+    for (juce::int64 position = 0; position < total; position += options.blockSize)
     {
-        const auto count = juce::jmin (options.blockSize, total - position);
+        const auto count = (int) juce::jmin ((juce::int64) options.blockSize, total - position);
         block.clear();
-        if (position < length)
-            reader->read (&block, 0, juce::jmin (count, length - position), position, true, true);
+        if (position < length
+            && ! reader->read (block, (int) juce::jmin ((juce::int64) count, length - position),
+                               error))
+            throw Failure { "cannot read " + options.input.getFullPathName() + ": " + error };
 
         if (options.morphSweep)
         {
@@ -449,15 +559,16 @@ int run (const Options& options)
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), numChannels, count);
         processor.processBlock (view, midi);
 
-        const auto skip = juce::jlimit (0, count, latency - position);
+        const auto skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count,
+                                              (juce::int64) latency - position);
         if (count > skip)
         {
             peak = juce::jmax (peak, view.getMagnitude (skip, count - skip));
-            if (! writer->writeFromAudioSampleBuffer (view, skip, count - skip))
-                throw Failure { "writing " + options.output.getFullPathName() + " failed" };
+            output.write (view, skip, count - skip);
         }
 
-        const auto percent = (int) (100.0 * (position + count) / juce::jmax (1, total));
+        const auto percent = (int) (100.0 * (double) (position + count)
+                                    / (double) juce::jmax ((juce::int64) 1, total));
         if (showProgress && percent / 5 != lastProgress / 5)
         {
             std::cerr << "\rRendering: " << percent << "%" << std::flush;
@@ -466,12 +577,12 @@ int run (const Options& options)
     }
     if (showProgress)
         std::cerr << "\n";
-    writer.reset();
+    output.commit();
     processor.setPlayHead (nullptr);
     if (options.saveState != juce::File())
         saveState (processor, options.saveState);
 
-    const auto seconds = length / sampleRate;
+    const auto seconds = (double) length / sampleRate;
     const auto elapsed = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
     std::cout << "Rendered " << options.input.getFullPathName() << "\n"
               << "      to " << options.output.getFullPathName() << "\n"
@@ -498,6 +609,9 @@ int run (const Options& options)
 
 int main (int argc, char** argv)
 {
+    // Past a file-size limit a write fails instead of killing the tool, which then reports it
+    // and removes its temporary file.
+    std::signal (SIGXFSZ, SIG_IGN);
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
