@@ -3,10 +3,13 @@
 #include "PresetBinaryData.h"
 #include "modulation/ModulationState.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -69,6 +72,38 @@ juce::StringArray categoryPieces (const juce::String& category)
     return pieces;
 }
 
+/** Writes all of `bytes` to a new file; false, with the file removed, when any write fails. The
+    stream classes of the framework do not report a short write, so this writes and syncs itself. */
+bool writeNewFile (const juce::File& file, const char* bytes, size_t size)
+{
+    const auto fd =
+        ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+
+    auto ok = true;
+    while (ok && size > 0)
+    {
+        const auto written = ::write (fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+        {
+            bytes += written;
+            size -= (size_t) written;
+        }
+    }
+
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+
+    if (! ok)
+        file.deleteFile();
+
+    return ok;
+}
+
 /** Writes `text` with CR LF line breaks into a new file beside `target` and renames it over
     `target`, so `target` is either the old file or the complete new one. */
 bool replaceFileAtomically (const juce::File& target, const juce::String& text)
@@ -76,19 +111,10 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text)
     const auto temporary = target.getSiblingFile (
         ".ovlo-save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
         + ".tmp");
-    {
-        juce::FileOutputStream out (temporary);
-        if (! out.openedOk())
-            return false;
+    const auto bytes = text.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
 
-        const auto written = out.writeText (text, false, false, "\r\n");
-        out.flush(); // also syncs the file to disk
-        if (! written || out.getStatus().failed())
-        {
-            temporary.deleteFile();
-            return false;
-        }
-    }
+    if (! writeNewFile (temporary, bytes.data(), bytes.size()))
+        return false;
 
     if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8())
         != 0)

@@ -12,7 +12,11 @@ using test::json;
 class ModulationFunctions : public ::testing::Test
 {
 protected:
-    ModulationFunctions() { session.processor->prepareToPlay (48000.0, 1600); }
+    ModulationFunctions()
+    {
+        session.processor->prepareToPlay (48000.0, 1600);
+        (void) session.takeLogs();
+    }
 
     juce::var call (const juce::String& name, const std::vector<juce::var>& args = {})
     {
@@ -62,10 +66,11 @@ TEST_F (ModulationFunctions, NewModulatorsShareOneIdCounterAndListWithTheirDefau
 
     const auto list = call ("getModulators");
     ASSERT_EQ (list.size(), 4);
-    EXPECT_EQ (json (list[0]),
-               R"({"id": 1, "type": 0, "bipolar": true, "rate": 1.0, "rateMode": 0, )"
-               R"("syncedNoteValue": 3, "barCount": 1, "transportSync": true, "phaseOffset": 0.0, )"
-               R"("waveform": 0, "enabled": true, "targets": []})");
+    EXPECT_TRUE (test::answers (
+        list[0],
+        R"({"id": 1, "type": 0, "bipolar": true, "rate": 1.0, "rateMode": 0, )"
+        R"("syncedNoteValue": 3, "barCount": 1, "transportSync": true, "phaseOffset": 0.0, )"
+        R"("waveform": 0, "enabled": true, "targets": []})"));
 
     const auto follower = list[1];
     const struct
@@ -87,13 +92,13 @@ TEST_F (ModulationFunctions, NewModulatorsShareOneIdCounterAndListWithTheirDefau
         { "filterFrequency", 100.0 },
     };
     for (const auto& field : followerFields)
-        EXPECT_EQ (json (follower[field.key]), json (field.expected)) << field.key;
+        EXPECT_TRUE (test::sameJson (follower[field.key], field.expected)) << field.key;
 
     EXPECT_EQ (list[2]["type"], juce::var (2));
     EXPECT_EQ (list[3]["type"], juce::var (3));
-    EXPECT_EQ (json (list[3]["points"]),
-               R"([{"time": 0.0, "value": 0.0, "curveType": 0, "curveTension": 0.0}, )"
-               R"({"time": 1.0, "value": 1.0, "curveType": 0, "curveTension": 0.0}])");
+    EXPECT_TRUE (test::answers (
+        list[3]["points"], R"([{"time": 0.0, "value": 0.0, "curveType": 0, "curveTension": 0.0}, )"
+                           R"({"time": 1.0, "value": 1.0, "curveType": 0, "curveTension": 0.0}])"));
 }
 
 TEST_F (ModulationFunctions, ConfigurationsAreListedAsGivenAndRunClamped)
@@ -127,11 +132,11 @@ TEST_F (ModulationFunctions, ConfigurationsAreListedAsGivenAndRunClamped)
     EXPECT_EQ (entry (1)["audioSource"], juce::var (1));
     EXPECT_EQ (entry (1)["filterEnabled"], juce::var (true));
     EXPECT_EQ (call ("setEnvelopeFollowerConfig", { 2, 5, 50, 1.5, 1, true }), juce::var (true));
-    EXPECT_EQ (
-        json (entry (1)),
+    EXPECT_TRUE (test::answers (
+        entry (1),
         R"({"id": 2, "type": 1, "bipolar": false, "attackMs": 5.0, "releaseMs": 50.0, )"
         R"("sensitivity": 1.5, "detectionMode": 1, "enabled": true, "audioSource": 0, )"
-        R"("filterEnabled": false, "filterType": 0, "filterFrequency": 100.0, "targets": []})");
+        R"("filterEnabled": false, "filterType": 0, "filterFrequency": 100.0, "targets": []})"));
 
     EXPECT_EQ (call ("setModulatorConfig", { 99, 2, 0, 3, 1, true, 0, 0, true }), juce::var (true))
         << "an unknown id answers true";
@@ -144,7 +149,7 @@ TEST_F (ModulationFunctions, TargetsAreAddedOnceReweightedAndRemovedWithTheirLog
 
     EXPECT_EQ (call ("addModulatorTarget", { 1, "morph" }), juce::var (true));
     EXPECT_EQ (call ("addModulatorTarget", { 1, "morph", 0.9 }), juce::var (true));
-    EXPECT_EQ (json (entry (0)["targets"]), R"([{"targetId": "morph", "depth": 0.5}])")
+    EXPECT_TRUE (test::answers (entry (0)["targets"], R"([{"targetId": "morph", "depth": 0.5}])"))
         << "an existing target keeps its depth";
     EXPECT_EQ (call ("setModulatorTargetDepth", { 1, "morph", 0.9 }), juce::var (true));
     EXPECT_NEAR ((double) entry (0)["targets"][0]["depth"], 0.9, 1.0e-6);
@@ -186,7 +191,8 @@ TEST_F (ModulationFunctions, TargetsAreAddedOnceReweightedAndRemovedWithTheirLog
         EXPECT_EQ (call (kind.add, { kind.id, "q", -0.25 }), juce::var (true)) << kind.add;
         EXPECT_EQ (call (kind.add, { kind.id, "q", 0.75 }), juce::var (true)) << kind.add;
         EXPECT_EQ (call (kind.depth, { kind.id, "q", 3.0 }), juce::var (true)) << kind.depth;
-        EXPECT_EQ (json (entry (kind.listIndex)["targets"]), R"([{"targetId": "q", "depth": 3.0}])")
+        EXPECT_TRUE (test::answers (entry (kind.listIndex)["targets"],
+                                    R"([{"targetId": "q", "depth": 3.0}])"))
             << kind.add << ": depths are never clamped";
         EXPECT_EQ (call (kind.remove, { kind.id, "q" }), juce::var (true)) << kind.remove;
         EXPECT_EQ (json (entry (kind.listIndex)["targets"]), "[]") << kind.remove;
@@ -264,13 +270,14 @@ TEST_F (ModulationFunctions, MsegPointEditsAnswerTrueEvenWhenRefused)
     addOneOfEach();
 
     const auto points = juce::JSON::parse (
-        R"([{"time": 0, "value": 0.2, "curveType": 1, "curveTension": 0.5}, 7, "x",)"
-        R"( {"time": 0.5}, {"time": 1, "value": 0.8}])");
+        R"([{"time": 0, "value": 0.25, "curveType": 1, "curveTension": 0.5}, 7, "x",)"
+        R"( {"time": 0.5}, {"time": 1, "value": 0.75}])");
     EXPECT_EQ (call ("setMSEGPoints", { 4, points }), juce::var (true));
-    EXPECT_EQ (json (entry (3)["points"]),
-               R"([{"time": 0.0, "value": 0.2, "curveType": 1, "curveTension": 0.5}, )"
-               R"({"time": 0.5, "value": 0.0, "curveType": 0, "curveTension": 0.0}, )"
-               R"({"time": 1.0, "value": 0.8, "curveType": 0, "curveTension": 0.0}])")
+    EXPECT_TRUE (
+        test::answers (entry (3)["points"],
+                       R"([{"time": 0.0, "value": 0.25, "curveType": 1, "curveTension": 0.5}, )"
+                       R"({"time": 0.5, "value": 0.0, "curveType": 0, "curveTension": 0.0}, )"
+                       R"({"time": 1.0, "value": 0.75, "curveType": 0, "curveTension": 0.0}])"))
         << "elements that are not objects are skipped, missing keys read 0";
 
     EXPECT_EQ (call ("addMSEGPoint", { 4, 0.25, 0.6, 2, -0.5 }), juce::var (true));
@@ -287,7 +294,8 @@ TEST_F (ModulationFunctions, MsegPointEditsAnswerTrueEvenWhenRefused)
     EXPECT_EQ (json (entry (3)), settled) << "refused edits change nothing";
 
     EXPECT_EQ (call ("setMSEGPoints", { 4, "not an array" }), juce::var (true));
-    EXPECT_EQ (entry (3)["points"].size(), 2) << "an empty list plays the ramp";
+    EXPECT_EQ (entry (3)["points"].size(), 0) << "an empty list, which plays as the ramp";
+    EXPECT_EQ (call ("getMSEGValue", { 4 })["currentSegment"], juce::var (0));
 }
 
 TEST_F (ModulationFunctions, ValueGettersReportTheRunningModulators)
@@ -312,10 +320,11 @@ TEST_F (ModulationFunctions, ValueGettersReportTheRunningModulators)
     EXPECT_NEAR ((double) sequencer["value"], 0.5, 1.0e-6) << "every step holds 0.5";
 
     ASSERT_EQ (call ("setStepSequencerConfig", { 3, 16, 0.2, 1, false, false }), juce::var (true));
-    EXPECT_EQ (call ("getStepSequencerValue", { 3 })["value"], juce::var (0.0))
+    runTicks (1); // the audio thread picks the change up at its next block
+    EXPECT_EQ ((double) call ("getStepSequencerValue", { 3 })["value"], 0.0)
         << "a disabled sequencer shows 0";
-    EXPECT_EQ (json (call ("getEnvelopeFollowerValue", { 2 })),
-               R"({"value": 0.0, "envelope": 0.0})");
+    EXPECT_TRUE (test::answers (call ("getEnvelopeFollowerValue", { 2 }),
+                                R"({"value": 0.0, "envelope": 0.0})"));
 
     const struct
     {
@@ -328,7 +337,7 @@ TEST_F (ModulationFunctions, ValueGettersReportTheRunningModulators)
         { "getMSEGValue", R"({"value": 0.0, "phase": 0.0, "currentSegment": 0})" },
     };
     for (const auto& c : unknown)
-        EXPECT_EQ (json (call (c.name, { 1234 })), c.zeros) << c.name;
+        EXPECT_TRUE (test::answers (call (c.name, { 1234 }), c.zeros)) << c.name;
 }
 
 TEST_F (ModulationFunctions, OffsetsFollowTheRoutingAndSidechainFollowsTheLayout)
@@ -344,11 +353,11 @@ TEST_F (ModulationFunctions, OffsetsFollowTheRoutingAndSidechainFollowsTheLayout
     EXPECT_NEAR ((double) offsets["gain"], 0.5, 1.0e-3) << "the routing shows at once";
     EXPECT_EQ (offsets["morph"], juce::var (0.0));
 
-    EXPECT_EQ (json (call ("getSidechainStatus")), R"({"connected": false})");
+    EXPECT_TRUE (test::answers (call ("getSidechainStatus"), R"({"connected": false})"));
     auto layout = session.processor->getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::mono();
     ASSERT_TRUE (session.processor->setBusesLayout (layout));
-    EXPECT_EQ (json (call ("getSidechainStatus")), R"({"connected": true})");
+    EXPECT_TRUE (test::answers (call ("getSidechainStatus"), R"({"connected": true})"));
 }
 
 // Too few arguments change nothing and give each function's fixed answer; wrong kinds are
@@ -358,6 +367,7 @@ TEST_F (ModulationFunctions, ArgumentCountAndKindRules)
     addOneOfEach();
     ASSERT_EQ (call ("addModulatorTarget", { 1, "morph", 0.25 }), juce::var (true));
     const auto before = json (call ("getModulators"));
+    (void) session.takeLogs();
 
     const juce::var nothing;
     const struct
@@ -450,13 +460,13 @@ TEST_F (ModulationFunctions, ArgumentCountAndKindRules)
 
     for (const auto& c : kinds)
     {
-        EXPECT_EQ (json (call (c.name, c.args)), json (c.answer)) << c.name;
+        EXPECT_TRUE (test::sameJson (call (c.name, c.args), c.answer)) << c.name;
         if (c.check != nullptr)
-            EXPECT_EQ (json (call (c.check, c.checkArgs)), json (c.shows)) << c.name;
+            EXPECT_TRUE (test::sameJson (call (c.check, c.checkArgs), c.shows)) << c.name;
     }
 
-    EXPECT_EQ (json (entry (0)["targets"]), R"([{"targetId": "morph", "depth": 0.0}, )"
-                                            R"({"targetId": "12", "depth": 0.5}])");
+    EXPECT_TRUE (test::answers (entry (0)["targets"], R"([{"targetId": "morph", "depth": 0.0}, )"
+                                                      R"({"targetId": "12", "depth": 0.5}])"));
 }
 
 TEST_F (ModulationFunctions, OffsetsReadZeroWhileEditingSuspendsModulation)
@@ -466,8 +476,8 @@ TEST_F (ModulationFunctions, OffsetsReadZeroWhileEditingSuspendsModulation)
     EXPECT_NEAR ((double) call ("getModulationOffsets")["q"], 0.5, 1.0e-3);
 
     ASSERT_TRUE (call ("createNewPreset", { "Pad", 4 }).isString());
-    EXPECT_EQ (json (call ("getModulationOffsets")),
-               R"({"morph": 0.0, "gain": 0.0, "q": 0.0, "drive": 0.0})");
+    EXPECT_TRUE (test::answers (call ("getModulationOffsets"),
+                                R"({"morph": 0.0, "gain": 0.0, "q": 0.0, "drive": 0.0})"));
 
     ASSERT_EQ (call ("saveUserPreset")["success"], juce::var (true));
     EXPECT_NEAR ((double) call ("getModulationOffsets")["q"], 0.5, 1.0e-3)

@@ -70,4 +70,54 @@ public:
 /** JSON text of a value in one line, for comparing answers. */
 inline juce::String json (const juce::var& value) { return juce::JSON::toString (value, true); }
 
+/** True when two values hold the same JSON: numbers compare by value (the page does not tell 1
+    from 1.0), objects by their keys in order. */
+inline bool sameJson (const juce::var& a, const juce::var& b)
+{
+    const auto isNumber = [] (const juce::var& v)
+    { return v.isInt() || v.isInt64() || v.isDouble(); };
+
+    if (isNumber (a) && isNumber (b))
+        return (double) a == (double) b;
+
+    if (const auto* arrayA = a.getArray())
+    {
+        const auto* arrayB = b.getArray();
+        if (arrayB == nullptr || arrayA->size() != arrayB->size())
+            return false;
+        for (int i = 0; i < arrayA->size(); ++i)
+            if (! sameJson (arrayA->getReference (i), arrayB->getReference (i)))
+                return false;
+        return true;
+    }
+
+    if (auto* objectA = a.getDynamicObject())
+    {
+        auto* objectB = b.getDynamicObject();
+        if (objectB == nullptr || b.isArray())
+            return false;
+        const auto& propertiesA = objectA->getProperties();
+        const auto& propertiesB = objectB->getProperties();
+        if (propertiesA.size() != propertiesB.size())
+            return false;
+        for (int i = 0; i < propertiesA.size(); ++i)
+            if (propertiesA.getName (i) != propertiesB.getName (i)
+                || ! sameJson (propertiesA.getValueAt (i), propertiesB.getValueAt (i)))
+                return false;
+        return true;
+    }
+
+    return a.isVoid() == b.isVoid() && json (a) == json (b);
+}
+
+/** Compares an answer with the JSON text it should equal, numbers by value. */
+inline ::testing::AssertionResult answers (const juce::var& actual,
+                                           const juce::String& expectedJson)
+{
+    if (sameJson (actual, juce::JSON::parse (expectedJson)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "answered " << json (actual) << ", expected " << expectedJson;
+}
+
 } // namespace Ovlo::test

@@ -45,7 +45,7 @@ TEST_F (PresetEditing, NewPresetsSpreadTheirPointsFrom50HzTo12kHz)
     EXPECT_EQ (keys, (juce::StringArray { "name", "numPoints", "categoryPath", "states" }));
 
     EXPECT_EQ (preset["name"], juce::var ("Bright"));
-    EXPECT_EQ (json (preset["categoryPath"]), R"(["User"])");
+    EXPECT_TRUE (test::answers (preset["categoryPath"], R"(["User"])"));
     EXPECT_EQ (preset["numPoints"], juce::var (4));
     ASSERT_EQ (preset["states"].size(), 2);
     EXPECT_EQ (json (preset["states"][0]), json (preset["states"][1]));
@@ -101,7 +101,7 @@ TEST_F (PresetEditing, CreationRefusesMissingOrOutOfRangePointCounts)
 TEST_F (PresetEditing, EnteringEditModeCopiesALibraryPresetAndPlaysIt)
 {
     EXPECT_TRUE (call ("enterEditMode").isVoid()) << "nothing to edit yet";
-    EXPECT_EQ (json (call ("getEditModeStatus")), R"({"isEditing": false})");
+    EXPECT_TRUE (test::answers (call ("getEditModeStatus"), R"({"isEditing": false})"));
 
     (void) session.takeLogs();
     const auto edited = call ("enterEditMode", { "Tilt EQ" });
@@ -109,12 +109,13 @@ TEST_F (PresetEditing, EnteringEditModeCopiesALibraryPresetAndPlaysIt)
     EXPECT_EQ (edited["numPoints"], juce::var (10));
     EXPECT_EQ (edited["states"].size(), 7);
     EXPECT_FALSE (edited.hasProperty ("categoryPath")) << "an object without the wrapper";
-    EXPECT_EQ (json (call ("getEditModeStatus")),
-               R"j({"isEditing": true, "presetName": "Tilt EQ (edited)", "stateIndex": 0})j");
+    EXPECT_TRUE (test::answers (
+        call ("getEditModeStatus"),
+        R"j({"isEditing": true, "presetName": "Tilt EQ (edited)", "stateIndex": 0})j"));
     EXPECT_EQ (session.takeLogs(),
                juce::StringArray { "Entered edit mode with live preview for: Tilt EQ (edited)" });
     EXPECT_EQ (playedPoints().size(), 10) << "the working preset plays";
-    EXPECT_EQ (json (workingPreset()["preset"]["categoryPath"]), R"(["User"])");
+    EXPECT_TRUE (test::answers (workingPreset()["preset"]["categoryPath"], R"(["User"])"));
 
     // Again, with a name that is no library preset: the working preset stays, the index resets.
     ASSERT_EQ (call ("setEditStateIndex", { 4 }), juce::var (true));
@@ -131,14 +132,14 @@ TEST_F (PresetEditing, PointEditsAreHeardAtOnceWhileEditing)
     // State 0 point 1 becomes a driven tube point; leaving out drive and type resets both.
     EXPECT_EQ (call ("updateEQPoint", { 0, 1, 640, 2, 3, 0.5, "TUBE" }), juce::var (true));
     auto point = workingPreset()["preset"]["states"][0][1];
-    EXPECT_EQ (json (point),
-               R"({"freq": 640.0, "q": 2.0, "gain": 3.0, "drive": 0.5, "satType": "tube"})");
+    EXPECT_TRUE (test::answers (
+        point, R"({"freq": 640.0, "q": 2.0, "gain": 3.0, "drive": 0.5, "satType": "tube"})"));
     EXPECT_NEAR (playedPoints()[1].freq, 640.0f, 0.01f) << "live preview";
 
     EXPECT_EQ (call ("updateEQPoint", { 0, 1, 100, 1, 6 }), juce::var (true));
     point = workingPreset()["preset"]["states"][0][1];
-    EXPECT_EQ (json (point),
-               R"({"freq": 100.0, "q": 1.0, "gain": 6.0, "drive": 0.0, "satType": "none"})");
+    EXPECT_TRUE (test::answers (
+        point, R"({"freq": 100.0, "q": 1.0, "gain": 6.0, "drive": 0.0, "satType": "none"})"));
 
     const auto before = json (workingPreset());
     for (const auto& args : std::vector<std::vector<juce::var>> {
@@ -154,9 +155,10 @@ TEST_F (PresetEditing, PointEditsAreHeardAtOnceWhileEditing)
 
     // Values the EQ cannot play are kept within its reach.
     EXPECT_EQ (call ("updateEQPoint", { "0", "2", "1e30", -5, 1.0e6, -3, 7 }), juce::var (true));
-    EXPECT_EQ (json (workingPreset()["preset"]["states"][0][2]),
-               R"({"freq": 20000.0, "q": 0.1000000014901161, "gain": 48.0, "drive": 0.0, )"
-               R"("satType": "none"})");
+    EXPECT_TRUE (
+        test::answers (workingPreset()["preset"]["states"][0][2],
+                       R"({"freq": 20000.0, "q": 0.1000000014901161, "gain": 48.0, "drive": 0.0, )"
+                       R"("satType": "none"})"));
 }
 
 TEST_F (PresetEditing, StatesAreAddedRemovedAndReordered)
@@ -169,10 +171,11 @@ TEST_F (PresetEditing, StatesAreAddedRemovedAndReordered)
 
     const auto order = [this]
     {
+        const auto states = workingPreset()["preset"]["states"];
         juce::String letters;
-        for (const auto& state : *workingPreset()["preset"]["states"].getArray())
-            letters << juce::String::charToString (
-                (juce::juce_wchar) ('A' - 1 + (int) ((double) state[0]["freq"] / 100.0)));
+        for (const auto& state : *states.getArray())
+            letters << juce::String::charToString ((juce::juce_wchar) (
+                'A' - 1 + juce::roundToInt ((double) state[0]["freq"] / 100.0)));
         return letters;
     };
     ASSERT_EQ (order(), "ABC");
@@ -239,7 +242,7 @@ TEST_F (PresetEditing, LoadingWhileEditingWaitsForTheEndOfEditMode)
                juce::StringArray { "Exited edit mode, restored original preset" });
     EXPECT_EQ (playedPoints().size(), 10) << "the loaded preset plays";
     EXPECT_EQ (call ("getWorkingPreset"), juce::var ("null"));
-    EXPECT_EQ (json (call ("getEditModeStatus")), R"({"isEditing": false})");
+    EXPECT_TRUE (test::answers (call ("getEditModeStatus"), R"({"isEditing": false})"));
     EXPECT_FALSE (session.processor->isModulationSuspended());
 
     EXPECT_EQ (call ("exitEditMode"), juce::var (true)) << "also when not editing";
@@ -283,8 +286,9 @@ TEST_F (PresetEditing, StatusIndexPreviewAndRename)
     ASSERT_FALSE (call ("enterEditMode").isVoid()) << "editing what createNewPreset made";
     ASSERT_EQ (call ("setEditStateIndex", { -3 }), juce::var (true));
     EXPECT_EQ (call ("renameWorkingPreset", { "Final (edited)" }), juce::var (true));
-    EXPECT_EQ (json (call ("getEditModeStatus")),
-               R"j({"isEditing": true, "presetName": "Final (edited)", "stateIndex": -3})j");
+    EXPECT_TRUE (test::answers (
+        call ("getEditModeStatus"),
+        R"j({"isEditing": true, "presetName": "Final (edited)", "stateIndex": -3})j"));
 }
 
 } // namespace

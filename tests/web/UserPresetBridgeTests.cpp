@@ -47,13 +47,13 @@ protected:
 
 TEST_F (UserPresets, SavingWithoutAWorkingPresetOrNameFails)
 {
-    EXPECT_EQ (json (call ("saveUserPreset")),
-               R"({"success": false, "error": "No working preset to save"})");
+    EXPECT_TRUE (test::answers (call ("saveUserPreset"),
+                                R"({"success": false, "error": "No working preset to save"})"));
 
     ASSERT_TRUE (call ("createNewPreset", { "Named", 4 }).isString());
     ASSERT_EQ (call ("renameWorkingPreset", { "" }), juce::var (true));
-    EXPECT_EQ (json (call ("saveUserPreset")),
-               R"({"success": false, "error": "Preset name cannot be empty"})");
+    EXPECT_TRUE (test::answers (call ("saveUserPreset"),
+                                R"({"success": false, "error": "Preset name cannot be empty"})"));
     EXPECT_FALSE (session->processor->isModulationSuspended()) << "cleared by every save";
     EXPECT_TRUE (filesInHome().isEmpty());
 }
@@ -73,7 +73,7 @@ TEST_F (UserPresets, SavesWriteOneDocumentPerNameInTheCategoryFolder)
     EXPECT_TRUE (text.contains ("\r\n"));
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line break is CR LF";
     const auto document = juce::JSON::parse (text);
-    EXPECT_EQ (json (document["preset"]["categoryPath"]), R"(["User"])");
+    EXPECT_TRUE (test::answers (document["preset"]["categoryPath"], R"(["User"])"));
     EXPECT_TRUE (document["preset"]["modulation"].isObject());
     EXPECT_EQ (call ("getUserPresetsPath"), juce::var (folder().getFullPathName()));
 
@@ -84,8 +84,8 @@ TEST_F (UserPresets, SavesWriteOneDocumentPerNameInTheCategoryFolder)
     answer = call ("saveUserPreset", { "Bass/Sub" });
     const auto subFile = folder().getChildFile ("Bass/Sub/My-Pad.json");
     EXPECT_EQ (answer["path"], juce::var (subFile.getFullPathName()));
-    EXPECT_EQ (json (readDocument (subFile.getFullPathName())["preset"]["categoryPath"]),
-               R"(["Bass", "Sub"])");
+    EXPECT_TRUE (test::answers (readDocument (subFile.getFullPathName())["preset"]["categoryPath"],
+                                R"(["Bass", "Sub"])"));
     EXPECT_EQ (call ("saveUserPreset", { "Keys\\Soft" })["path"],
                juce::var (folder().getChildFile ("Keys/Soft/My-Pad.json").getFullPathName()));
     EXPECT_EQ (call ("saveUserPreset", { "" })["path"],
@@ -174,8 +174,8 @@ TEST_F (UserPresets, TheSavedFileHoldsTheEditedPresetAndTheModulation)
     EXPECT_EQ (saved->states[2][2].satType, 3);
     EXPECT_EQ (json (saved->modulation), json (session->processor->getModulationEngine().toVar()));
     EXPECT_EQ (saved->modulation["msegs"][0]["points"].size(), 3);
-    EXPECT_EQ (json (readDocument (answer["path"].toString())["preset"]["categoryPath"]),
-               R"(["Keys", "Drafts"])");
+    EXPECT_TRUE (test::answers (readDocument (answer["path"].toString())["preset"]["categoryPath"],
+                                R"(["Keys", "Drafts"])"));
 }
 
 // No category may lead out of the user presets folder; names only ever name a file inside it.
@@ -248,12 +248,14 @@ TEST_F (UserPresets, HostileCategoriesAreRefusedAndNamesStayInsideTheFolder)
 
         if (c.fileName.isEmpty())
         {
-            EXPECT_EQ (json (answer), R"({"success": false, "error": "Preset name is too long"})");
+            EXPECT_TRUE (test::answers (
+                answer, R"({"success": false, "error": "Preset name is too long"})"));
             continue;
         }
 
-        const auto expected = folder().getChildFile ("Hostile").getChildFile (c.fileName);
-        EXPECT_EQ (answer["path"], juce::var (expected.getFullPathName())) << c.name;
+        // Built literally: the framework's child-file rule reads "~root.json" as a home folder.
+        const juce::File expected (folder().getFullPathName() + "/Hostile/" + c.fileName);
+        EXPECT_EQ (answer["path"], juce::var (expected.getFullPathName())) << json (answer);
         EXPECT_TRUE (expected.existsAsFile()) << c.name;
         EXPECT_EQ (parsePresetDocument (expected.loadFileAsString())->name, c.name);
     }
@@ -291,7 +293,8 @@ TEST_F (UserPresets, AFailedWriteKeepsThePreviousFile)
     setrlimit (RLIMIT_FSIZE, &saved);
     std::signal (SIGXFSZ, previousHandler);
 
-    EXPECT_EQ (json (answer), R"({"success": false, "error": "Failed to write preset file"})");
+    EXPECT_TRUE (
+        test::answers (answer, R"({"success": false, "error": "Failed to write preset file"})"));
     EXPECT_EQ (file.loadFileAsString(), before) << "the earlier save is intact";
     EXPECT_EQ (filesInHome(), juce::StringArray { ".config/Ovlo/User Presets/User/Keep.json" })
         << "no temporary file is left behind";
@@ -348,14 +351,15 @@ TEST_F (UserPresets, SavedPresetsAreListedAndLoadedAfterARestart)
     (void) session->takeLogs();
 
     const auto list = call ("getUserPresets");
-    EXPECT_EQ (json (list),
-               json (juce::JSON::parse (juce::JSON::toString (juce::Array<juce::var> {
-                   web::test::makeObject ({ { "name", "Warm Keys" },
-                                            { "categoryPath", juce::Array<juce::var> { "Keys" } },
-                                            { "filePath", warmPath } }),
-                   web::test::makeObject ({ { "name", "Air" },
-                                            { "categoryPath", juce::Array<juce::var>() },
-                                            { "filePath", airPath } }) }))))
+    EXPECT_TRUE (test::sameJson (
+        list,
+        juce::Array<juce::var> {
+            web::test::makeObject ({ { "name", "Air" },
+                                     { "categoryPath", juce::Array<juce::var>() },
+                                     { "filePath", airPath } }),
+            web::test::makeObject ({ { "name", "Warm Keys" },
+                                     { "categoryPath", juce::Array<juce::var> { "Keys" } },
+                                     { "filePath", warmPath } }) }))
         << "ordered by path: " << json (list);
 
     juce::StringArray expectedLogs;
@@ -372,7 +376,7 @@ TEST_F (UserPresets, SavedPresetsAreListedAndLoadedAfterARestart)
     EXPECT_EQ (call ("getModulators").size(), 0);
     const auto document = juce::JSON::parse (call ("loadUserPreset", { warmPath }).toString());
     EXPECT_EQ (document["preset"]["name"], juce::var ("Warm Keys"));
-    EXPECT_EQ (json (document["preset"]["categoryPath"]), R"(["Keys"])");
+    EXPECT_TRUE (test::answers (document["preset"]["categoryPath"], R"(["Keys"])"));
     EXPECT_EQ (call ("getCurrentPresetName"), juce::var ("Warm Keys"));
     EXPECT_EQ (juce::JSON::parse (call ("getCurrentPresetData").toString())["preset"]["name"],
                juce::var ("Warm Keys"));
@@ -389,7 +393,8 @@ TEST_F (UserPresets, SavedPresetsAreListedAndLoadedAfterARestart)
     EXPECT_EQ (call ("redo"), juce::var (true));
     EXPECT_EQ (call ("getCurrentPresetName"), juce::var ("Warm Keys"));
     EXPECT_EQ (json (session->processor->getModulationEngine().toVar()), savedModulation);
-    EXPECT_EQ (json (call ("getUndoRedoState")), R"({"canUndo": true, "canRedo": false})");
+    EXPECT_TRUE (
+        test::answers (call ("getUndoRedoState"), R"({"canUndo": true, "canRedo": false})"));
 }
 
 TEST_F (UserPresets, LoadingRefusesPathsOutsideTheFolderAndDamagedFiles)
