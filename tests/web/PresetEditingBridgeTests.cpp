@@ -291,5 +291,26 @@ TEST_F (PresetEditing, StatusIndexPreviewAndRename)
         R"j({"isEditing": true, "presetName": "Final (edited)", "stateIndex": -3})j"));
 }
 
+TEST_F (PresetEditing, ModulationDoesNotReachTheEqUntilSaveOrExit)
+{
+    session.processor->prepareToPlay (48000.0, 512);
+    ASSERT_EQ (call ("addStepSequencer"), juce::var (1)); // every step 0.5
+    ASSERT_EQ (call ("addStepSequencerTarget", { 1, "gain", 1.0 }), juce::var (true));
+    ASSERT_NEAR ((double) call ("getModulationOffsets")["gain"], 0.5, 1.0e-6);
+
+    ASSERT_TRUE (call ("enterEditMode", { kDefaultPresetName }).isObject());
+    EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f) << "state 0 as stored, not scaled";
+
+    ASSERT_EQ (call ("saveUserPreset")["success"], juce::var (true));
+    ASSERT_EQ (call ("updateEQPoint", { 0, 0, 100, 1, 0 }), juce::var (true));
+    EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f * 2.5f) << "after a save the offsets apply";
+    EXPECT_TRUE (session.processor->isEditing.load()) << "a save does not leave edit mode";
+
+    ASSERT_TRUE (call ("enterEditMode").isObject());
+    EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f);
+    ASSERT_EQ (call ("exitEditMode"), juce::var (true));
+    EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f * 2.5f);
+}
+
 } // namespace
 } // namespace Ovlo
