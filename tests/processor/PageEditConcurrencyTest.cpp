@@ -97,32 +97,32 @@ TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
                 page ("enterEditMode", { name });
                 break;
             case 1:
+                page ("saveUserPreset", { "Stress" }); // removes the library entry just opened
+                break;
+            case 2:
                 page ("createNewPreset", { "Draft " + juce::String (step % 3), 2 + step % 15 });
                 page ("enterEditMode");
                 break;
-            case 2:
+            case 3:
                 page ("loadPreset", { name });
                 break;
-            case 3:
+            case 4:
                 page ("undo");
                 break;
-            case 4:
+            case 5:
             {
                 const auto saved = page ("saveUserPreset", { "Stress" });
                 if ((bool) saved["success"])
                     userPresetPath = saved["path"].toString();
                 break;
             }
-            case 5:
+            case 6:
                 if (userPresetPath.isNotEmpty())
-                    page ("loadUserPreset", { userPresetPath });
+                    page ("loadUserPreset", { userPresetPath }); // replaces the modulators
                 page ("redo");
                 break;
-            case 6:
-                page ("exitEditMode");
-                break;
             default:
-                page ("addModulatorTarget", { lfo, "morph", 1.0 }); // after a user preset load
+                page ("exitEditMode");
                 break;
         }
 
@@ -149,4 +149,5 @@ TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
     EXPECT_TRUE (allFinite.load());
     EXPECT_GT (blocks.load(), 100) << "the audio thread never waited for the page";
     EXPECT_GT (step, 50);
+    EXPECT_LT (page ("getPresetNames").size(), 121) << "saves removed library entries";
 }
