@@ -19,6 +19,9 @@ constexpr int maxFileNameBytes = 255;
 constexpr int maxUserPresetFolderDepth = 8;
 constexpr int maxUserPresetFiles = 2000;
 
+const char* const invalidCategoryMessage =
+    "Category is not valid: it must name folders inside the user presets folder";
+
 bool hasControlCharacters (const juce::String& text)
 {
     for (const auto character : text)
@@ -450,12 +453,26 @@ juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& categor
     const auto pieces = categoryPieces (category);
     const auto folder = categoryFolder (root, pieces);
     if (! folder.has_value())
-        return juce::Result::fail ("Category is not valid: it must name folders inside the user "
-                                   "presets folder");
+        return juce::Result::fail (invalidCategoryMessage);
 
     const auto fileName = makeSafeFileName (workingPreset.name) + ".json";
     if (utf8Length (fileName) > maxFileNameBytes)
         return juce::Result::fail ("Preset name is too long");
+
+    // A link inside the folder must not carry the save elsewhere: the deepest part of the path
+    // that exists already has to resolve inside the user presets folder.
+    if (root.exists())
+    {
+        auto existing = *folder;
+        while (! existing.exists())
+            existing = existing.getParentDirectory();
+
+        const auto realRoot = realPath (root);
+        const auto realExisting = realPath (existing);
+        if (! realRoot.has_value() || ! realExisting.has_value()
+            || (*realExisting != *realRoot && ! realExisting->isAChildOf (*realRoot)))
+            return juce::Result::fail (invalidCategoryMessage);
+    }
 
     if (! folder->exists())
         if (const auto created = folder->createDirectory(); created.failed())

@@ -268,6 +268,16 @@ TEST_F (UserPresets, HostileCategoriesAreRefusedAndNamesStayInsideTheFolder)
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
     EXPECT_FALSE (folder().getChildFile ("..-..-..-victim.json").exists());
 
+    // A link inside the folder does not carry a save out of it.
+    const auto elsewhere = home.getFolder().getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (folder().getChildFile ("Escape"), true));
+    for (const auto* category : { "Escape", "Escape/deeper" })
+        EXPECT_TRUE (call ("saveUserPreset", { category })["error"].toString().startsWith (
+            "Category is not valid"))
+            << category;
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+
     for (const auto& path : filesInHome())
         EXPECT_TRUE (path == "victim.json" || path.startsWith (".config/Ovlo/User Presets/"))
             << path;
