@@ -83,10 +83,11 @@ TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
         });
 
     juce::Random random (4);
-    const auto endTime = juce::Time::getMillisecondCounter() + 2000;
     juce::String userPresetPath;
     int step = 0;
-    for (; juce::Time::getMillisecondCounter() < endTime; ++step)
+    // Twelve rounds of every page action, and on until the audio thread has rendered a while: an
+    // audio thread that waited for the page would stall the loop (and the test's timeout fires).
+    for (; step < 96 || blocks < 2000; ++step)
     {
         const auto library = page ("getPresetNames");
         const auto name = library[random.nextInt (library.size())]["name"];
@@ -147,7 +148,5 @@ TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
     host.join();
 
     EXPECT_TRUE (allFinite.load());
-    EXPECT_GT (blocks.load(), 100) << "the audio thread never waited for the page";
-    EXPECT_GT (step, 50);
     EXPECT_LT (page ("getPresetNames").size(), 121) << "saves removed library entries";
 }
