@@ -1,5 +1,6 @@
 #include "editor/EventFeed.h"
 
+#include "editor/NativeFunctions.h"
 #include "processor/PluginProcessor.h"
 
 namespace Ovlo
@@ -51,14 +52,9 @@ void EventFeed::tick (const Emitter& emit)
 
     if (processor.presetChanged.exchange (false))
     {
-        const auto name = processor.getCurrentPresetName();
-        auto& presets = processor.getPresetManager();
-        const auto* preset = presets.findPresetByName (name);
-
         auto payload = juce::DynamicObject::Ptr (new juce::DynamicObject());
-        payload->setProperty ("name", name);
-        payload->setProperty ("data", preset != nullptr ? presets.presetToJson (*preset)
-                                                        : juce::String ("{}"));
+        payload->setProperty ("name", processor.getCurrentPresetName());
+        payload->setProperty ("data", currentPresetDocument (processor));
         emit (presetChangedId, juce::var (payload.get()));
     }
 

@@ -2,6 +2,7 @@
 
 #include "crash/CrashReporter.h"
 #include "editor/SystemOpener.h"
+#include "modulation/ModulationState.h"
 #include "processor/PluginProcessor.h"
 #include "processor/PresetChangeAction.h"
 
@@ -30,12 +31,6 @@ juce::var errorText (const juce::String& message)
     return juce::JSON::toString (makeObject ({ { "error", message } }), true);
 }
 
-/** A function whose answer does not depend on its arguments. */
-Handler answer (juce::var value)
-{
-    return [value] (const Arguments&, Completion done) { done (value); };
-}
-
 /** Answers `whenTooFew` for fewer than `minimum` arguments, otherwise what `handler` answers. */
 Handler needs (int minimum, juce::var whenTooFew,
                std::function<juce::var (const Arguments&)> handler)
@@ -43,27 +38,6 @@ Handler needs (int minimum, juce::var whenTooFew,
     return [minimum, whenTooFew, handler] (const Arguments& args, Completion done)
     { done (args.size() < minimum ? whenTooFew : handler (args)); };
 }
-
-/** A setter that changes nothing while no modulator exists: false for too few arguments,
-    true otherwise. */
-Handler acceptsWith (int minimum)
-{
-    return needs (minimum, false, [] (const Arguments&) { return true; });
-}
-
-/** As acceptsWith, and logs the line made from the arguments. */
-Handler acceptsAndLogs (OvloAudioProcessor& processor, int minimum,
-                        std::function<juce::String (const Arguments&)> makeLine)
-{
-    return needs (minimum, false,
-                  [&processor, makeLine] (const Arguments& args)
-                  {
-                      processor.backendLog (makeLine (args));
-                      return true;
-                  });
-}
-
-juce::String idText (const juce::var& id) { return juce::String ((int) id); }
 
 juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name)
 {
@@ -95,7 +69,7 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                             {
                                 const auto name = processor.getCurrentPresetName();
                                 done (name.isEmpty() ? juce::var()
-                                                     : presetDocumentOrEmpty (processor, name));
+                                                     : currentPresetDocument (processor));
                             });
 
     functions.emplace_back ("loadPreset",
@@ -180,80 +154,213 @@ void addGeneralAndPresetFunctions (FunctionList& functions, OvloAudioProcessor& 
                             });
 }
 
-// The modulation engine is not part of this build yet: no modulator ever exists, so every
-// function answers as its rules say for a modulator that is not there.
-void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+using ModulationState::toFloat;
+using ModulationState::toInt;
+
+std::string targetText (const juce::var& value) { return value.toString().toStdString(); }
+
+juce::var lfoReadout (const LfoReadout& r)
 {
-    const auto zeros = [] (std::initializer_list<const char*> names)
+    return makeObject ({ { "value", r.value }, { "phase", r.phase } });
+}
+
+juce::var followerReadout (const EnvelopeFollowerReadout& r)
+{
+    return makeObject ({ { "value", r.value }, { "envelope", r.envelope } });
+}
+
+juce::var sequencerReadout (const StepSequencerReadout& r)
+{
+    return makeObject (
+        { { "value", r.value }, { "currentStep", r.currentStep }, { "stepPhase", r.stepPhase } });
+}
+
+juce::var msegReadout (const MSEGReadout& r)
+{
+    return makeObject (
+        { { "value", r.value }, { "phase", r.phase }, { "currentSegment", r.currentSegment } });
+}
+
+/** The four families of target functions of one modulator kind. `depthWhenAbsent` is the depth
+    an add without one uses; without it, an add needs the depth. */
+struct TargetFunctionLines
+{
+    const char* addPrefix = nullptr; ///< nullptr: adding is not logged
+    const char* addInfix = nullptr;
+    const char* removePrefix = nullptr;
+    const char* removeInfix = nullptr;
+};
+
+void addTargetFunctions (FunctionList& functions, OvloAudioProcessor& processor, ModulatorKind kind,
+                         const char* addName, const char* removeName, const char* depthName,
+                         std::optional<float> depthWhenAbsent, TargetFunctionLines lines)
+{
+    auto& engine = processor.getModulationEngine();
+    const auto logLine =
+        [&processor] (const char* prefix, const char* infix, const juce::String& target, int id)
     {
-        auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-
-        for (const auto* name : names)
-            object->setProperty (name, 0);
-
-        return juce::var (object.get());
+        if (prefix != nullptr)
+            processor.backendLog (prefix + target + infix + juce::String (id));
     };
 
-    const auto removal = [&processor] (juce::String prefix)
-    {
-        return acceptsAndLogs (
-            processor, 1, [prefix] (const Arguments& args) { return prefix + idText (args[0]); });
-    };
+    functions.emplace_back (
+        addName, needs (depthWhenAbsent.has_value() ? 2 : 3, false,
+                        [&engine, kind, depthWhenAbsent, lines, logLine] (const Arguments& args)
+                        {
+                            const auto id = toInt (args[0]);
+                            const auto target = args[1].toString();
+                            const auto depth =
+                                args.size() > 2 ? toFloat (args[2]) : *depthWhenAbsent;
+                            engine.addTarget (kind, id, target.toStdString(), depth);
+                            logLine (lines.addPrefix, lines.addInfix, target, id);
+                            return true;
+                        }));
 
-    // Adding needs the engine that owns the modulators; without it nothing is added.
-    const auto noModulatorAdded = answer (false);
-
-    functions.emplace_back ("getModulators", answer (juce::Array<juce::var>()));
-    functions.emplace_back ("addModulator", noModulatorAdded);
-    functions.emplace_back ("removeModulator", removal ("Removed modulator with id: "));
-    functions.emplace_back ("setModulatorConfig", acceptsWith (9));
-    functions.emplace_back ("addModulatorTarget",
-                            acceptsAndLogs (processor, 2,
-                                            [] (const Arguments& args) {
-                                                return "Added target " + args[1].toString()
-                                                       + " to modulator " + idText (args[0]);
-                                            }));
-    functions.emplace_back ("removeModulatorTarget",
-                            acceptsAndLogs (processor, 2,
-                                            [] (const Arguments& args) {
-                                                return "Removed target " + args[1].toString()
-                                                       + " from modulator " + idText (args[0]);
-                                            }));
-    functions.emplace_back ("setModulatorTargetDepth", acceptsWith (3));
-    functions.emplace_back ("getModulatorLfoValue", needs (1, juce::var(),
-                                                           [zeros] (const Arguments&) {
-                                                               return zeros ({ "value", "phase" });
-                                                           }));
-    functions.emplace_back ("hasModulatorsFor", answer (false));
-    functions.emplace_back ("getModulationOffsets",
-                            answer (zeros ({ "morph", "gain", "q", "drive" })));
-
-    functions.emplace_back ("addEnvelopeFollower", noModulatorAdded);
-    functions.emplace_back ("removeEnvelopeFollower",
-                            removal ("Removed envelope follower with id: "));
-    functions.emplace_back ("setEnvelopeFollowerConfig", acceptsWith (6));
-    functions.emplace_back ("addEnvelopeFollowerTarget",
-                            acceptsAndLogs (processor, 3,
-                                            [] (const Arguments& args)
-                                            {
-                                                return "Added envelope follower target: "
-                                                       + args[1].toString()
-                                                       + " to id: " + idText (args[0]);
-                                            }));
-    functions.emplace_back ("removeEnvelopeFollowerTarget",
-                            acceptsAndLogs (processor, 2,
-                                            [] (const Arguments& args)
-                                            {
-                                                return "Removed envelope follower target: "
-                                                       + args[1].toString()
-                                                       + " from id: " + idText (args[0]);
-                                            }));
-    functions.emplace_back ("setEnvelopeFollowerTargetDepth", acceptsWith (3));
-    functions.emplace_back ("getEnvelopeFollowerValue",
-                            needs (1, juce::var(),
-                                   [zeros] (const Arguments&) {
-                                       return zeros ({ "value", "envelope" });
+    functions.emplace_back (removeName,
+                            needs (2, false,
+                                   [&engine, kind, lines, logLine] (const Arguments& args)
+                                   {
+                                       const auto id = toInt (args[0]);
+                                       const auto target = args[1].toString();
+                                       engine.removeTarget (kind, id, target.toStdString());
+                                       logLine (lines.removePrefix, lines.removeInfix, target, id);
+                                       return true;
                                    }));
+
+    functions.emplace_back (depthName, needs (3, false,
+                                              [&engine, kind] (const Arguments& args)
+                                              {
+                                                  engine.setTargetDepth (kind, toInt (args[0]),
+                                                                         targetText (args[1]),
+                                                                         toFloat (args[2]));
+                                                  return true;
+                                              }));
+}
+
+Handler addition (OvloAudioProcessor& processor, std::function<int (ModulationEngine&)> add,
+                  juce::String logPrefix)
+{
+    return [&processor, add, logPrefix] (const Arguments&, Completion done)
+    {
+        const auto id = add (processor.getModulationEngine());
+        processor.backendLog (logPrefix + juce::String (id));
+        done (id);
+    };
+}
+
+Handler removal (OvloAudioProcessor& processor, ModulatorKind kind, juce::String logPrefix)
+{
+    return needs (1, false,
+                  [&processor, kind, logPrefix] (const Arguments& args)
+                  {
+                      const auto id = toInt (args[0]);
+                      processor.getModulationEngine().removeModulator (kind, id);
+                      processor.backendLog (logPrefix + juce::String (id));
+                      return true;
+                  });
+}
+
+void addLfoFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    auto& engine = processor.getModulationEngine();
+
+    functions.emplace_back ("getModulators", [&engine] (const Arguments&, Completion done)
+                            { done (engine.getModulatorList()); });
+    functions.emplace_back ("addModulator",
+                            addition (
+                                processor, [] (ModulationEngine& e) { return e.addLfo(); },
+                                "Added modulator with id: "));
+    functions.emplace_back ("removeModulator",
+                            removal (processor, ModulatorKind::lfo, "Removed modulator with id: "));
+    functions.emplace_back ("setModulatorConfig",
+                            needs (9, false,
+                                   [&engine] (const Arguments& args)
+                                   {
+                                       ModulatorConfig values;
+                                       values.rate = toFloat (args[1]);
+                                       values.rateMode = toInt (args[2]);
+                                       values.syncedNoteValue = toInt (args[3]);
+                                       values.barCount = toInt (args[4]);
+                                       values.transportSync = (bool) args[5];
+                                       values.phaseOffset = toFloat (args[6]);
+                                       values.waveform = toInt (args[7]);
+                                       values.enabled = (bool) args[8];
+                                       engine.setLfoConfig (toInt (args[0]), values);
+                                       return true;
+                                   }));
+
+    addTargetFunctions (
+        functions, processor, ModulatorKind::lfo, "addModulatorTarget", "removeModulatorTarget",
+        "setModulatorTargetDepth", 0.5f,
+        { "Added target ", " to modulator ", "Removed target ", " from modulator " });
+
+    functions.emplace_back ("getModulatorLfoValue",
+                            needs (1, juce::var(),
+                                   [&engine] (const Arguments& args)
+                                   { return lfoReadout (engine.getLfoValue (toInt (args[0]))); }));
+    functions.emplace_back ("hasModulatorsFor",
+                            [&engine] (const Arguments& args, Completion done)
+                            {
+                                done (engine.hasModulatorsFor (
+                                    args.isEmpty() ? std::string ("morph") : targetText (args[0])));
+                            });
+    functions.emplace_back ("getModulationOffsets",
+                            [&processor, &engine] (const Arguments&, Completion done)
+                            {
+                                const auto offsets = processor.isModulationSuspended()
+                                                         ? ModulationOffsets {}
+                                                         : engine.getOffsets();
+                                done (makeObject ({ { "morph", offsets.morph },
+                                                    { "gain", offsets.gain },
+                                                    { "q", offsets.q },
+                                                    { "drive", offsets.drive } }));
+                            });
+}
+
+void addEnvelopeFollowerFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    auto& engine = processor.getModulationEngine();
+
+    functions.emplace_back ("addEnvelopeFollower",
+                            addition (
+                                processor,
+                                [] (ModulationEngine& e) { return e.addEnvelopeFollower(); },
+                                "Added envelope follower with id: "));
+    functions.emplace_back ("removeEnvelopeFollower",
+                            removal (processor, ModulatorKind::envelopeFollower,
+                                     "Removed envelope follower with id: "));
+    functions.emplace_back ("setEnvelopeFollowerConfig",
+                            needs (6, false,
+                                   [&engine] (const Arguments& args)
+                                   {
+                                       const auto optional = [&args] (int index, juce::var fallback)
+                                       { return args.size() > index ? args[index] : fallback; };
+
+                                       EnvelopeFollowerConfig values;
+                                       values.attackMs = toFloat (args[1]);
+                                       values.releaseMs = toFloat (args[2]);
+                                       values.sensitivity = toFloat (args[3]);
+                                       values.detectionMode = toInt (args[4]);
+                                       values.enabled = (bool) args[5];
+                                       values.audioSource = toInt (optional (6, 0));
+                                       values.filterEnabled = (bool) optional (7, false);
+                                       values.filterType = toInt (optional (8, 0));
+                                       values.filterFrequency = toFloat (optional (9, 100.0));
+                                       engine.setEnvelopeFollowerConfig (toInt (args[0]), values);
+                                       return true;
+                                   }));
+
+    addTargetFunctions (functions, processor, ModulatorKind::envelopeFollower,
+                        "addEnvelopeFollowerTarget", "removeEnvelopeFollowerTarget",
+                        "setEnvelopeFollowerTargetDepth", std::nullopt,
+                        { "Added envelope follower target: ", " to id: ",
+                          "Removed envelope follower target: ", " from id: " });
+
+    functions.emplace_back (
+        "getEnvelopeFollowerValue",
+        needs (1, juce::var(),
+               [&engine] (const Arguments& args)
+               { return followerReadout (engine.getEnvelopeFollowerValue (toInt (args[0]))); }));
     functions.emplace_back (
         "getSidechainStatus",
         [&processor] (const Arguments&, Completion done)
@@ -262,36 +369,132 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
             done (makeObject (
                 { { "connected", sidechain != nullptr && sidechain->getNumberOfChannels() > 0 } }));
         });
+}
 
-    functions.emplace_back ("addStepSequencer", noModulatorAdded);
-    functions.emplace_back ("removeStepSequencer", removal ("Removed step sequencer with id: "));
-    functions.emplace_back ("setStepSequencerConfig", acceptsWith (6));
-    functions.emplace_back ("setStepSequencerStepValue", acceptsWith (3));
-    functions.emplace_back ("getStepSequencerStepValue", answer (0.5));
-    functions.emplace_back ("addStepSequencerTarget", acceptsWith (3));
-    functions.emplace_back ("removeStepSequencerTarget", acceptsWith (2));
-    functions.emplace_back ("setStepSequencerTargetDepth", acceptsWith (3));
-    functions.emplace_back ("getStepSequencerValue",
-                            needs (1, juce::var(),
-                                   [zeros] (const Arguments&) {
-                                       return zeros ({ "value", "currentStep", "stepPhase" });
-                                   }));
+void addStepSequencerFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    auto& engine = processor.getModulationEngine();
 
-    functions.emplace_back ("addMSEG", noModulatorAdded);
-    functions.emplace_back ("removeMSEG", removal ("Removed MSEG with id: "));
-    functions.emplace_back ("setMSEGConfig", acceptsWith (7));
-    functions.emplace_back ("setMSEGPoints", acceptsWith (2));
-    functions.emplace_back ("addMSEGPoint", acceptsWith (5));
-    functions.emplace_back ("removeMSEGPoint", acceptsWith (2));
-    functions.emplace_back ("updateMSEGPoint", acceptsWith (6));
-    functions.emplace_back ("addMSEGTarget", acceptsWith (3));
-    functions.emplace_back ("removeMSEGTarget", acceptsWith (2));
-    functions.emplace_back ("setMSEGTargetDepth", acceptsWith (3));
-    functions.emplace_back ("getMSEGValue",
-                            needs (1, juce::var(),
-                                   [zeros] (const Arguments&) {
-                                       return zeros ({ "value", "phase", "currentSegment" });
+    functions.emplace_back ("addStepSequencer",
+                            addition (
+                                processor,
+                                [] (ModulationEngine& e) { return e.addStepSequencer(); },
+                                "Added step sequencer with id: "));
+    functions.emplace_back ("removeStepSequencer", removal (processor, ModulatorKind::stepSequencer,
+                                                            "Removed step sequencer with id: "));
+    functions.emplace_back ("setStepSequencerConfig",
+                            needs (6, false,
+                                   [&engine] (const Arguments& args)
+                                   {
+                                       StepSequencerConfig values;
+                                       values.stepCount = toInt (args[1]);
+                                       values.glide = toFloat (args[2]);
+                                       values.syncedNoteValue = toInt (args[3]);
+                                       values.transportSync = (bool) args[4];
+                                       values.enabled = (bool) args[5];
+                                       engine.setStepSequencerConfig (toInt (args[0]), values);
+                                       return true;
                                    }));
+    functions.emplace_back ("setStepSequencerStepValue",
+                            needs (3, false,
+                                   [&engine] (const Arguments& args)
+                                   {
+                                       engine.setStepValue (toInt (args[0]), toInt (args[1]),
+                                                            toFloat (args[2]));
+                                       return true;
+                                   }));
+    functions.emplace_back (
+        "getStepSequencerStepValue",
+        needs (2, 0.5,
+               [&engine] (const Arguments& args)
+               { return engine.getStepValue (toInt (args[0]), toInt (args[1])); }));
+
+    addTargetFunctions (functions, processor, ModulatorKind::stepSequencer,
+                        "addStepSequencerTarget", "removeStepSequencerTarget",
+                        "setStepSequencerTargetDepth", std::nullopt, {});
+
+    functions.emplace_back (
+        "getStepSequencerValue",
+        needs (1, juce::var(),
+               [&engine] (const Arguments& args)
+               { return sequencerReadout (engine.getStepSequencerValue (toInt (args[0]))); }));
+}
+
+void addMSEGFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    auto& engine = processor.getModulationEngine();
+    const auto point = [] (const Arguments& args, int first)
+    {
+        return MSEGPoint { toFloat (args[first]), toFloat (args[first + 1]),
+                           toInt (args[first + 2]), toFloat (args[first + 3]) };
+    };
+
+    functions.emplace_back (
+        "addMSEG",
+        addition (
+            processor, [] (ModulationEngine& e) { return e.addMSEG(); }, "Added MSEG with id: "));
+    functions.emplace_back ("removeMSEG",
+                            removal (processor, ModulatorKind::mseg, "Removed MSEG with id: "));
+    functions.emplace_back ("setMSEGConfig", needs (7, false,
+                                                    [&engine] (const Arguments& args)
+                                                    {
+                                                        MSEGConfig values;
+                                                        values.durationMs = toFloat (args[1]);
+                                                        values.syncedNoteValue = toInt (args[2]);
+                                                        values.tempoSync = (bool) args[3];
+                                                        values.transportSync = (bool) args[4];
+                                                        values.loopMode = toInt (args[5]);
+                                                        values.enabled = (bool) args[6];
+                                                        engine.setMSEGConfig (toInt (args[0]),
+                                                                              values);
+                                                        return true;
+                                                    }));
+    functions.emplace_back ("setMSEGPoints",
+                            needs (2, false,
+                                   [&engine] (const Arguments& args)
+                                   {
+                                       const auto points = ModulationState::readPoints (args[1]);
+                                       engine.setMSEGPoints (toInt (args[0]), points);
+                                       return true;
+                                   }));
+    functions.emplace_back ("addMSEGPoint", needs (5, false,
+                                                   [&engine, point] (const Arguments& args)
+                                                   {
+                                                       engine.addMSEGPoint (toInt (args[0]),
+                                                                            point (args, 1));
+                                                       return true;
+                                                   }));
+    functions.emplace_back ("removeMSEGPoint", needs (2, false,
+                                                      [&engine] (const Arguments& args)
+                                                      {
+                                                          engine.removeMSEGPoint (toInt (args[0]),
+                                                                                  toInt (args[1]));
+                                                          return true;
+                                                      }));
+    functions.emplace_back ("updateMSEGPoint", needs (6, false,
+                                                      [&engine, point] (const Arguments& args)
+                                                      {
+                                                          engine.updateMSEGPoint (toInt (args[0]),
+                                                                                  toInt (args[1]),
+                                                                                  point (args, 2));
+                                                          return true;
+                                                      }));
+
+    addTargetFunctions (functions, processor, ModulatorKind::mseg, "addMSEGTarget",
+                        "removeMSEGTarget", "setMSEGTargetDepth", std::nullopt, {});
+
+    functions.emplace_back (
+        "getMSEGValue", needs (1, juce::var(),
+                               [&engine] (const Arguments& args)
+                               { return msegReadout (engine.getMSEGValue (toInt (args[0]))); }));
+}
+
+void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    addLfoFunctions (functions, processor);
+    addEnvelopeFollowerFunctions (functions, processor);
+    addStepSequencerFunctions (functions, processor);
+    addMSEGFunctions (functions, processor);
 }
 
 void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& processor)
@@ -317,54 +520,267 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
                             });
 }
 
-// Preset editing has no working-preset engine in this build yet: no working preset ever
-// exists and edit mode never starts, so each function answers as its rules say for that state.
+/** While editing, the EQ plays a fresh copy of the working preset from the next morph update on;
+    with `update` that update runs now. */
+void playEditsIfEditing (OvloAudioProcessor& processor, bool update)
+{
+    if (! processor.isEditing || ! processor.getPresetManager().hasWorkingPreset)
+        return;
+
+    processor.playWorkingPreset (true);
+    if (update)
+        processor.updateEQFromMorph (processor.getEffectiveMorph(), false);
+}
+
 void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
+    auto& presets = processor.getPresetManager();
+
+    functions.emplace_back ("createNewPreset",
+                            [&processor, &presets] (const Arguments& args, Completion done)
+                            {
+                                if (args.size() < 2)
+                                {
+                                    done (errorText ("Name and numPoints required"));
+                                    return;
+                                }
+
+                                const auto numPoints = toInt (args[1]);
+                                if (numPoints < PresetManager::minEditorPoints
+                                    || numPoints > PresetManager::maxEditorPoints)
+                                {
+                                    done (errorText ("numPoints must be between 2 and 16"));
+                                    return;
+                                }
+
+                                presets.createWorkingPreset (args[0].toString(), numPoints);
+                                processor.setModulationSuspended (true);
+                                playEditsIfEditing (processor, false);
+                                done (presets.workingPresetToJson());
+                            });
+
+    functions.emplace_back ("getWorkingPreset",
+                            [&presets] (const Arguments&, Completion done) {
+                                done (presets.hasWorkingPreset ? presets.workingPresetToJson()
+                                                               : juce::String ("null"));
+                            });
+
     functions.emplace_back (
-        "createNewPreset",
-        [] (const Arguments& args, Completion done)
-        {
-            if (args.size() < 2)
-                done (errorText ("Name and numPoints required"));
-            else if (const auto numPoints = (int) args[1]; numPoints < 2 || numPoints > 16)
-                done (errorText ("numPoints must be between 2 and 16"));
-            else
-                done (errorText ("Preset editing is not available in this version"));
-        });
-    functions.emplace_back ("getWorkingPreset", answer ("null"));
-    functions.emplace_back ("updateEQPoint", acceptsWith (5));
-    functions.emplace_back ("addState", answer (-1));
-    functions.emplace_back ("removeState", answer (false));
-    functions.emplace_back ("reorderState", answer (false));
+        "updateEQPoint",
+        needs (5, false,
+               [&processor, &presets] (const Arguments& args)
+               {
+                   EQPoint point;
+                   point.freq = toFloat (args[2]);
+                   point.q = toFloat (args[3]);
+                   point.gain = toFloat (args[4]);
+                   point.drive = args.size() > 5 ? toFloat (args[5]) : 0.0f;
+                   point.satType =
+                       args.size() > 6 ? saturationTypeFromText (args[6].toString()) : 0;
+                   presets.updateWorkingPoint (toInt (args[0]), toInt (args[1]), point);
+                   playEditsIfEditing (processor, true);
+                   return true;
+               }));
+
+    functions.emplace_back ("addState",
+                            [&processor, &presets] (const Arguments&, Completion done)
+                            {
+                                juce::Array<EQPoint> source;
+                                if (! processor.tryCopyInterpolatedState (source))
+                                    source.clear();
+
+                                const auto& states = presets.workingPreset.states;
+                                if (source.isEmpty() && presets.hasWorkingPreset
+                                    && ! states.isEmpty())
+                                    source = states.getFirst();
+
+                                const auto index = presets.addWorkingState (source);
+                                playEditsIfEditing (processor, false);
+                                done (index);
+                            });
+
+    functions.emplace_back (
+        "removeState", needs (1, false,
+                              [&processor, &presets] (const Arguments& args)
+                              {
+                                  const auto removed = presets.removeWorkingState (toInt (args[0]));
+                                  playEditsIfEditing (processor, false);
+                                  return removed;
+                              }));
+
+    functions.emplace_back ("reorderState", needs (2, false,
+                                                   [&processor, &presets] (const Arguments& args)
+                                                   {
+                                                       const auto moved =
+                                                           presets.reorderWorkingState (
+                                                               toInt (args[0]), toInt (args[1]));
+                                                       playEditsIfEditing (processor, false);
+                                                       return moved;
+                                                   }));
+
     functions.emplace_back (
         "saveUserPreset",
-        answer (makeObject ({ { "success", false }, { "error", "No working preset to save" } })));
+        [&processor, &presets] (const Arguments& args, Completion done)
+        {
+            const auto category =
+                ! args.isEmpty() && args[0].isString() ? args[0].toString() : juce::String ("User");
+
+            presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+            juce::File written;
+            const auto result = presets.saveWorkingPresetToFile (category, &written);
+
+            auto answer = juce::DynamicObject::Ptr (new juce::DynamicObject());
+            answer->setProperty ("success", result.wasOk());
+            if (result.wasOk())
+                answer->setProperty ("path", written.getFullPathName());
+            else
+                answer->setProperty ("error", result.getErrorMessage());
+
+            processor.setModulationSuspended (false);
+            done (juce::var (answer.get()));
+        });
+
     functions.emplace_back ("getUserPresetsPath", [] (const Arguments&, Completion done)
                             { done (PresetManager::getUserPresetsDirectory().getFullPathName()); });
-    functions.emplace_back ("getEditModeStatus", answer (makeObject ({ { "isEditing", false } })));
-    functions.emplace_back ("enterEditMode", answer (juce::var()));
-    functions.emplace_back ("exitEditMode",
-                            [&processor] (const Arguments&, Completion done)
+
+    functions.emplace_back (
+        "getEditModeStatus",
+        [&processor, &presets] (const Arguments&, Completion done)
+        {
+            auto status = juce::DynamicObject::Ptr (new juce::DynamicObject());
+            const bool editing = processor.isEditing;
+            status->setProperty ("isEditing", editing);
+            if (editing)
+            {
+                if (presets.hasWorkingPreset)
+                    status->setProperty ("presetName", presets.workingPreset.name);
+                status->setProperty ("stateIndex", processor.editStateIndex.load());
+            }
+            done (juce::var (status.get()));
+        });
+
+    functions.emplace_back ("enterEditMode",
+                            [&processor, &presets] (const Arguments& args, Completion done)
                             {
-                                const auto* morph = processor.getTypedParameters().morph;
-                                processor.updateEQFromMorph (morph->get(), true);
+                                if (! args.isEmpty() && args[0].isString())
+                                    presets.openWorkingPreset (args[0].toString());
+
+                                if (! presets.hasWorkingPreset)
+                                {
+                                    done (juce::var());
+                                    return;
+                                }
+
+                                processor.isEditing = true;
+                                processor.editStateIndex = 0;
+                                processor.editMorphPreview = false;
+                                processor.setModulationSuspended (true);
+                                processor.playWorkingPreset (true);
+                                processor.updateEQFromMorph (processor.getEffectiveMorph(), true);
+                                processor.backendLog ("Entered edit mode with live preview for: "
+                                                      + presets.workingPreset.name);
+                                done (presets.workingPresetToVar());
+                            });
+
+    functions.emplace_back ("exitEditMode",
+                            [&processor, &presets] (const Arguments&, Completion done)
+                            {
+                                processor.isEditing = false;
+                                processor.editStateIndex = 0;
+                                processor.editMorphPreview = false;
+                                processor.setModulationSuspended (false);
+                                processor.playWorkingPreset (false);
+                                presets.clearWorkingPreset();
+                                processor.updateEQFromMorph (processor.getEffectiveMorph(), true);
                                 processor.backendLog ("Exited edit mode, restored original preset");
                                 done (true);
                             });
-    functions.emplace_back ("renameWorkingPreset", [] (const Arguments& args, Completion done)
-                            { done (! args.isEmpty() && args[0].isString()); });
-    functions.emplace_back (
-        "setEditStateIndex",
-        acceptsAndLogs (processor, 1,
-                        [] (const Arguments& args)
-                        { return "Edit state index set to: " + idText (args[0]); }));
+
+    functions.emplace_back ("renameWorkingPreset",
+                            [&presets] (const Arguments& args, Completion done)
+                            {
+                                if (args.isEmpty() || ! args[0].isString())
+                                {
+                                    done (false);
+                                    return;
+                                }
+
+                                if (presets.hasWorkingPreset)
+                                    presets.workingPreset.name = args[0].toString();
+                                done (true);
+                            });
+
+    functions.emplace_back ("setEditStateIndex",
+                            needs (1, false,
+                                   [&processor] (const Arguments& args)
+                                   {
+                                       const auto index = toInt (args[0]);
+                                       processor.editStateIndex = index;
+                                       processor.backendLog ("Edit state index set to: "
+                                                             + juce::String (index));
+                                       return true;
+                                   }));
+
     functions.emplace_back ("setEditMorphPreview",
-                            acceptsAndLogs (processor, 1,
-                                            [] (const Arguments& args) {
-                                                return juce::String ("Morph preview ")
-                                                       + ((bool) args[0] ? "enabled" : "disabled");
-                                            }));
+                            needs (1, false,
+                                   [&processor] (const Arguments& args)
+                                   {
+                                       const auto preview = (bool) args[0];
+                                       processor.editMorphPreview = preview;
+                                       processor.backendLog (juce::String ("Morph preview ")
+                                                             + (preview ? "enabled" : "disabled"));
+                                       if (! preview && processor.isEditing)
+                                           processor.updateEQFromMorph (
+                                               processor.getEffectiveMorph(), false);
+                                       return true;
+                                   }));
+}
+
+/** Reading back what the user saved: listing the user presets folder and loading from it. */
+void addUserPresetFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.emplace_back (
+        "getUserPresets",
+        [&processor] (const Arguments&, Completion done)
+        {
+            juce::StringArray unreadable;
+            const auto found = PresetManager::findUserPresets (unreadable);
+
+            for (const auto& path : unreadable)
+                processor.backendLog ("Skipped unreadable user preset: " + path);
+
+            juce::Array<juce::var> list;
+            for (const auto& entry : found)
+                list.add (makeObject ({ { "name", entry.preset.name },
+                                        { "categoryPath", entry.preset.categoryPath },
+                                        { "filePath", entry.file.getFullPathName() } }));
+            done (list);
+        });
+
+    functions.emplace_back (
+        "loadUserPreset",
+        [&processor] (const Arguments& args, Completion done)
+        {
+            const auto path =
+                args.isEmpty() || ! args[0].isString() ? juce::String() : args[0].toString();
+            if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+            {
+                done (errorText ("No preset file provided"));
+                return;
+            }
+
+            juce::String error;
+            const auto loaded = PresetManager::readUserPreset (juce::File (path), error);
+            if (! loaded.has_value())
+            {
+                done (errorText (error));
+                return;
+            }
+
+            const auto preset = std::make_shared<const Preset> (loaded->preset);
+            UserPresetLoadAction::loadAsUndoableStep (processor, preset);
+            done (processor.getPresetManager().presetToJson (*preset));
+        });
 }
 
 const juce::String shellSensitiveCharacters { "\"$`\\ " };
@@ -422,6 +838,19 @@ bool isValidAuthority (const juce::String& authority)
     return port.length() <= 5 && port.containsOnly ("0123456789");
 }
 } // namespace
+
+juce::var currentPresetDocument (OvloAudioProcessor& processor)
+{
+    const auto name = processor.getCurrentPresetName();
+    auto& presets = processor.getPresetManager();
+
+    // The selected copy first: a user preset may share its name with a library preset.
+    if (const auto selected = processor.getCurrentPreset();
+        selected != nullptr && selected->name == name)
+        return presets.presetToJson (*selected);
+
+    return presetDocumentOrEmpty (processor, name);
+}
 
 DesktopActions& getDesktopActions()
 {
@@ -496,7 +925,10 @@ web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& option
     addScriptErrorFunction (functions, processor);
 
     if (processor.getEdition() == Edition::pro)
+    {
         addPresetEditingFunctions (functions, processor);
+        addUserPresetFunctions (functions, processor);
+    }
 
     auto result = options;
 

@@ -38,10 +38,14 @@ std::optional<juce::String> makeBrowsableAddress (const juce::String& text);
     read as the empty text or 0. */
 juce::String formatJsErrorMessage (const juce::var& error);
 
+/** The preset document of the selected preset (a user preset too) as JSON text, or the text {}
+    when the current name selects nothing. */
+juce::var currentPresetDocument (OvloAudioProcessor& processor);
+
 /** Adds every native function of the page, in the page protocol's order: the general, preset
     and modulation functions and "reportJsError", then, in the Pro edition only, the preset
-    editing and saving functions. The handlers keep a reference to the processor, which must
-    outlive every bridge built from the result. */
+    editing and saving functions followed by "getUserPresets" and "loadUserPreset". The handlers
+   keep a reference to the processor, which must outlive every bridge built from the result. */
 [[nodiscard]] web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& options,
                                                           OvloAudioProcessor& processor);
 

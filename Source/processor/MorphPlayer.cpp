@@ -19,7 +19,18 @@ void MorphPlayer::play (std::shared_ptr<const Preset> preset)
     if (preset == nullptr)
         return; // the EQ keeps playing its last states
 
+    swapIn (audioThreadPreset, std::move (preset));
+}
+
+void MorphPlayer::playEditPreset (std::shared_ptr<const Preset> preset)
+{
+    swapIn (editPreset, std::move (preset));
+}
+
+void MorphPlayer::swapIn (std::shared_ptr<const Preset>& slot, std::shared_ptr<const Preset> preset)
+{
     // Room for every interpolatedState point, reserved here so that publishing never allocates.
+    if (preset != nullptr)
     {
         const juce::SpinLock::ScopedLockType lock (interpolatedStateLock);
         interpolatedState.ensureStorageAllocated (preset->numPoints);
@@ -28,7 +39,7 @@ void MorphPlayer::play (std::shared_ptr<const Preset> preset)
     std::shared_ptr<const Preset> previous;
     {
         const juce::SpinLock::ScopedLockType lock (audioThreadPresetLock);
-        previous = std::exchange (audioThreadPreset, std::move (preset));
+        previous = std::exchange (slot, std::move (preset));
     }
     previous.reset(); // freed here, after the swap, never by a reader
 }
@@ -39,9 +50,14 @@ void MorphPlayer::setDriveScale (float scale) noexcept
     eq.setDriveScale (scale);
 }
 
+ModulationOffsets MorphPlayer::appliedOffsets() const noexcept
+{
+    return modulationSuspended ? ModulationOffsets {} : modulation.getOffsets();
+}
+
 float MorphPlayer::effectiveMorph() const noexcept
 {
-    return juce::jlimit (0.0f, 127.0f, morphValue.load() + 127.0f * modulation.getOffsets().morph);
+    return juce::jlimit (0.0f, 127.0f, morphValue.load() + 127.0f * appliedOffsets().morph);
 }
 
 void MorphPlayer::applyPendingUpdate()
@@ -54,7 +70,7 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
 {
     const auto mayWait = juce::MessageManager::existsAndIsCurrentThread();
 
-    const auto offsets = modulation.getOffsets();
+    const auto offsets = appliedOffsets();
     std::array<BandValues, MultiBandEQ::maxBands> bands;
     auto numPlayed = 0;
     {
@@ -65,7 +81,7 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
             return;
         }
 
-        const auto* preset = audioThreadPreset.get();
+        const auto* preset = editPreset != nullptr ? editPreset.get() : audioThreadPreset.get();
         if (preset == nullptr || ! preset->isUsable())
             return;
 
@@ -112,6 +128,16 @@ bool MorphPlayer::takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destinat
         return false;
 
     interpolatedStateChanged = false;
+    destination = interpolatedState;
+    return true;
+}
+
+bool MorphPlayer::tryCopyInterpolatedState (juce::Array<EQPoint>& destination)
+{
+    const juce::SpinLock::ScopedTryLockType lock (interpolatedStateLock);
+    if (! lock.isLocked())
+        return false;
+
     destination = interpolatedState;
     return true;
 }

@@ -27,6 +27,16 @@ public:
         previous preset is freed here, never by a thread that reads it. Message thread. */
     void play (std::shared_ptr<const Preset> preset);
 
+    /** Plays `preset` instead of the one given to play() while it is set (the working preset of
+        the preset editor, as an immutable copy); null returns to the played preset. Like play(),
+        the replaced copy is freed here. Message thread. */
+    void playEditPreset (std::shared_ptr<const Preset> preset);
+
+    /** While set, the modulation offsets do not reach the EQ: effectiveMorph() is the plain
+        "morph" value and the scalers are not moved. */
+    void setModulationSuspended (bool suspended) noexcept { modulationSuspended = suspended; }
+    [[nodiscard]] bool isModulationSuspended() const noexcept { return modulationSuspended.load(); }
+
     void setMorph (float morph) noexcept { morphValue = morph; }
     void setGainScale (float scale) noexcept { gainScaleValue = scale; }
     void setQScale (float exponent) noexcept { qScaleValue = exponent; }
@@ -60,6 +70,10 @@ public:
         (for a page that has just opened). */
     void republishInterpolatedState() noexcept { interpolatedStateChanged = true; }
 
+    /** Copies the interpolated points when the lock is free, changed or not, without taking the
+        change from the page's feed; false when the lock was busy (message thread; never waits). */
+    [[nodiscard]] bool tryCopyInterpolatedState (juce::Array<EQPoint>& destination);
+
 private:
     MultiBandEQ& eq;
     const ModulationEngine& modulation;
@@ -69,6 +83,8 @@ private:
     // Lock order: audioThreadPresetLock, then interpolatedStateLock.
     juce::SpinLock audioThreadPresetLock;
     std::shared_ptr<const Preset> audioThreadPreset;
+    std::shared_ptr<const Preset> editPreset; // takes precedence over audioThreadPreset
+    std::atomic<bool> modulationSuspended { false };
     std::atomic<bool> updatePending { false };
 
     juce::SpinLock interpolatedStateLock;
@@ -78,6 +94,9 @@ private:
     std::atomic<float> morphValue { 0.0f };
     std::atomic<float> gainScaleValue { 1.0f }, qScaleValue { 0.0f }, driveScaleValue { 0.1f };
     std::atomic<int> scaleKeyValue { 0 }, scaleTypeValue { 0 };
+
+    void swapIn (std::shared_ptr<const Preset>& slot, std::shared_ptr<const Preset> preset);
+    [[nodiscard]] ModulationOffsets appliedOffsets() const noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MorphPlayer)
 };

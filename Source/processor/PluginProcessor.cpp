@@ -207,6 +207,34 @@ void OvloAudioProcessor::loadPresetByName (const juce::String& name)
     presetChanged = true;
 }
 
+void OvloAudioProcessor::loadPresetCopy (const juce::String& name,
+                                         std::shared_ptr<const Preset> preset)
+{
+    if (name.isEmpty() && preset == nullptr)
+    {
+        loadPresetByName ({});
+        return;
+    }
+
+    setCurrentPresetName (name);
+    const auto usable = preset != nullptr && preset->isUsable();
+    selectPreset (std::move (preset));
+
+    backendLog ("Preset loaded: " + name);
+    CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
+    if (usable)
+        updateEQFromMorph (morphPlayer.getMorph(), true);
+    presetChanged = true;
+}
+
+void OvloAudioProcessor::playWorkingPreset (bool play)
+{
+    const auto& working = presetManager.workingPreset;
+    morphPlayer.playEditPreset (play && presetManager.hasWorkingPreset
+                                    ? std::make_shared<const Preset> (working)
+                                    : nullptr);
+}
+
 void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset)
 {
     currentPreset = preset;

@@ -71,6 +71,43 @@ public:
         nothing is kept as the current name with no preset selected. Message thread. */
     void loadPresetByName (const juce::String& name);
 
+    /** Selects a preset that does not come from the library (a user preset) under `name`, as
+        loadPresetByName does: logs, plays it unless it is unusable, raises presetChanged. An
+        empty name with no preset clears the selection. Message thread. */
+    void loadPresetCopy (const juce::String& name, std::shared_ptr<const Preset> preset);
+
+    //==============================================================================
+    // Preset editing (message thread)
+
+    /** With `play` the EQ plays an immutable copy of the preset manager's working preset from
+        the next morph update on, in place of the selected preset; the copy is replaced after every
+        edit, so the audio thread never reads a preset that changes. Without, the selected preset
+        plays again. */
+    void playWorkingPreset (bool play);
+
+    /** While set, the modulation offsets do not reach the EQ. */
+    void setModulationSuspended (bool suspend) noexcept
+    {
+        morphPlayer.setModulationSuspended (suspend);
+    }
+    [[nodiscard]] bool isModulationSuspended() const noexcept
+    {
+        return morphPlayer.isModulationSuspended();
+    }
+
+    /** The morph position the EQ plays: "morph" moved by the morph offset unless suspended. */
+    [[nodiscard]] float getEffectiveMorph() const noexcept { return morphPlayer.effectiveMorph(); }
+
+    /** Copies the points the last morph update published when the lock is free (never waits). */
+    [[nodiscard]] bool tryCopyInterpolatedState (juce::Array<EQPoint>& destination)
+    {
+        return morphPlayer.tryCopyInterpolatedState (destination);
+    }
+
+    std::atomic<bool> isEditing { false };
+    std::atomic<int> editStateIndex { 0 };
+    std::atomic<bool> editMorphPreview { false };
+
     /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
         and the scale, and publishes the interpolated points (see MorphPlayer). */
     void updateEQFromMorph (float morph, bool immediate)

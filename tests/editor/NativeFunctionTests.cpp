@@ -122,6 +122,8 @@ const juce::StringArray proFunctions {
     "renameWorkingPreset",
     "setEditStateIndex",
     "setEditMorphPreview",
+    "getUserPresets",
+    "loadUserPreset",
 };
 
 TEST_F (NativeFunctions, ProRegistersEveryFunctionInProtocolOrder)
@@ -330,75 +332,6 @@ TEST_F (NativeFunctions, RevealUserPresetsFolderCreatesItFirst)
     EXPECT_EQ (call ("getUserPresetsPath").toString(), folder.getFullPathName());
 }
 
-TEST_F (NativeFunctions, ModulationFunctionsAnswerAsForAMissingModulator)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<juce::var> args;
-        juce::var expected;
-        const char* logged = nullptr;
-    };
-
-    const auto json = [] (const char* text) { return juce::JSON::parse (text); };
-
-    const Case cases[] {
-        { "getModulators", {}, juce::Array<juce::var>() },
-        { "addModulator", {}, false },
-        { "removeModulator", { 7 }, true, "Removed modulator with id: 7" },
-        { "removeModulator", {}, false },
-        { "setModulatorConfig", { 1, 50, 0, 3, 1, true, 0, 0, true }, true },
-        { "setModulatorConfig", { 1, 50 }, false },
-        { "addModulatorTarget", { 1, "morph" }, true, "Added target morph to modulator 1" },
-        { "addModulatorTarget", { 1 }, false },
-        { "removeModulatorTarget", { 2.0, "gain" }, true, "Removed target gain from modulator 2" },
-        { "getModulatorLfoValue", {}, juce::var() },
-        { "getModulatorLfoValue", { 3 }, json (R"({"value": 0, "phase": 0})") },
-        { "hasModulatorsFor", {}, false },
-        { "getModulationOffsets", {}, json (R"({"morph": 0, "gain": 0, "q": 0, "drive": 0})") },
-        { "removeEnvelopeFollower", { 4 }, true, "Removed envelope follower with id: 4" },
-        { "setEnvelopeFollowerConfig", { 1, 10, 100, 1, 0, true }, true },
-        { "setEnvelopeFollowerConfig", { 1, 10, 100, 1, 0 }, false },
-        { "addEnvelopeFollowerTarget",
-          { 2, "q", 0.3 },
-          true,
-          "Added envelope follower target: q to id: 2" },
-        { "addEnvelopeFollowerTarget", { 2, "q" }, false },
-        { "removeEnvelopeFollowerTarget",
-          { 2, "q" },
-          true,
-          "Removed envelope follower target: q from id: 2" },
-        { "getEnvelopeFollowerValue", { 2 }, json (R"({"value": 0, "envelope": 0})") },
-        { "getSidechainStatus", {}, json (R"({"connected": false})") },
-        { "addStepSequencerTarget", { 1, "morph" }, false },
-        { "addStepSequencerTarget", { 1, "morph", 0.5 }, true },
-        { "setStepSequencerStepValue", { 1, 31, 1.5 }, true },
-        { "getStepSequencerStepValue", { 1 }, 0.5 },
-        { "getStepSequencerStepValue", { 1, 3 }, 0.5 },
-        { "getStepSequencerValue",
-          { 1 },
-          json (R"({"value": 0, "currentStep": 0, "stepPhase": 0})") },
-        { "removeMSEG", { 9 }, true, "Removed MSEG with id: 9" },
-        { "setMSEGPoints", { 1, juce::Array<juce::var>() }, true },
-        { "updateMSEGPoint", { 1, 0, 0.5, 0.5, 0 }, false },
-        { "getMSEGValue", { 1 }, json (R"({"value": 0, "phase": 0, "currentSegment": 0})") },
-        { "getMSEGValue", {}, juce::var() },
-    };
-
-    for (const auto& c : cases)
-    {
-        (void) processor->getAndClearLogs();
-        const auto answer =
-            call (c.name, juce::Array<juce::var> (c.args.data(), (int) c.args.size()));
-        EXPECT_EQ (juce::JSON::toString (answer, true), juce::JSON::toString (c.expected, true))
-            << c.name;
-        EXPECT_EQ (answer.isVoid(), c.expected.isVoid()) << c.name;
-        EXPECT_EQ (processor->getAndClearLogs(),
-                   c.logged != nullptr ? juce::StringArray { c.logged } : juce::StringArray())
-            << c.name;
-    }
-}
-
 TEST_F (NativeFunctions, SidechainStatusFollowsTheHostsLayout)
 {
     auto layout = processor->getBusesLayout();
@@ -406,59 +339,6 @@ TEST_F (NativeFunctions, SidechainStatusFollowsTheHostsLayout)
     ASSERT_TRUE (processor->setBusesLayout (layout));
 
     EXPECT_EQ (call ("getSidechainStatus")["connected"], juce::var (true));
-}
-
-TEST_F (NativeFunctions, PresetEditingAnswersAsWithoutAWorkingPreset)
-{
-    struct Case
-    {
-        const char* name;
-        std::vector<juce::var> args;
-        juce::var expected;
-        const char* logged = nullptr;
-    };
-
-    const auto json = [] (const char* text) { return juce::JSON::parse (text); };
-
-    const Case cases[] {
-        { "createNewPreset", { "Bright" }, R"({"error": "Name and numPoints required"})" },
-        { "createNewPreset",
-          { "Bright", 17 },
-          R"({"error": "numPoints must be between 2 and 16"})" },
-        { "createNewPreset",
-          { "Bright", 1 },
-          R"({"error": "numPoints must be between 2 and 16"})" },
-        { "getWorkingPreset", {}, "null" },
-        { "updateEQPoint", { 0, 0, 100, 1, 6 }, true },
-        { "updateEQPoint", { 0, 0, 100, 1 }, false },
-        { "addState", {}, -1 },
-        { "removeState", { 0 }, false },
-        { "reorderState", { 0, 2 }, false },
-        { "saveUserPreset",
-          {},
-          json (R"({"success": false, "error": "No working preset to save"})") },
-        { "getEditModeStatus", {}, json (R"({"isEditing": false})") },
-        { "enterEditMode", {}, juce::var() },
-        { "renameWorkingPreset", { "New name" }, true },
-        { "renameWorkingPreset", { 3 }, false },
-        { "setEditStateIndex", { -3 }, true, "Edit state index set to: -3" },
-        { "setEditStateIndex", {}, false },
-        { "setEditMorphPreview", { true }, true, "Morph preview enabled" },
-        { "setEditMorphPreview", { false }, true, "Morph preview disabled" },
-        { "exitEditMode", {}, true, "Exited edit mode, restored original preset" },
-    };
-
-    for (const auto& c : cases)
-    {
-        (void) processor->getAndClearLogs();
-        const auto answer =
-            call (c.name, juce::Array<juce::var> (c.args.data(), (int) c.args.size()));
-        EXPECT_EQ (juce::JSON::toString (answer, true), juce::JSON::toString (c.expected, true))
-            << c.name;
-        EXPECT_EQ (processor->getAndClearLogs(),
-                   c.logged != nullptr ? juce::StringArray { c.logged } : juce::StringArray())
-            << c.name;
-    }
 }
 
 } // namespace
