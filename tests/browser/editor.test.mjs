@@ -96,9 +96,10 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.deepEqual (data.isDebug, ["false"], "isDebug is the text false, not a boolean");
     assert.deepEqual (data.__juce__sliders, sliders);
     assert.deepEqual (data.__juce__toggles, toggles);
-    assert.equal (data.__juce__functions.length, 67);
+    assert.equal (data.__juce__functions.length, 69, "the 67 of the table and the two user-preset functions");
     assert.equal (data.__juce__functions[0], "sayHello");
     assert.equal (data.__juce__functions[66], "setEditMorphPreview");
+    assert.deepEqual (data.__juce__functions.slice (67), ["getUserPresets", "loadUserPreset"]);
 
     assert.equal (await page.textContent ("#edition"), "Pro");
     assert.equal (await page.locator ("#presetList li.preset").count (), 121);
