@@ -1,0 +1,67 @@
+#include "presets/BoundedJson.h"
+
+namespace Ovlo
+{
+juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNesting)
+{
+    if (text.length() > maxLength)
+        return {};
+
+    // The parser gathers the leading digits of a number in a 64-bit integer before it looks
+    // for a fraction or an exponent; nineteen or more of them overflow it.
+    constexpr int maxLeadingDigits = 18;
+
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+    bool escaped = false;
+    juce::juce_wchar previous = 0;
+    int leadingDigits = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
+    {
+        const auto c = *p;
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            continue;
+        }
+
+        if (juce::CharacterFunctions::isDigit (c))
+        {
+            const bool startsNumber = ! juce::CharacterFunctions::isDigit (previous)
+                                      && previous != '.' && previous != 'e' && previous != 'E'
+                                      && previous != '+' && previous != '-';
+            const bool continuesLeadingDigits =
+                juce::CharacterFunctions::isDigit (previous) && leadingDigits > 0;
+            leadingDigits = startsNumber || previous == '-' ? 1
+                            : continuesLeadingDigits        ? leadingDigits + 1
+                                                            : 0;
+            if (leadingDigits > maxLeadingDigits)
+                return {};
+            continue;
+        }
+        leadingDigits = 0;
+
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNesting)
+                return {};
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+
+    juce::var result;
+    if (juce::JSON::parse (text, result).failed())
+        return {};
+    return result;
+}
+
+} // namespace Ovlo
