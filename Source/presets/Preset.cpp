@@ -114,7 +114,7 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
         return std::nullopt;
 
     const auto document =
-        parseBoundedJson (text, kMaxPresetDocumentLength, kMaxPresetDocumentNesting);
+        Ovlo::parseBoundedJson (text, kMaxPresetDocumentLength, kMaxPresetDocumentNesting);
     auto* root = document.getDynamicObject();
 
     if (root == nullptr)

@@ -261,7 +261,8 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     editorWidth = StateBlob::restoreEditorDimension (tree.getProperty ("editorWidth"), 1024, 500);
     editorHeight = StateBlob::restoreEditorDimension (tree.getProperty ("editorHeight"), 768, 300);
-    modulationSidebarCollapsed = tree.getProperty ("modulationSidebarCollapsed", true);
+    modulationSidebarCollapsed =
+        StateBlob::restoreFlag (tree.getProperty ("modulationSidebarCollapsed"), true);
 
     const auto modulationText = tree.getProperty ("modulationState", juce::String()).toString();
     if (modulationText.isNotEmpty())

@@ -343,4 +343,17 @@ int restoreEditorDimension (const juce::var& value, int fallback, int minimum)
     return (int) juce::jlimit ((double) minimum, (double) maxEditorDimension, *number);
 }
 
+bool restoreFlag (const juce::var& value, bool fallback)
+{
+    if (value.isBool())
+        return (bool) value;
+    if (const auto number = readFiniteNumber (value))
+        return *number != 0.0;
+    if (value.isString() && value.toString().trim().equalsIgnoreCase ("true"))
+        return true;
+    if (value.isString() && value.toString().trim().equalsIgnoreCase ("false"))
+        return false;
+    return fallback;
+}
+
 } // namespace Ovlo::StateBlob

@@ -40,4 +40,8 @@ void replaceInvalidParameterValues (juce::ValueTree& state,
     below 100, otherwise limited to minimum..maxEditorDimension. */
 [[nodiscard]] int restoreEditorDimension (const juce::var& value, int fallback, int minimum);
 
+/** A flag read from a saved attribute: a number (non-zero is true) or "true" / "false" in any
+    case; `fallback` for anything else. */
+[[nodiscard]] bool restoreFlag (const juce::var& value, bool fallback);
+
 } // namespace Ovlo::StateBlob
