@@ -41,7 +41,7 @@ float snapToScale (float freq, int key, int scaleType) noexcept
 EQPoint limitToPlayable (const EQPoint& point) noexcept
 {
     EQPoint limited = point;
-    limited.freq = juce::jlimit (1.0f, 100000.0f, point.freq);
+    limited.freq = juce::jlimit (-100000.0f, 100000.0f, point.freq);
     limited.q = juce::jlimit (0.0f, 1000.0f, point.q);
     limited.gain = juce::jlimit (-1000.0f, 1000.0f, point.gain);
     limited.drive = juce::jlimit (-100.0f, 100.0f, point.drive);

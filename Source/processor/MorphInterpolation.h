@@ -14,8 +14,9 @@ extern const int kScaleIntervals[6][12];
 [[nodiscard]] float snapToScale (float freq, int key, int scaleType) noexcept;
 
 /** A point with its values limited to what the EQ can play and the interpolation can scale
-    without overflow: 1 Hz .. 100 kHz, Q 0 .. 1000, gain -1000 .. 1000 dB, drive -100 .. 100.
-    Values from documents and the page enter the EQ only through this. */
+    without overflow: frequency -100 kHz .. 100 kHz (below 0 it glides linearly), Q 0 .. 1000, gain
+   -1000 .. 1000 dB, drive -100 .. 100. Values from documents and the page enter the EQ only through
+   this. */
 [[nodiscard]] EQPoint limitToPlayable (const EQPoint& point) noexcept;
 
 /** Where a morph position falls between two states. */

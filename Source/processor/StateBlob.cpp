@@ -63,6 +63,7 @@ public:
         skipSpace();
         if (startsWith ("<?xml"))
         {
+            p += 5;
             // The framework's reader skips to the first "?>"; nothing in between may open a tag.
             while (! startsWith ("?>"))
                 if (atEnd() || *p++ == '<')

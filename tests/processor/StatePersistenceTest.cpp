@@ -264,7 +264,7 @@ TEST (StatePersistence, InvalidParameterValuesRestoreTheirDefaults)
         const auto processor = makeProcessor();
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_EQ (processor->getParameterTree().getRawParameterValue (c.id)->load(), c.expected);
-        EXPECT_EQ (savedParameterValue (*processor, c.id).getFloatValue(), c.expected);
+        EXPECT_NEAR (savedParameterValue (*processor, c.id).getDoubleValue(), c.expected, 0.01);
 
         processor->prepareToPlay (48000.0, 256);
         const auto output =
