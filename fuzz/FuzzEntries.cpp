@@ -107,6 +107,9 @@ void stateBlob (const uint8_t* data, size_t size)
     for (auto* parameter : processor.getParameters())
     {
         const auto value = parameter->getValue();
+        if (! (std::isfinite (value) && value >= 0.0f && value <= 1.0f))
+            std::fprintf (stderr, "fuzz: parameter \"%s\" restored as %g\n",
+                          parameter->getName (64).toRawUTF8(), (double) value);
         require (std::isfinite (value) && value >= 0.0f && value <= 1.0f,
                  "every restored parameter is finite and inside its range");
     }

@@ -1,10 +1,17 @@
 #include "presets/BoundedJson.h"
 
+#include <cstring>
+
 namespace Ovlo
 {
 juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNesting)
 {
-    if (text.length() > maxLength)
+    // Bytes, not characters: text built from invalid UTF-8 would make the framework's character
+    // iteration (and its parser) step past the end.
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
+    if (numBytes > (size_t) maxLength
+        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
         return {};
 
     // The parser gathers the leading digits of a number in a 64-bit integer before it looks
@@ -12,12 +19,13 @@ juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNest
     constexpr int maxLeadingDigits = 18;
 
     int depth = 0;
-    juce::juce_wchar quote = 0;
+    char quote = 0;
     bool escaped = false;
-    juce::juce_wchar previous = 0;
+    char previous = 0;
     int leadingDigits = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); previous = *p, ++p)
+    // Every character that matters here is ASCII, and no byte of a multi-byte character is.
+    for (const auto* p = bytes; *p != 0; previous = *p, ++p)
     {
         const auto c = *p;
         if (quote != 0)

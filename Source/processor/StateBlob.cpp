@@ -317,11 +317,12 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
 void replaceInvalidParameterValues (juce::ValueTree& state,
                                     const juce::AudioProcessorValueTreeState& parameters)
 {
-    static const juce::Identifier paramType ("PARAM"), idKey ("id"), valueKey ("value");
+    static const juce::Identifier idKey ("id"), valueKey ("value");
 
+    // The parameter tree reads every child with a parameter's id, whatever its type.
     for (auto child : state)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty (valueKey))
+        if (! child.hasProperty (valueKey))
             continue;
 
         auto* parameter = parameters.getParameter (child[idKey].toString());

@@ -29,7 +29,8 @@ inline constexpr int maxEditorDimension = 8192;
     the parser sees the text; null for anything else. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
 
-/** Replaces every "value" of the PARAM children of `state` that is not a plain finite number
+/** Replaces every "value" of the children of `state` (PARAM, or any other type: the parameter
+    tree reads every child by its "id") that is not a plain finite number
     inside its parameter's range by that parameter's default, so that a damaged value never
     reaches the processor and is never saved again. Values of unknown ids are left alone (the
     parameter tree ignores them); a missing value already means the default. */
