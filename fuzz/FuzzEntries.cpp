@@ -43,7 +43,9 @@ void require (bool condition, const char* promise)
     after it, so nothing piles up between inputs. */
 void deliverPendingMessages()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: the targets' own statics outlive every input and end with the process.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
     for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
     {
     }

@@ -15,17 +15,18 @@ juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNest
         return {};
 
     // The parser gathers the leading digits of a number in a 64-bit integer before it looks
-    // for a fraction or an exponent; nineteen or more of them overflow it.
-    constexpr int maxLeadingDigits = 18;
+    // for a fraction or an exponent, and the exponent in an int: nineteen leading digits or ten
+    // exponent digits overflow them.
+    constexpr int maxLeadingDigits = 18, maxExponentDigits = 4;
 
     int depth = 0;
     char quote = 0;
     bool escaped = false;
-    char previous = 0;
-    int leadingDigits = 0;
+    char previous = 0, beforePrevious = 0;
+    int leadingDigits = 0, exponentDigits = 0;
 
     // Every character that matters here is ASCII, and no byte of a multi-byte character is.
-    for (const auto* p = bytes; *p != 0; previous = *p, ++p)
+    for (const auto* p = bytes; *p != 0; beforePrevious = previous, previous = *p, ++p)
     {
         const auto c = *p;
         if (quote != 0)
@@ -49,11 +50,19 @@ juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNest
             leadingDigits = startsNumber || previous == '-' ? 1
                             : continuesLeadingDigits        ? leadingDigits + 1
                                                             : 0;
-            if (leadingDigits > maxLeadingDigits)
+            const bool startsExponent = previous == 'e' || previous == 'E'
+                                        || ((previous == '+' || previous == '-')
+                                            && (beforePrevious == 'e' || beforePrevious == 'E'));
+            exponentDigits = startsExponent ? 1
+                             : juce::CharacterFunctions::isDigit (previous) && exponentDigits > 0
+                                 ? exponentDigits + 1
+                                 : 0;
+            if (leadingDigits > maxLeadingDigits || exponentDigits > maxExponentDigits)
                 return {};
             continue;
         }
         leadingDigits = 0;
+        exponentDigits = 0;
 
         if (c == '"' || c == '\'')
             quote = c;
