@@ -6,3 +6,12 @@ if(OVLO_SANITIZER)
     add_compile_options(-fsanitize=${OVLO_SANITIZER} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${OVLO_SANITIZER})
 endif()
+
+# The fuzz tree (scripts/fuzz.sh): clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer on every source, JUCE included; it builds only the fuzz targets.
+option(OVLO_FUZZ "Build only the fuzz targets (needs clang)" OFF)
+if(OVLO_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+        -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()

@@ -3,9 +3,21 @@ find_package(GTest REQUIRED)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 include(GoogleTest)
 
-# Unit and behaviour tests: everything under tests/ except the real-host tests.
+# Unit and behaviour tests: everything under tests/ except the real-host tests and the
+# concurrency stress tests.
 file(GLOB_RECURSE OVLO_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
-list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/|/tests/crash/child/")
+list(FILTER OVLO_TEST_SOURCES EXCLUDE REGEX "/tests/hosts/|/tests/crash/child/|Concurrency")
+
+# The concurrency stress tests on their own, so that the ThreadSanitizer tree (scripts/test.sh)
+# builds nothing else.
+file(GLOB_RECURSE OVLO_CONCURRENCY_TEST_SOURCES CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/tests/*Concurrency*.cpp")
+add_executable(ovlo-concurrency-tests ${OVLO_CONCURRENCY_TEST_SOURCES}
+    "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp")
+target_include_directories(ovlo-concurrency-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_link_libraries(ovlo-concurrency-tests PRIVATE OvloCore GTest::gtest)
+gtest_discover_tests(ovlo-concurrency-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+
 add_executable(ovlo-tests ${OVLO_TEST_SOURCES})
 target_include_directories(ovlo-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-tests PRIVATE OvloCore GTest::gtest)

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lilv-utils sordi
     libboost-dev nlohmann-json3-dev
+    clang-14 libclang-rt-14-dev
     chromium xvfb imagemagick xdotool curl procps
     tzdata
     libgtk2.0-0

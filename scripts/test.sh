@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the tests need, checks the formatting, builds everything and runs every test
-# through ctest; then runs the concurrency stress tests once more in a ThreadSanitizer build.
+# through ctest; then runs the concurrency stress tests once more in a ThreadSanitizer build
+# and every fuzz target for a bounded time (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +15,10 @@ ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"
 echo
 echo "Concurrency stress tests under ThreadSanitizer:"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVLO_SANITIZER=thread
-cmake --build build-tsan --target ovlo-tests -j "$(nproc)"
+cmake --build build-tsan --target ovlo-concurrency-tests -j "$(nproc)"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure -R 'Concurrency'
+
+echo
+echo "Fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer):"
+./scripts/fuzz.sh

@@ -21,10 +21,11 @@ const std::array<float, 2049> gainLUT = makeGainLUT();
 
 int gainLUTIndex (float gainDb) noexcept
 {
+    // Limited before the conversion: a float beyond the int range does not convert.
     const auto scaled = (gainDb + 102.4f) * 10.0f;
     if (! (scaled > 0.0f)) // also catches NaN
         return 0;
-    return std::min ((int) scaled, 2048);
+    return (int) std::min (scaled, 2048.0f);
 }
 
 void designPeaking (PeakingDesignBatch& batch, double sampleRate) noexcept

@@ -1,5 +1,7 @@
 #include "modulation/ModulationState.h"
 
+#include "presets/BoundedJson.h"
+
 #include <limits>
 
 namespace Ovlo::ModulationState
@@ -289,41 +291,7 @@ MSEGConfig readMSEG (const juce::var& object)
 
 juce::var parse (const juce::String& text)
 {
-    if (text.length() > maxStateTextLength)
-        return {};
-
-    // The framework's parser also takes single-quoted strings: the depth count must see strings
-    // exactly where the parser does, or nesting could hide from it inside a quote.
-    int depth = 0;
-    juce::juce_wchar quote = 0;
-    bool escaped = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
-    {
-        const auto c = *p;
-        if (quote != 0)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == quote)
-                quote = 0;
-        }
-        else if (c == '"' || c == '\'')
-            quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxStateNesting)
-                return {};
-        }
-        else if (c == ']' || c == '}')
-            --depth;
-    }
-
-    juce::var result;
-    if (juce::JSON::parse (text, result).failed())
-        return {};
-    return result;
+    return parseBoundedJson (text, maxStateTextLength, maxStateNesting);
 }
 
 } // namespace Ovlo::ModulationState

@@ -1,12 +1,29 @@
 #include "presets/Preset.h"
 
+#include "presets/BoundedJson.h"
+
 #include <array>
+#include <cmath>
+#include <limits>
 
 namespace
 {
 // Index is the saturation type code.
 const std::array<const char*, 5> saturationTypeTexts { "none", "tanh", "softclip", "hardclip",
                                                        "tube" };
+
+/** A whole number from any value, limited to the int range; 0 when not finite. */
+int wholeNumber (const juce::var& value)
+{
+    if (value.isInt())
+        return (int) value;
+    const auto number = (double) value;
+    if (! std::isfinite (number))
+        return 0;
+    constexpr auto lowest = (double) std::numeric_limits<int>::min();
+    constexpr auto highest = (double) std::numeric_limits<int>::max();
+    return (int) juce::jlimit (lowest, highest, std::trunc (number));
+}
 
 EQPoint readPoint (const juce::var& element)
 {
@@ -16,10 +33,18 @@ EQPoint readPoint (const juce::var& element)
     if (object == nullptr)
         return point;
 
+    // A number that is not finite reads as the key's default; one beyond the float range is
+    // limited to it (the player limits values further to what the EQ can play).
     const auto number = [object] (const char* key, float fallback)
     {
         const juce::Identifier id (key);
-        return object->hasProperty (id) ? (float) (double) object->getProperty (id) : fallback;
+        if (! object->hasProperty (id))
+            return fallback;
+        const auto value = (double) object->getProperty (id);
+        if (! std::isfinite (value))
+            return fallback;
+        constexpr auto largest = (double) std::numeric_limits<float>::max();
+        return (float) juce::jlimit (-largest, largest, value);
     };
 
     point.freq = number ("freq", 1000.0f);
@@ -88,7 +113,8 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
     if (text.isEmpty())
         return std::nullopt;
 
-    const auto document = juce::JSON::parse (text);
+    const auto document =
+        Ovlo::parseBoundedJson (text, kMaxPresetDocumentLength, kMaxPresetDocumentNesting);
     auto* root = document.getDynamicObject();
 
     if (root == nullptr)
@@ -104,7 +130,7 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
     preset.name = object->hasProperty ("name") ? object->getProperty ("name").toString()
                                                : juce::String ("Unnamed");
     preset.numPoints =
-        object->hasProperty ("numPoints") ? (int) object->getProperty ("numPoints") : 0;
+        object->hasProperty ("numPoints") ? wholeNumber (object->getProperty ("numPoints")) : 0;
 
     if (auto* states = object->getProperty ("states").getArray())
     {

@@ -43,9 +43,15 @@ struct Preset
     per point, numbers widened to double; saturation codes outside 1..4 are "none". */
 [[nodiscard]] juce::var pointsToVar (const juce::Array<EQPoint>& points);
 
+/** The longest preset document text read, in characters, and its deepest nesting of arrays
+    and objects (a document with modulation nests seven deep). */
+inline constexpr int kMaxPresetDocumentLength = 4 * 1024 * 1024;
+inline constexpr int kMaxPresetDocumentNesting = 16;
+
 /** Reads a preset document ({"preset": {...}}). Gives nothing for empty text, text that is not
-    a JSON object, or an object without an object "preset" member. Missing keys take their
-    defaults ("Unnamed", 0 points, no states; points 1000 Hz, Q 1, 0 dB, drive 0, "none"); a
+    a JSON object (or longer or nested deeper than the limits above), or an object without an
+    object "preset" member. Numbers that are not finite read as the key's default. Missing keys take
+   their defaults ("Unnamed", 0 points, no states; points 1000 Hz, Q 1, 0 dB, drive 0, "none"); a
     state that is not an array reads as an empty state and a point that is not an object as a
     default point. The result's categoryPath is always empty, and nothing checks the point
     counts or value ranges: use Preset::isUsable before playing it. */

@@ -181,8 +181,8 @@ void PresetManager::loadFactoryPresets()
 
     for (int k = 0; k < PresetBinaryData::namedResourceListSize; ++k)
     {
-        const juce::String fileName (
-            juce::CharPointer_UTF8 (PresetBinaryData::originalFilenames[k]));
+        const auto fileName =
+            juce::String (juce::CharPointer_UTF8 (PresetBinaryData::originalFilenames[k]));
 
         if (! fileName.endsWith (".json"))
             continue;

@@ -38,6 +38,16 @@ float snapToScale (float freq, int key, int scaleType) noexcept
     return (float) (440.0 * std::pow (2.0, (best - 69.0) / 12.0));
 }
 
+EQPoint limitToPlayable (const EQPoint& point) noexcept
+{
+    EQPoint limited = point;
+    limited.freq = juce::jlimit (-100000.0f, 100000.0f, point.freq);
+    limited.q = juce::jlimit (0.0f, 1000.0f, point.q);
+    limited.gain = juce::jlimit (-1000.0f, 1000.0f, point.gain);
+    limited.drive = juce::jlimit (-100.0f, 100.0f, point.drive);
+    return limited;
+}
+
 MorphPosition morphPosition (float morph, int numStates) noexcept
 {
     const auto lastState = numStates - 1;
@@ -53,8 +63,10 @@ MorphPosition morphPosition (float morph, int numStates) noexcept
 BandValues interpolatePoint (const Preset& preset, int index, const MorphPosition& position,
                              int scaleKey, int scaleType, const MorphScalers& scalers) noexcept
 {
-    const auto& a = preset.states.getReference (position.lower).getReference (index);
-    const auto& b = preset.states.getReference (position.upper).getReference (index);
+    const auto a =
+        limitToPlayable (preset.states.getReference (position.lower).getReference (index));
+    const auto b =
+        limitToPlayable (preset.states.getReference (position.upper).getReference (index));
     const auto t = position.fraction;
     const auto linear = [t] (float from, float to) { return from + t * (to - from); };
 

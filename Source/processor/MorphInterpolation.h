@@ -13,6 +13,12 @@ extern const int kScaleIntervals[6][12];
     6) in `key` (0 = C .. 11 = B). Ties keep the lower note. */
 [[nodiscard]] float snapToScale (float freq, int key, int scaleType) noexcept;
 
+/** A point with its values limited to what the EQ can play and the interpolation can scale
+    without overflow: frequency -100 kHz .. 100 kHz (below 0 it glides linearly), Q 0 .. 1000, gain
+   -1000 .. 1000 dB, drive -100 .. 100. Values from documents and the page enter the EQ only through
+   this. */
+[[nodiscard]] EQPoint limitToPlayable (const EQPoint& point) noexcept;
+
 /** Where a morph position falls between two states. */
 struct MorphPosition
 {
@@ -33,7 +39,8 @@ struct MorphScalers
 
 /** Interpolates point `index` of a usable preset (frequency geometrically when both are above 0,
     everything else linearly, saturation as a crossfade from the lower to the upper state's
-    type), snaps the frequency when a scale is set, and applies the scalers. No allocation. */
+    type) after limitToPlayable, snaps the frequency when a scale is set, and applies the scalers.
+    No allocation. */
 [[nodiscard]] BandValues interpolatePoint (const Preset& preset, int index,
                                            const MorphPosition& position, int scaleKey,
                                            int scaleType, const MorphScalers& scalers) noexcept;

@@ -2,6 +2,7 @@
 
 #include "crash/CrashReporter.h"
 #include "modulation/ModulationState.h"
+#include "processor/StateBlob.h"
 
 #include <utility>
 
@@ -286,18 +287,19 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     stateRestored = true;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Damaged or hostile data (too large, nested too deeply for the XML reader) is ignored whole.
+    const auto xml = StateBlob::readXml (data, sizeInBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    const auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = juce::ValueTree::fromXml (*xml);
+    StateBlob::replaceInvalidParameterValues (tree, apvts);
     setCurrentPresetName (tree.getProperty ("currentPresetName", juce::String()).toString());
 
-    const auto restoreDimension = [] (int value, int fallback, int minimum)
-    { return value < 100 ? fallback : juce::jmax (value, minimum); };
-    editorWidth = restoreDimension (tree.getProperty ("editorWidth", 1024), 1024, 500);
-    editorHeight = restoreDimension (tree.getProperty ("editorHeight", 768), 768, 300);
-    modulationSidebarCollapsed = tree.getProperty ("modulationSidebarCollapsed", true);
+    editorWidth = StateBlob::restoreEditorDimension (tree.getProperty ("editorWidth"), 1024, 500);
+    editorHeight = StateBlob::restoreEditorDimension (tree.getProperty ("editorHeight"), 768, 300);
+    modulationSidebarCollapsed =
+        StateBlob::restoreFlag (tree.getProperty ("modulationSidebarCollapsed"), true);
 
     const auto modulationText = tree.getProperty ("modulationState", juce::String()).toString();
     if (modulationText.isNotEmpty())

@@ -151,7 +151,8 @@ TEST (MultiBandEq, GainIsQuantisedDownToTenthsOfADecibel)
             << "a band asked for " << c.requested << " dB";
 }
 
-// A value beyond a design limit must sound exactly like the limit itself.
+// A value beyond a design limit (the gain table ends at +-102.4 dB) must sound exactly like the
+// limit itself.
 TEST (MultiBandEq, FrequencyAndQAreDesignedWithinTheirLimits)
 {
     const double sampleRate = 44100.0;
@@ -165,6 +166,9 @@ TEST (MultiBandEq, FrequencyAndQAreDesignedWithinTheirLimits)
         { "frequency below 20 Hz", makeBand (5.0f, 0.7f, 12.0f), makeBand (20.0f, 0.7f, 12.0f) },
         { "Q below 0.1", makeBand (1000.0f, 0.01f, 6.0f), makeBand (1000.0f, 0.1f, 6.0f) },
         { "negative Q", makeBand (1000.0f, -3.0f, 6.0f), makeBand (1000.0f, 0.1f, 6.0f) },
+        { "gain of 3e8 dB", makeBand (1000.0f, 1.0f, 3.0e8f), makeBand (1000.0f, 1.0f, 102.4f) },
+        { "gain of -3e38 dB", makeBand (1000.0f, 1.0f, -3.0e38f),
+          makeBand (1000.0f, 1.0f, -102.4f) },
     };
 
     for (const auto& c : cases)

@@ -143,3 +143,105 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
         expectSameAudio (output, renderInProcess (product.edition, input));
     }
 }
+
+namespace
+{
+/** A processor state blob as the host hands it over: inside the host's own XML, base64 encoded
+    as the component's chunk (JUCE's VST3 hosting format). */
+juce::MemoryBlock hostStateAround (const juce::MemoryBlock& processorBlob)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (processorBlob.toBase64Encoding());
+    juce::MemoryBlock hostBlob;
+    juce::AudioProcessor::copyXmlToBinary (state, hostBlob);
+    return hostBlob;
+}
+
+/** The processor's own saved state inside what the host saved. */
+std::unique_ptr<juce::XmlElement> processorStateInside (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostBlob;
+    plugin.getStateInformation (hostBlob);
+    const auto hostXml =
+        juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
+    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+juce::MemoryBlock blobOfXmlText (const std::string& xml)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.size());
+    out.write (xml.data(), xml.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+// A damaged project must neither kill the host nor make the plug-in play NaN: deep nesting is
+// refused before the XML reader sees it, non-finite values restore their defaults and are not
+// saved again.
+TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
+{
+    std::string deep = "<STATE editorWidth=\"800\">";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "</a>";
+    deep += "</STATE>";
+
+    const std::string nonFinite =
+        R"(<STATE editorWidth="1e12"><PARAM id="lowpassEnabled" value="1"/>)"
+        R"(<PARAM id="lowpassFreq" value="nan"/><PARAM id="highpassFreq" value="inf"/>)"
+        R"(<PARAM id="mix" value="-1e300"/></STATE>)";
+
+    for (const auto& product : products)
+    {
+        SCOPED_TRACE (product.name);
+        Vst3Host host (product);
+        ASSERT_NE (host.instance, nullptr);
+        auto& plugin = *host.instance;
+
+        for (const auto* xml : { &deep, &nonFinite })
+        {
+            const auto hostBlob = hostStateAround (blobOfXmlText (*xml));
+            plugin.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
+
+            const auto numChannels =
+                juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+            auto audio = makeNoise (numChannels, blockSize * 8);
+            juce::MidiBuffer midi;
+            for (int b = 0; b < 8; ++b)
+            {
+                std::vector<float*> channels;
+                for (auto& channel : audio)
+                    channels.push_back (channel.data() + b * blockSize);
+                juce::AudioBuffer<float> buffer (channels.data(), numChannels, blockSize);
+                plugin.processBlock (buffer, midi);
+            }
+            for (const auto& channel : audio)
+                for (const auto sample : channel)
+                    ASSERT_TRUE (std::isfinite (sample));
+        }
+
+        const auto saved = processorStateInside (plugin);
+        ASSERT_NE (saved, nullptr);
+        const std::map<juce::String, float> expected { { "lowpassEnabled", 1.0f },
+                                                       { "lowpassFreq", 10000.0f },
+                                                       { "highpassFreq", 80.0f },
+                                                       { "mix", 100.0f } };
+        for (const auto* param : saved->getChildWithTagNameIterator ("PARAM"))
+        {
+            const auto id = param->getStringAttribute ("id");
+            if (expected.count (id) != 0)
+                EXPECT_EQ (param->getStringAttribute ("value").getFloatValue(), expected.at (id))
+                    << id;
+        }
+        EXPECT_EQ (saved->getIntAttribute ("editorWidth"), 8192);
+    }
+}

@@ -61,6 +61,20 @@ const std::vector<ReadCase> readCases {
       R"({"preset": {"name": "K", "categoryPath": ["Bass"], "numPoints": 1,
                      "states": [[{"freq": 60}], [{"freq": 70}]]}})",
       true, "K", 1, { 1, 1 }, { 60.0f, 1.0f, 0.0f, 0.0f, 0 }, true },
+    // Hostile documents: numbers beyond every range, nesting the recursive parser cannot survive.
+    { "numbers beyond float and int",
+      R"({"preset": {"name": "H", "numPoints": 1e300, "states": [
+            [{"freq": 1e300, "q": -1e300, "gain": 3e8, "drive": 1e39}], [{}]]}})",
+      true, "H", 2147483647, { 1, 1 },
+      { 3.4028235e38f, -3.4028235e38f, 3.0e8f, 3.4028235e38f, 0 }, false },
+    { "numbers that overflow to infinity",
+      R"({"preset": {"name": "I", "numPoints": -1e999, "states": [
+            [{"freq": 1e999, "q": -1e999, "gain": "inf", "drive": "nan"}], [{}]]}})",
+      true, "I", 0, { 1, 1 }, { 1000.0f, 1.0f, 0.0f, 0.0f, 0 }, false },
+    { "a whole number of 19 digits", R"({"preset": {"numPoints": 1234567890123456789}})", false },
+    { "nesting of 17", R"({"preset": {"x": [[[[[[[[[[[[[[[]]]]]]]]]]]]]]]}})", false },
+    { "brackets inside a single-quoted string",
+      R"({"preset": {"name": '[[[[[[[[[[[[[[[[[[[['}})", true, "[[[[[[[[[[[[[[[[[[[[", 0, {} },
 };
 // clang-format on
 
@@ -201,4 +215,10 @@ TEST (PresetDocument, WritesKeysInDocumentOrder)
 
     EXPECT_TRUE (text.contains ("\n")) << "multi-line form expected";
     EXPECT_TRUE (text.contains ("\"tube\""));
+}
+
+TEST (PresetDocument, DeepNestingIsRefusedBeforeParsing)
+{
+    const auto deep = "{\"preset\": " + std::string (200000, '[') + std::string (200000, ']') + "}";
+    EXPECT_FALSE (parsePresetDocument (deep).has_value());
 }

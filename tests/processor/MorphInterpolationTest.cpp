@@ -212,6 +212,45 @@ TEST_F (MorphUpdate, AnUnusablePresetLeavesTheEqAlone)
     EXPECT_FALSE (processor->takeInterpolatedStateIfChanged (points));
 }
 
+// A preset document may hold any finite number: what reaches the EQ stays within what it plays,
+// and the output stays finite.
+TEST_F (MorphUpdate, PointsFarOutsideTheirRangesPlayAtTheLimits)
+{
+    const auto document = parsePresetDocument (R"({"preset": {"name": "far", "numPoints": 2,
+        "states": [[{"freq": 3e38, "q": 3e38, "gain": 3e8, "drive": 3e38, "satType": "tube"},
+                    {"freq": -5, "q": -3e38, "gain": -3e8, "drive": -3e38}],
+                   [{"freq": 3e38, "q": 3e38, "gain": 3e8, "drive": 3e38, "satType": "tube"},
+                    {"freq": -5, "q": -3e38, "gain": -3e8, "drive": -3e38}]]}})");
+    ASSERT_TRUE (document.has_value());
+    test::setParameter (*processor, ID::gainScale, 3.0f);
+    test::setParameter (*processor, ID::qScale, 3.0f);
+    test::setParameter (*processor, ID::driveScale, 3.0f);
+    test::setParameter (*processor, ID::scaleType, 1.0f);
+    addAndLoad (*document);
+
+    const struct
+    {
+        int band;
+        BandValues expected;
+    } cases[] = {
+        { 0, { 100000.0f * std::pow (2.0f, 3.0f / 12.0f), 8000.0f, 3000.0f, 100.0f } },
+        { 1, { 1.0f, 0.0f, -3000.0f, -100.0f } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto targets = processor->getEQ().getBandTargets (c.band);
+        EXPECT_TRUE (std::isfinite (targets.freq) && targets.freq <= 200000.0f) << targets.freq;
+        EXPECT_FLOAT_EQ (targets.q, c.expected.q) << "band " << c.band;
+        EXPECT_FLOAT_EQ (targets.gain, c.expected.gain) << "band " << c.band;
+        EXPECT_FLOAT_EQ (targets.drive, c.expected.drive) << "band " << c.band;
+    }
+
+    const auto output = test::render (*processor, test::makeNoise (2, 8192, 0.5f), 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "sample " << i;
+}
+
 TEST (PresetSelection, FreshInstanceLoadsTheDefaultPresetOnFirstPrepare)
 {
     const auto processor = test::makeProcessor();

@@ -1,0 +1,290 @@
+#include "FuzzEntries.h"
+
+#include "Main/ProcessorWrapper.h"
+#include "editor/web/WebBridge.h"
+#include "editor/web/WebParameterAttachments.h"
+#include "editor/web/WebRelays.h"
+#include "modulation/ModulationEngine.h"
+#include "modulation/ModulationState.h"
+#include "presets/Preset.h"
+#include "processor/MorphInterpolation.h"
+#include "processor/StateBlob.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace juce
+{
+// One step of JUCE's message loop (runDispatchLoopUntil is not compiled in).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace Ovlo::fuzz
+{
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+void require (bool condition, const char* promise)
+{
+    if (! condition)
+    {
+        std::fprintf (stderr, "fuzz: broken promise: %s\n", promise);
+        std::abort();
+    }
+}
+
+/** JUCE alive for the whole process; messages posted while handling an input are delivered
+    after it, so nothing piles up between inputs. */
+void deliverPendingMessages()
+{
+    // Never shut down: the targets' own statics outlive every input and end with the process.
+    static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (initialiser);
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+juce::String textOf (const uint8_t* data, size_t size)
+{
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
+                                   (int) juce::jmin (size, (size_t) (64 * 1024 * 1024)));
+}
+
+void fillTestSignal (juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.5f * std::sin (0.05f * (float) (i + 7 * ch)));
+}
+
+bool isFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+struct PreparedProcessor
+{
+    PreparedProcessor()
+    {
+        deliverPendingMessages();
+        processor = std::make_unique<OvloAudioProcessorWrapper> (Edition::pro);
+        processor->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, blockSize);
+        processor->getStateInformation (freshState);
+    }
+
+    void renderBlockAndCheck()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        fillTestSignal (buffer);
+        juce::MidiBuffer midi;
+        processor->processBlock (buffer, midi);
+        require (isFinite (buffer), "the processor's output is finite");
+    }
+
+    std::unique_ptr<OvloAudioProcessorWrapper> processor;
+    juce::MemoryBlock freshState;
+};
+} // namespace
+
+void stateBlob (const uint8_t* data, size_t size)
+{
+    static PreparedProcessor prepared;
+    auto& processor = *prepared.processor;
+
+    processor.setStateInformation (data, (int) juce::jmin (size, (size_t) INT_MAX));
+    deliverPendingMessages();
+
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto value = parameter->getValue();
+        if (! (std::isfinite (value) && value >= 0.0f && value <= 1.0f))
+            std::fprintf (stderr, "fuzz: parameter \"%s\" restored as %g\n",
+                          parameter->getName (64).toRawUTF8(), (double) value);
+        require (std::isfinite (value) && value >= 0.0f && value <= 1.0f,
+                 "every restored parameter is finite and inside its range");
+    }
+    require (processor.getEditorWidth() >= 500
+                 && processor.getEditorWidth() <= StateBlob::maxEditorDimension
+                 && processor.getEditorHeight() >= 300
+                 && processor.getEditorHeight() <= StateBlob::maxEditorDimension,
+             "restored editor sizes stay in their range");
+
+    prepared.renderBlockAndCheck();
+
+    // Back to a fresh instance's state, so every input starts from the same place.
+    processor.setStateInformation (prepared.freshState.getData(),
+                                   (int) prepared.freshState.getSize());
+    deliverPendingMessages();
+}
+
+void modulationState (const uint8_t* data, size_t size)
+{
+    deliverPendingMessages();
+    static ModulationEngine engine;
+    static const bool prepared = []
+    {
+        engine.prepare (sampleRate, blockSize);
+        return true;
+    }();
+    juce::ignoreUnused (prepared);
+
+    engine.fromVar (ModulationState::parse (textOf (data, size)));
+    engine.setTransport (120.0, 0.0, true);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillTestSignal (buffer);
+    for (int tick = 0; tick < 8; ++tick)
+    {
+        engine.processEnvelopeFollowers (buffer.getArrayOfReadPointers(), 2,
+                                         buffer.getArrayOfReadPointers(), 2, blockSize);
+        engine.tick (1.0f / 30.0f);
+        const auto offsets = engine.getOffsets();
+        require (std::isfinite (offsets.morph) && std::isfinite (offsets.gain)
+                     && std::isfinite (offsets.q) && std::isfinite (offsets.drive),
+                 "modulation offsets are finite");
+    }
+
+    // What the engine writes must read back.
+    const auto saved = juce::JSON::toString (engine.toVar());
+    require (ModulationState::parse (saved).isObject(), "a saved modulation state parses again");
+}
+
+void presetDocument (const uint8_t* data, size_t size)
+{
+    deliverPendingMessages();
+    const auto preset = parsePresetDocument (textOf (data, size));
+    if (! preset || ! preset->isUsable())
+        return;
+
+    static MultiBandEQ eq;
+    static const bool prepared = []
+    {
+        eq.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+        return true;
+    }();
+    juce::ignoreUnused (prepared);
+
+    std::array<BandValues, MultiBandEQ::maxBands> bands;
+    const auto numBands = juce::jmin (preset->numPoints, MultiBandEQ::maxBands);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+
+    for (const auto morph : { 0.0f, 63.5f, 127.0f })
+    {
+        const auto position = morphPosition (morph, preset->states.size());
+        for (int point = 0; point < numBands; ++point)
+        {
+            bands[(size_t) point] =
+                interpolatePoint (*preset, point, position, 3, 1, MorphScalers { 3.0f, 8.0f });
+            const auto coefficients =
+                designPeaking (bands[(size_t) point].freq, bands[(size_t) point].q,
+                               bands[(size_t) point].gain, sampleRate);
+            require (std::isfinite (coefficients.b0) && std::isfinite (coefficients.a1),
+                     "peaking designs of preset points are finite");
+        }
+
+        eq.updateBands (bands.data(), numBands, numBands, 3.0f, true);
+        fillTestSignal (buffer);
+        eq.process (buffer.getArrayOfWritePointers(), 2, blockSize);
+    }
+    eq.reset();
+}
+
+void pageMessage (const uint8_t* data, size_t size)
+{
+    struct Page
+    {
+        Page()
+        {
+            deliverPendingMessages();
+            processor = std::make_unique<OvloAudioProcessorWrapper> (Edition::pro);
+            auto& tree = processor->getParameterTree();
+            morphAttachment = std::make_unique<web::WebSliderParameterAttachment> (
+                *tree.getParameter ("morph"), morphRelay, &processor->getUndoManager());
+            bypassAttachment = std::make_unique<web::WebToggleButtonParameterAttachment> (
+                *tree.getParameter ("bypass"), bypassRelay, &processor->getUndoManager());
+
+            options =
+                web::WebBrowserOptions()
+                    .withNativeIntegrationEnabled()
+                    .withOptionsFrom (morphRelay)
+                    .withOptionsFrom (bypassRelay)
+                    .withOptionsFrom (controlParameterIndexReceiver)
+                    .withNativeFunction ("echo", [] (const juce::Array<juce::var>& args,
+                                                     auto complete) { complete (args); })
+                    .withNativeFunction ("first",
+                                         [] (const juce::Array<juce::var>& args, auto complete)
+                                         { complete (args.isEmpty() ? juce::var() : args[0]); })
+                    .withEventListener ("pageEvent", [] (juce::var payload)
+                                        { juce::ignoreUnused (juce::JSON::toString (payload)); });
+        }
+
+        std::unique_ptr<OvloAudioProcessorWrapper> processor;
+        web::WebSliderRelay morphRelay { "morphSlider" };
+        web::WebToggleButtonRelay bypassRelay { "bypassToggle" };
+        web::WebControlParameterIndexReceiver controlParameterIndexReceiver;
+        std::unique_ptr<web::WebSliderParameterAttachment> morphAttachment;
+        std::unique_ptr<web::WebToggleButtonParameterAttachment> bypassAttachment;
+        web::WebBrowserOptions options;
+    };
+    static Page page;
+
+    web::WebBridge::handlePageMessage (page.options,
+                                       std::string (reinterpret_cast<const char*> (data), size));
+    deliverPendingMessages();
+
+    for (auto* parameter : page.processor->getParameters())
+        require (std::isfinite (parameter->getValue()), "parameters set by the page are finite");
+}
+
+void audioFile (const uint8_t* data, size_t size)
+{
+    deliverPendingMessages();
+    static juce::AudioFormatManager formats;
+    static const bool registered = []
+    {
+        formats.registerBasicFormats();
+        return true;
+    }();
+    juce::ignoreUnused (registered);
+
+    // As ovlo-render: open through the format manager, accept mono and stereo, read in blocks.
+    std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
+    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2)
+        return;
+
+    // Read no further than a fuzz input could describe, so a lying header costs no time.
+    const auto length =
+        juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 16, reader->lengthInSamples);
+    juce::AudioBuffer<float> block ((int) reader->numChannels, blockSize);
+    for (juce::int64 position = 0; position < length; position += blockSize)
+    {
+        const auto count = (int) juce::jmin ((juce::int64) blockSize, length - position);
+        block.clear();
+        reader->read (&block, 0, count, position, true, true);
+    }
+}
+
+const std::vector<Target>& allTargets()
+{
+    static const std::vector<Target> targets {
+        { "state-blob", &stateBlob },           { "modulation-state", &modulationState },
+        { "preset-document", &presetDocument }, { "page-message", &pageMessage },
+        { "audio-file", &audioFile },
+    };
+    return targets;
+}
+
+} // namespace Ovlo::fuzz
