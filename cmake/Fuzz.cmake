@@ -8,7 +8,7 @@ set(OVLO_FUZZ_TARGETS state-blob modulation-state preset-document page-message a
 if(OVLO_FUZZ)
     add_library(OvloFuzzEntries STATIC "${CMAKE_SOURCE_DIR}/fuzz/FuzzEntries.cpp")
     target_include_directories(OvloFuzzEntries PUBLIC "${CMAKE_SOURCE_DIR}/fuzz")
-    target_link_libraries(OvloFuzzEntries PUBLIC OvloCore)
+    target_link_libraries(OvloFuzzEntries PUBLIC OvloCore OvloAudioFileDecoder)
 
     foreach(name ${OVLO_FUZZ_TARGETS})
         add_executable(ovlo-fuzz-${name} "${CMAKE_SOURCE_DIR}/fuzz/targets/${name}.cpp")
@@ -21,7 +21,7 @@ else()
     add_executable(ovlo-fuzz-regressions "${CMAKE_SOURCE_DIR}/fuzz/RegressionTests.cpp"
         "${CMAKE_SOURCE_DIR}/fuzz/FuzzEntries.cpp")
     target_include_directories(ovlo-fuzz-regressions PRIVATE "${CMAKE_SOURCE_DIR}/fuzz")
-    target_link_libraries(ovlo-fuzz-regressions PRIVATE OvloCore GTest::gtest)
+    target_link_libraries(ovlo-fuzz-regressions PRIVATE OvloCore OvloAudioFileDecoder GTest::gtest)
     target_compile_definitions(ovlo-fuzz-regressions PRIVATE
         OVLO_FUZZ_DIRECTORY="${CMAKE_SOURCE_DIR}/fuzz")
     gtest_discover_tests(ovlo-fuzz-regressions DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)

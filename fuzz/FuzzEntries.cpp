@@ -1,7 +1,8 @@
 #include "FuzzEntries.h"
 
+#include "AudioFileDecoder.h"
 #include "Main/ProcessorWrapper.h"
-#include "editor/web/WebBridge.h"
+#include "editor/web/PageMessageHandler.h"
 #include "editor/web/WebParameterAttachments.h"
 #include "editor/web/WebRelays.h"
 #include "modulation/ModulationEngine.h"
@@ -10,7 +11,6 @@
 #include "processor/MorphInterpolation.h"
 #include "processor/StateBlob.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include <cmath>
@@ -240,9 +240,14 @@ void pageMessage (const uint8_t* data, size_t size)
     };
     static Page page;
 
-    web::WebBridge::handlePageMessage (page.options,
-                                       std::string (reinterpret_cast<const char*> (data), size));
+    const web::PageMessageHandler handler (page.options);
+    const auto answers =
+        handler.answersTo (std::string_view (reinterpret_cast<const char*> (data), size));
     deliverPendingMessages();
+
+    for (const auto& answer : answers)
+        require (juce::CharPointer_UTF8::isValidString (answer.data(), (int) answer.size()),
+                 "every answer to the page is valid UTF-8");
 
     for (auto* parameter : page.processor->getParameters())
         require (std::isfinite (parameter->getValue()), "parameters set by the page are finite");
@@ -251,30 +256,9 @@ void pageMessage (const uint8_t* data, size_t size)
 void audioFile (const uint8_t* data, size_t size)
 {
     deliverPendingMessages();
-    static juce::AudioFormatManager formats;
-    static const bool registered = []
-    {
-        formats.registerBasicFormats();
-        return true;
-    }();
-    juce::ignoreUnused (registered);
-
-    // As ovlo-render: open through the format manager, accept mono and stereo, read in blocks.
-    std::unique_ptr<juce::AudioFormatReader> reader (
-        formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (data, size, false)));
-    if (reader == nullptr || reader->numChannels < 1 || reader->numChannels > 2)
-        return;
-
-    // Read no further than a fuzz input could describe, so a lying header costs no time.
-    const auto length =
-        juce::jlimit ((juce::int64) 0, (juce::int64) 1 << 16, reader->lengthInSamples);
-    juce::AudioBuffer<float> block ((int) reader->numChannels, blockSize);
-    for (juce::int64 position = 0; position < length; position += blockSize)
-    {
-        const auto count = (int) juce::jmin ((juce::int64) blockSize, length - position);
-        block.clear();
-        reader->read (&block, 0, count, position, true, true);
-    }
+    // ovlo-render's own decoding, capped at what a fuzz input could describe, so a lying header
+    // costs no time.
+    juce::ignoreUnused (render::decodeAudioFile (data, size, (juce::int64) 1 << 16));
 }
 
 const std::vector<Target>& allTargets()

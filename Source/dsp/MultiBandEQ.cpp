@@ -278,35 +278,10 @@ void MultiBandEQ::setActiveBandCount (FilterBank& bank, int newCount) noexcept
     }
 }
 
-// Designs a band from its current (not target) values. A design is a pure function of those
-// values, so it is skipped when they are the ones the coefficients already came from.
-void MultiBandEQ::refreshCoefficients (FilterBank& bank, int band) noexcept
-{
-    const auto& b = bank.bands[(size_t) band];
-    auto& key = bank.designedFor[(size_t) band];
-    const DesignKey current { b.freq.getCurrentValue(), b.q.getCurrentValue(),
-                              b.gain.getCurrentValue(), true };
-
-    if (key.valid && key.freq == current.freq && key.q == current.q && key.gain == current.gain)
-        return;
-
-    const auto c = designPeaking (current.freq, current.q, current.gain, sampleRate);
-
-    for (int lane = 2 * band; lane < 2 * band + maxChannels; ++lane)
-    {
-        bank.filters.b0[(size_t) lane] = c.b0;
-        bank.filters.b1[(size_t) lane] = c.b1;
-        bank.filters.b2[(size_t) lane] = c.b2;
-        bank.filters.a1[(size_t) lane] = c.a1;
-        bank.filters.a2[(size_t) lane] = c.a2;
-    }
-
-    key = current;
-}
-
-// refreshCoefficients for every band, with the designs of the bands whose values moved done as
-// one batch: while ramps run, this is most of the EQ's work.
-void MultiBandEQ::refreshMovedCoefficients (FilterBank& bank) noexcept
+// Designs every band from its current (not target) values. A design is a pure function of those
+// values, so a band whose values are the ones its coefficients came from is skipped; the others
+// are designed as one batch (while ramps run, this is most of the EQ's work).
+void MultiBandEQ::refreshCoefficients (FilterBank& bank) noexcept
 {
     PeakingDesignBatch batch;
     std::array<int, maxBands> movedBands {};
@@ -367,8 +342,7 @@ bool MultiBandEQ::settle (FilterBank& bank, float scale) noexcept
 {
     if (! bank.settled)
     {
-        for (int band = 0; band < numBands; ++band)
-            refreshCoefficients (bank, band);
+        refreshCoefficients (bank);
 
         bank.settled = true;
         bank.driveScaleUsed = std::numeric_limits<float>::quiet_NaN();
@@ -525,7 +499,7 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
             band.blend.skip (length);
         }
 
-        refreshMovedCoefficients (bank);
+        refreshCoefficients (bank);
 
         runSubBlock (bank, ch0, ch1, start, start + length, updateDriveParams (bank, scale));
     }
@@ -595,7 +569,7 @@ void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<
             band.gain.skip (length);
         }
 
-        refreshMovedCoefficients (bank);
+        refreshCoefficients (bank);
 
         runSubBlock (bank, ch0, ch1, start, start + length, false);
     }

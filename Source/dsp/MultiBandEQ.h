@@ -131,8 +131,7 @@ private:
     void installUpdate (const EqUpdateMailbox::Update& update) noexcept;
 
     void setActiveBandCount (FilterBank& bank, int newCount) noexcept;
-    void refreshCoefficients (FilterBank& bank, int band) noexcept;
-    void refreshMovedCoefficients (FilterBank& bank) noexcept;
+    void refreshCoefficients (FilterBank& bank) noexcept;
     [[nodiscard]] bool isMoving (const FilterBank& bank) const noexcept;
     bool settle (FilterBank& bank, float scale) noexcept;
     bool updateDriveParams (const FilterBank& bank, float scale) noexcept;

@@ -395,22 +395,14 @@ bool PresetManager::reorderWorkingState (int from, int to)
 
 juce::String PresetManager::workingPresetToJson() const
 {
-    juce::Array<juce::var> states;
-    for (const auto& state : workingPreset.states)
-        states.add (pointsToVar (state));
-
-    auto* object = new juce::DynamicObject();
-    object->setProperty ("name", workingPreset.name);
-    object->setProperty ("numPoints", workingPreset.numPoints);
-    object->setProperty ("categoryPath", juce::var (workingPreset.categoryPath));
-    object->setProperty ("states", states);
-
     auto* document = new juce::DynamicObject();
-    document->setProperty ("preset", juce::var (object));
+    document->setProperty ("preset", workingPresetObject (true));
     return juce::JSON::toString (juce::var (document), false);
 }
 
-juce::var PresetManager::workingPresetToVar() const
+juce::var PresetManager::workingPresetToVar() const { return workingPresetObject (false); }
+
+juce::var PresetManager::workingPresetObject (bool withCategoryPath) const
 {
     juce::Array<juce::var> states;
     for (const auto& state : workingPreset.states)
@@ -419,6 +411,8 @@ juce::var PresetManager::workingPresetToVar() const
     auto* object = new juce::DynamicObject();
     object->setProperty ("name", workingPreset.name);
     object->setProperty ("numPoints", workingPreset.numPoints);
+    if (withCategoryPath)
+        object->setProperty ("categoryPath", juce::var (workingPreset.categoryPath));
     object->setProperty ("states", states);
     return juce::var (object);
 }

@@ -133,4 +133,8 @@ public:
     Preset workingPreset;
     juce::String previousName;
     bool hasWorkingPreset = false;
+
+private:
+    /** {"name", "numPoints", ["categoryPath",] "states"} of the working preset. */
+    [[nodiscard]] juce::var workingPresetObject (bool withCategoryPath) const;
 };

@@ -377,12 +377,6 @@ WebBridge::WebBridge (const WebBrowserOptions& options)
         listener->webViewConstructed (this);
 }
 
-void WebBridge::handlePageMessage (const WebBrowserOptions& options, const std::string& text)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    Impl (options).handleMessage (0, text);
-}
-
 WebBridge::~WebBridge()
 {
     JUCE_ASSERT_MESSAGE_THREAD

@@ -47,12 +47,6 @@ public:
         are not connected at that moment never see it. Message thread only. */
     void emitEventIfBrowserIsVisible (const juce::Identifier& eventId, const juce::var& payload);
 
-    /** Handles one text message as if a page had sent it over the WebSocket to a bridge made
-        with `options` (native functions, event listeners, relays), without a server: answers go
-        nowhere. The entry through which tests and fuzzing reach the message handling. Message
-        thread only. */
-    static void handlePageMessage (const WebBrowserOptions& options, const std::string& text);
-
     WebBridge (const WebBridge&) = delete;
     WebBridge& operator= (const WebBridge&) = delete;
 
