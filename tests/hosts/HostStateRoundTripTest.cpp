@@ -45,31 +45,6 @@ juce::MemoryBlock projectWithModulators()
     return state;
 }
 
-/** The state as a VST3 host keeps it: the plug-in's own blob is the component state. */
-juce::MemoryBlock asVst3HostState (const juce::MemoryBlock& pluginState)
-{
-    juce::XmlElement hostState ("VST3PluginState");
-    hostState.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
-    juce::MemoryBlock blob;
-    juce::AudioProcessor::copyXmlToBinary (hostState, blob);
-    return blob;
-}
-
-/** The plug-in's own state inside what a VST3 host saved, as XML text. */
-juce::String pluginStateText (const juce::MemoryBlock& hostBlob)
-{
-    const auto hostState =
-        juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
-    juce::MemoryBlock component;
-    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr
-        || ! component.fromBase64Encoding (
-            hostState->getChildByName ("IComponent")->getAllSubText()))
-        return {};
-    const auto state =
-        juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-    return state != nullptr ? state->toString() : juce::String();
-}
-
 std::vector<std::vector<float>> render (juce::AudioPluginInstance& plugin)
 {
     const auto numChannels =
@@ -107,7 +82,7 @@ float largestDifference (const std::vector<std::vector<float>>& a,
 
 TEST (HostState, AProjectWithModulatorsReopensInAFreshVst3InstanceAndRendersTheSame)
 {
-    const auto setUp = asVst3HostState (projectWithModulators());
+    const auto setUp = Ovlo::test::asVst3HostState (projectWithModulators());
 
     // The instance the user worked in: the project above, then two parameters moved by the host.
     Ovlo::test::Vst3Host original (OVLO_PRO_VST3_BINARY, sampleRate, blockSize);
@@ -118,7 +93,9 @@ TEST (HostState, AProjectWithModulatorsReopensInAFreshVst3InstanceAndRendersTheS
 
     juce::MemoryBlock saved;
     original.instance->getStateInformation (saved);
-    const auto savedText = pluginStateText (saved);
+    const auto savedState = Ovlo::test::pluginStateInside (*original.instance);
+    ASSERT_NE (savedState, nullptr);
+    const auto savedText = savedState->toString();
     EXPECT_TRUE (savedText.contains ("currentPresetName=\"Bass Growl\"")) << savedText;
     for (const auto* kind : { "lfos", "stepSequencers", "msegs", "envelopeFollowers" })
         EXPECT_TRUE (savedText.contains (kind)) << kind;
@@ -139,7 +116,7 @@ TEST (HostState, AProjectWithModulatorsReopensInAFreshVst3InstanceAndRendersTheS
     presetOnly.loadPresetByName ("Bass Growl");
     juce::MemoryBlock presetState;
     presetOnly.getStateInformation (presetState);
-    presetState = asVst3HostState (presetState);
+    presetState = Ovlo::test::asVst3HostState (presetState);
     plain.instance->setStateInformation (presetState.getData(), (int) presetState.getSize());
     plain.setParameterByName ("Mix", 0.7f);
     plain.setParameterByName ("Output Gain", (-4.5f + 24.0f) / 48.0f);

@@ -146,32 +146,6 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
 
 namespace
 {
-/** A processor state blob as the host hands it over: inside the host's own XML, base64 encoded
-    as the component's chunk (JUCE's VST3 hosting format). */
-juce::MemoryBlock hostStateAround (const juce::MemoryBlock& processorBlob)
-{
-    juce::XmlElement state ("VST3PluginState");
-    state.createNewChildElement ("IComponent")->addTextElement (processorBlob.toBase64Encoding());
-    juce::MemoryBlock hostBlob;
-    juce::AudioProcessor::copyXmlToBinary (state, hostBlob);
-    return hostBlob;
-}
-
-/** The processor's own saved state inside what the host saved. */
-std::unique_ptr<juce::XmlElement> processorStateInside (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock hostBlob;
-    plugin.getStateInformation (hostBlob);
-    const auto hostXml =
-        juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
-    if (hostXml == nullptr || hostXml->getChildByName ("IComponent") == nullptr)
-        return {};
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (hostXml->getChildByName ("IComponent")->getAllSubText()))
-        return {};
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
 juce::MemoryBlock blobOfXmlText (const std::string& xml)
 {
     juce::MemoryOutputStream out;
@@ -188,12 +162,15 @@ juce::MemoryBlock blobOfXmlText (const std::string& xml)
 // saved again.
 TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
 {
-    std::string deep = "<STATE editorWidth=\"800\">";
-    for (int i = 0; i < 200000; ++i)
-        deep += "<a>";
-    for (int i = 0; i < 200000; ++i)
-        deep += "</a>";
-    deep += "</STATE>";
+    const auto deep = []
+    {
+        std::string xml = "<STATE editorWidth=\"800\">";
+        for (int i = 0; i < 200000; ++i)
+            xml += "<a>";
+        for (int i = 0; i < 200000; ++i)
+            xml += "</a>";
+        return xml + "</STATE>";
+    }();
 
     const std::string nonFinite =
         R"(<STATE editorWidth="1e12"><PARAM id="lowpassEnabled" value="1"/>)"
@@ -203,13 +180,13 @@ TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
     for (const auto& product : products)
     {
         SCOPED_TRACE (product.name);
-        Vst3Host host (product);
+        Ovlo::test::Vst3Host host (product.vst3Binary, sampleRate, blockSize);
         ASSERT_NE (host.instance, nullptr);
         auto& plugin = *host.instance;
 
         for (const auto* xml : { &deep, &nonFinite })
         {
-            const auto hostBlob = hostStateAround (blobOfXmlText (*xml));
+            const auto hostBlob = Ovlo::test::asVst3HostState (blobOfXmlText (*xml));
             plugin.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
 
             const auto numChannels =
@@ -229,7 +206,7 @@ TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
                     ASSERT_TRUE (std::isfinite (sample));
         }
 
-        const auto saved = processorStateInside (plugin);
+        const auto saved = Ovlo::test::pluginStateInside (*host.instance);
         ASSERT_NE (saved, nullptr);
         const std::map<juce::String, float> expected { { "lowpassEnabled", 1.0f },
                                                        { "lowpassFreq", 10000.0f },
@@ -239,8 +216,9 @@ TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
         {
             const auto id = param->getStringAttribute ("id");
             if (expected.count (id) != 0)
-                EXPECT_EQ (param->getStringAttribute ("value").getFloatValue(), expected.at (id))
-                    << id;
+                EXPECT_NEAR (param->getStringAttribute ("value").getFloatValue(), expected.at (id),
+                             1.0e-3f * expected.at (id))
+                    << id; // the host's normalised values round skewed ranges
         }
         EXPECT_EQ (saved->getIntAttribute ("editorWidth"), 8192);
     }

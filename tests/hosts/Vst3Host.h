@@ -42,4 +42,28 @@ public:
     juce::VST3PluginFormat format;
     std::unique_ptr<juce::AudioPluginInstance> instance;
 };
+/** The state as a VST3 host keeps it: the plug-in's own blob is the component state. */
+inline juce::MemoryBlock asVst3HostState (const juce::MemoryBlock& pluginState)
+{
+    juce::XmlElement hostState ("VST3PluginState");
+    hostState.createNewChildElement ("IComponent")->addTextElement (pluginState.toBase64Encoding());
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (hostState, blob);
+    return blob;
+}
+
+/** The plug-in's own saved state inside what a VST3 host saves of it. */
+inline std::unique_ptr<juce::XmlElement> pluginStateInside (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock hostBlob;
+    plugin.getStateInformation (hostBlob);
+    const auto hostState =
+        juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
+    juce::MemoryBlock component;
+    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr
+        || ! component.fromBase64Encoding (
+            hostState->getChildByName ("IComponent")->getAllSubText()))
+        return {};
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
 } // namespace Ovlo::test
