@@ -1,6 +1,7 @@
 #include "Main/ProcessorWrapper.h"
 #include "hosts/Lv2Host.h"
 #include "hosts/Vst3Host.h"
+#include "support/StateBlobText.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -144,19 +145,6 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
     }
 }
 
-namespace
-{
-juce::MemoryBlock blobOfXmlText (const std::string& xml)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
-}
-} // namespace
-
 // A damaged project must neither kill the host nor make the plug-in play NaN: deep nesting is
 // refused before the XML reader sees it, non-finite values restore their defaults and are not
 // saved again.
@@ -186,7 +174,7 @@ TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
 
         for (const auto* xml : { &deep, &nonFinite })
         {
-            const auto hostBlob = Ovlo::test::asVst3HostState (blobOfXmlText (*xml));
+            const auto hostBlob = Ovlo::test::asVst3HostState (Ovlo::test::blobOfText (*xml));
             plugin.setStateInformation (hostBlob.getData(), (int) hostBlob.getSize());
 
             const auto numChannels =

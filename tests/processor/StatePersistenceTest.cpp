@@ -1,6 +1,8 @@
 #include "support/ProcessorFixture.h"
+#include "support/StateBlobText.h"
 
 using namespace Ovlo;
+using Ovlo::test::blobOfText;
 using Ovlo::test::makeProcessor;
 using Ovlo::test::setParameter;
 
@@ -14,17 +16,6 @@ juce::MemoryBlock stateWith (const std::function<void (juce::ValueTree&)>& edit)
     juce::MemoryBlock blob;
     juce::AudioProcessor::copyXmlToBinary (*state.createXml(), blob);
     return blob;
-}
-
-/** A blob in the framework's XML-in-binary framing around any text. */
-juce::MemoryBlock blobOfText (const std::string& xml)
-{
-    juce::MemoryOutputStream out;
-    out.write ("VC2!", 4);
-    out.writeInt ((int) xml.size());
-    out.write (xml.data(), xml.size());
-    out.writeByte (0);
-    return out.getMemoryBlock();
 }
 
 std::string repeated (const std::string& text, int times)

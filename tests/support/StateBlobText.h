@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace Ovlo::test
+{
+/** A saved-state blob in the framework's XML-in-binary framing around any text, well formed or
+    not, as a damaged project would hand it to the plug-in. */
+inline juce::MemoryBlock blobOfText (const std::string& xml)
+{
+    juce::MemoryOutputStream out;
+    out.write ("VC2!", 4);
+    out.writeInt ((int) xml.size());
+    out.write (xml.data(), xml.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+} // namespace Ovlo::test
