@@ -81,13 +81,7 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
 
 void RenderPath::reset() noexcept
 {
-    eq.reset();
-    highpassFilter.reset();
-    lowpassFilter.reset();
-
-    for (auto& oversampler : dryOversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+    clearFilterStates();
     dryOversamplerInUse = 0;
 
     for (auto& history : inputHistory)
@@ -314,9 +308,15 @@ void RenderPath::silenceNonFiniteOutput (float* const* channels, int numChannels
     // Finite input can still overflow on the way (a huge burst through the oversampler's
     // filters): the block is silenced where it broke and no state keeps the overflow.
     replaceNonFiniteSamples (channels, numChannels, numSamples);
+    clearFilterStates();
+}
+
+void RenderPath::clearFilterStates() noexcept
+{
     eq.reset();
     highpassFilter.reset();
     lowpassFilter.reset();
+
     for (auto& oversampler : dryOversamplers)
         if (oversampler != nullptr)
             oversampler->reset();

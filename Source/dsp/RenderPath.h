@@ -94,6 +94,8 @@ private:
     void delayByLatency (float* const* channels, int numChannels, int numSamples,
                          int delay) noexcept;
     void silenceNonFiniteOutput (float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Clears the EQ's, the output filters' and the dry oversamplers' states. */
+    void clearFilterStates() noexcept;
     static void applyRamp (juce::SmoothedValue<float>& ramp, float* const* channels,
                            int numChannels, int numSamples) noexcept;
 

@@ -3,6 +3,7 @@
 
 #include "Main/ProcessorWrapper.h"
 #include "hosts/Lv2Host.h"
+#include "support/AudioFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -530,15 +531,7 @@ void writeWav (const juce::File& file, const Channels& channels, double sampleRa
 
 Channels readAudio (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    const auto buffer = Ovlo::test::readAudio (file);
     Channels channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         channels.emplace_back (buffer.getReadPointer (ch),

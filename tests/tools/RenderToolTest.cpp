@@ -1,9 +1,12 @@
 #include "crash/ChildProcess.h"
+#include "support/AudioFiles.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
+
+using Ovlo::test::readAudio;
 
 namespace
 {
@@ -46,18 +49,6 @@ void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, d
                              (unsigned int) buffer.getNumChannels(), 24, {}, 0));
     ASSERT_NE (writer, nullptr);
     writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
-juce::AudioBuffer<float> readAudio (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
-    return buffer;
 }
 
 class RenderTool : public testing::Test

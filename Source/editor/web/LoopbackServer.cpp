@@ -1,6 +1,7 @@
 // The only translation unit that includes Boost: the rest of the code sees LoopbackServer.h.
 
 #include "LoopbackServer.h"
+#include "HexDigit.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -110,20 +111,6 @@ bool equalInConstantTime (std::string_view a, std::string_view b)
     return difference == 0;
 }
 
-int hexValue (char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-
-    return -1;
-}
-
 /** False for anything that could step outside the root once some layer decodes or normalises
     it: "." and ".." segments, backslashes, control characters, malformed escapes and escaped
     dots, slashes, backslashes or NULs. */
@@ -141,8 +128,8 @@ bool isSafeRelativePath (std::string_view path)
             if (i + 2 >= path.size())
                 return false;
 
-            const auto high = hexValue (path[i + 1]);
-            const auto low = hexValue (path[i + 2]);
+            const auto high = hexDigitValue (path[i + 1]);
+            const auto low = hexDigitValue (path[i + 2]);
 
             if (high < 0 || low < 0)
                 return false;

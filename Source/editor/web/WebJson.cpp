@@ -1,4 +1,5 @@
 #include "WebJson.h"
+#include "HexDigit.h"
 
 #include <nlohmann/json.hpp>
 
@@ -192,20 +193,6 @@ void writeValue (std::string& out, const juce::var& value)
     {
         out += "null";
     }
-}
-
-int hexDigitValue (char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-
-    return -1;
 }
 
 /** The code unit of the escape "\uXXXX" at text[at], or -1 when there is none. */

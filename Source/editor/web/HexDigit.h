@@ -1,0 +1,19 @@
+#pragma once
+
+namespace Ovlo::web
+{
+/** The value of one hexadecimal digit (either case), or -1 when c is none. */
+inline int hexDigitValue (char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+
+    return -1;
+}
+} // namespace Ovlo::web
