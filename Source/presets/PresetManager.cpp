@@ -524,6 +524,20 @@ PresetManager::findUserPresets (juce::StringArray& unreadable)
     return found;
 }
 
+std::optional<PresetManager::UserPresetFile>
+PresetManager::findUserPresetByName (const juce::String& name)
+{
+    juce::StringArray unreadable;
+    auto found = findUserPresets (unreadable);
+    const auto match =
+        std::find_if (found.begin(), found.end(),
+                      [&name] (const auto& entry) { return entry.preset.name == name; });
+
+    if (match == found.end())
+        return std::nullopt;
+    return std::move (*match);
+}
+
 std::optional<PresetManager::UserPresetFile> PresetManager::readUserPreset (const juce::File& file,
                                                                             juce::String& error)
 {

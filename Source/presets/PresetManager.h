@@ -122,6 +122,10 @@ public:
     [[nodiscard]] static std::vector<UserPresetFile>
     findUserPresets (juce::StringArray& unreadable);
 
+    /** The first readable preset file, in path order, whose preset carries exactly this name. */
+    [[nodiscard]] static std::optional<UserPresetFile>
+    findUserPresetByName (const juce::String& name);
+
     /** Reads one user preset file: the file must lie below the user presets folder (after
         resolving links) and hold a playable preset. Gives nothing otherwise, with the reason in
         `error`. */

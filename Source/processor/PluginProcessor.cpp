@@ -283,6 +283,28 @@ void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+std::shared_ptr<const Preset> OvloAudioProcessor::findRestoredPreset (const juce::String& name)
+{
+    if (const auto* preset = presetManager.findPresetByName (name))
+    {
+        backendLog ("Restored preset: " + name);
+        return std::make_shared<const Preset> (*preset);
+    }
+
+    // A project that played a user preset (only the full edition loads them) gets it back from
+    // the user presets folder, or it would reopen with a different sound.
+    if (edition == Edition::pro)
+    {
+        if (auto userPreset = PresetManager::findUserPresetByName (name))
+        {
+            backendLog ("Restored user preset: " + userPreset->file.getFullPathName());
+            return std::make_shared<const Preset> (std::move (userPreset->preset));
+        }
+    }
+
+    return nullptr;
+}
+
 void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     stateRestored = true;
@@ -315,16 +337,10 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto restoredName = getCurrentPresetName();
     if (restoredName.isNotEmpty())
     {
-        if (const auto* preset = presetManager.findPresetByName (restoredName))
-        {
-            selectPreset (std::make_shared<const Preset> (*preset));
-            backendLog ("Restored preset: " + restoredName);
+        const auto restored = findRestoredPreset (restoredName);
+        selectPreset (restored);
+        if (restored != nullptr)
             updateEQFromMorph (morphPlayer.getMorph(), true);
-        }
-        else
-        {
-            selectPreset (nullptr);
-        }
     }
 
     juce::Component::SafePointer<juce::AudioProcessorEditor> editor (getActiveEditor());

@@ -169,6 +169,9 @@ public:
 private:
     void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
     void selectPreset (std::shared_ptr<const Preset> preset);
+    /** The preset a saved state names: the library's first of that name, else (full edition) the
+        user presets folder's; logs which one. Null when neither holds it. */
+    [[nodiscard]] std::shared_ptr<const Preset> findRestoredPreset (const juce::String& name);
     void setCurrentPresetName (const juce::String& name);
     [[nodiscard]] RenderSettings readRenderSettings() const noexcept;
     void reportLatency (int latency);

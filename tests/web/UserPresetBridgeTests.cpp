@@ -407,6 +407,60 @@ TEST_F (UserPresets, SavedPresetsAreListedAndLoadedAfterARestart)
         test::answers (call ("getUndoRedoState"), R"({"canUndo": true, "canRedo": false})"));
 }
 
+TEST_F (UserPresets, AProjectThatPlayedAUserPresetReopensWithIt)
+{
+    ASSERT_TRUE (call ("createNewPreset", { "Warm Keys", 3 }).isString());
+    ASSERT_EQ (call ("updateEQPoint", { 1, 0, 222, 2, 4 }), juce::var (true));
+    const auto warmPath = call ("saveUserPreset", { "Keys" })["path"].toString();
+    ASSERT_EQ (call ("exitEditMode"), juce::var (true));
+
+    // A same-named file later in path order and a factory name saved as a user preset.
+    ASSERT_TRUE (call ("createNewPreset", { "Warm Keys", 5 }).isString());
+    ASSERT_TRUE (call ("saveUserPreset", { "Zzz" })["success"]);
+    ASSERT_TRUE (call ("createNewPreset", { "Tilt EQ", 2 }).isString());
+    const auto tiltPath = call ("saveUserPreset", { "" })["path"].toString();
+    ASSERT_EQ (call ("exitEditMode"), juce::var (true));
+
+    const auto savedProject = [this] (const juce::String& userPresetPath)
+    {
+        session = std::make_unique<test::PageSession>();
+        session->processor->prepareToPlay (48000.0, 512);
+        call ("loadUserPreset", { userPresetPath });
+        juce::MemoryBlock state;
+        session->processor->getStateInformation (state);
+        juce::Array<EQPoint> played;
+        EXPECT_TRUE (session->processor->tryCopyInterpolatedState (played));
+        return std::pair { state, played };
+    };
+    const auto reopen = [this] (const juce::MemoryBlock& state, Edition edition)
+    {
+        session = std::make_unique<test::PageSession> (edition);
+        session->processor->setStateInformation (state.getData(), (int) state.getSize());
+        session->processor->prepareToPlay (48000.0, 512);
+        juce::Array<EQPoint> played;
+        EXPECT_TRUE (session->processor->tryCopyInterpolatedState (played));
+        return played;
+    };
+
+    const auto [warmProject, warmPlayed] = savedProject (warmPath);
+    ASSERT_EQ (warmPlayed.size(), 3);
+    EXPECT_EQ (reopen (warmProject, Edition::pro), warmPlayed);
+    EXPECT_EQ (call ("getCurrentPresetName"), juce::var ("Warm Keys"));
+    EXPECT_TRUE (session->takeLogs().contains ("Restored user preset: " + warmPath));
+
+    // Names select the library first, as every lookup by name does.
+    const auto [tiltProject, tiltPlayed] = savedProject (tiltPath);
+    ASSERT_EQ (tiltPlayed.size(), 2);
+    const auto reopenedTilt = reopen (tiltProject, Edition::pro);
+    EXPECT_NE (reopenedTilt, tiltPlayed);
+    EXPECT_TRUE (session->takeLogs().contains ("Restored preset: Tilt EQ"));
+
+    // The free edition never reads the folder: the name stays, nothing is selected.
+    reopen (warmProject, Edition::free);
+    EXPECT_EQ (session->processor->getCurrentPresetName(), "Warm Keys");
+    EXPECT_EQ (session->processor->getCurrentPreset(), nullptr);
+}
+
 TEST_F (UserPresets, LoadingRefusesPathsOutsideTheFolderAndDamagedFiles)
 {
     ASSERT_TRUE (call ("createNewPreset", { "Inside", 2 }).isString());
