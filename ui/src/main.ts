@@ -133,13 +133,16 @@ const showPresetStates = (documentText: unknown) => {
 
 // Preset editing and user presets exist in Pro only.
 const presetEditor = isPro
-    ? new PresetEditor ({ folderButton: byId ("userPresets"), displayBox: byId ("displayBox"), display, presets: browser, morph: slider ("morph") })
+    ? new PresetEditor ({ folderButton: byId ("userPresets"), displayBox: byId ("displayBox"), display, presets: browser, morph: slider ("morph"),
+                          showStateCount: (count) => count === null ? void native.getCurrentPresetData().then (showPresetStates)
+                                                                    : morph.setStateCount (count) })
     : null;
 
 onFeedEvent ("presetChanged", (change) => {
     browser.showCurrent (String (change?.name ?? ""));
     presetEditor?.showCurrent (String (change?.name ?? ""));
-    showPresetStates (change?.data);
+    if (presetEditor?.isEditing !== true)
+        showPresetStates (change?.data);
 });
 
 // Parameter changes log a line and may add an undo step: the buttons follow.

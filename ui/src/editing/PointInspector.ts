@@ -55,10 +55,15 @@ export class PointInspector {
                     event.preventDefault();
                     this.commit (key, format);
                 } else if (event.key === "Escape") {
+                    delete input.dataset.typing;
                     this.show();
                 }
             });
-            input.addEventListener ("change", () => this.commit (key, format));
+            input.addEventListener ("input", () => { input.dataset.typing = "true"; });
+            input.addEventListener ("change", () => {
+                if (input.dataset.typing === "true")
+                    this.commit (key, format);
+            });
             this.inputs.set (key, input);
             this.root.append (labelled (input.id, label, input));
         }
@@ -83,8 +88,8 @@ export class PointInspector {
         for (const { key, format } of fields) {
             const input = this.inputs.get (key)!;
             input.classList.remove ("invalid");
-            // The field being typed into keeps its text until it is taken.
-            if (document.activeElement !== input)
+            // A field being typed into keeps its text until it is taken.
+            if (input.dataset.typing !== "true")
                 input.value = this.point === null ? "" : format.format (this.point[key]);
         }
         this.shape.value = this.point?.satType ?? "none";
@@ -93,6 +98,7 @@ export class PointInspector {
     private commit (key: NumericField, format: ValueFormat): void {
         const input = this.inputs.get (key)!;
         const value = format.parse (input.value);
+        delete input.dataset.typing;
 
         if (this.point === null || value === null) {
             input.classList.toggle ("invalid", value === null);

@@ -27,6 +27,8 @@ export interface PresetEditingElements {
     display: EqDisplay;
     presets: PresetBrowser;
     morph: SliderState;
+    /** The morph control's marks follow the working preset's states, and null gives them back. */
+    showStateCount: (count: number | null) => void;
 }
 
 function button (id: string, text: string, title: string, className = ""): HTMLButtonElement {
@@ -73,7 +75,7 @@ export class PresetEditor {
     private readonly leftButton = button ("stateLeft", "\u25c2", "Move the state one place earlier", "icon-button");
     private readonly rightButton = button ("stateRight", "\u25b8", "Move the state one place later", "icon-button");
     private readonly removeButton = button ("stateRemove", "\u2715", "Remove the state", "icon-button");
-    private readonly previewButton = button ("editPreview", "Morph", "Morph preview: on, the morph control moves "
+    private readonly previewButton = button ("editPreview", "Preview", "Morph preview: on, the morph control moves "
                                              + "freely through the states; off, choosing a state plays it", "toggle");
     private readonly categoryInput = textInput ("editCategory", "Category (folders separated by /)", "User");
     private readonly saveButton = button ("editSave", "Save", "Save into the user presets folder");
@@ -235,7 +237,7 @@ export class PresetEditor {
     }
 
     //==============================================================================
-    private get isEditing (): boolean {
+    get isEditing (): boolean {
         return this.preset !== null;
     }
 
@@ -346,6 +348,7 @@ export class PresetEditor {
         this.inspector.root.hidden = true;
         this.points.show (false);
         this.ui.display.setHandlesShown (true);
+        this.ui.showStateCount (null);
         this.updateActions();
     }
 
@@ -385,6 +388,7 @@ export class PresetEditor {
             return;
 
         const count = preset.states.length;
+        const tabHadFocus = this.tabs.contains (document.activeElement);
         this.tabs.replaceChildren (...preset.states.map ((_, i) => {
             const tab = button (`editState-${i}`, String (i + 1), `State ${i + 1}`, "edit-state");
             const selected = i === this.stateIndex;
@@ -395,6 +399,8 @@ export class PresetEditor {
             tab.addEventListener ("click", () => { void this.selectState (i); });
             return tab;
         }));
+        if (tabHadFocus)
+            this.tabs.querySelector<HTMLElement> ("[aria-selected=true]")?.focus();
         this.removeButton.disabled = count <= 2;
         this.removeButton.title = count <= 2 ? "A preset keeps at least two states" : `Remove state ${this.stateIndex + 1}`;
         this.leftButton.disabled = this.stateIndex === 0;
@@ -402,6 +408,7 @@ export class PresetEditor {
         this.closeButton.textContent = this.unsaved ? "Cancel" : "Done";
         this.closeButton.title = this.unsaved ? "Leave edit mode; unsaved changes are lost" : "Leave edit mode";
         this.bar.dataset.states = String (count);
+        this.ui.showStateCount (count);
         this.bar.dataset.state = String (this.stateIndex);
 
         const state = preset.states[this.stateIndex];
@@ -417,7 +424,7 @@ export class PresetEditor {
             return;
 
         event.preventDefault();
-        void this.selectState ((next + count) % count).then (() => this.tabs.querySelector<HTMLElement> ("[aria-selected=true]")?.focus());
+        void this.selectState ((next + count) % count);
     }
 
     private selectPoint (index: number): void {
@@ -480,7 +487,6 @@ export class PresetEditor {
             return;
         this.markUnsaved();
         await this.selectState (to);
-        this.tabs.querySelector<HTMLElement> ("[aria-selected=true]")?.focus();
     }
 
     private async setPreview (on: boolean): Promise<void> {

@@ -21,22 +21,28 @@ export interface EditModeStatus {
     stateIndex?: number;
 }
 
+/** Looks the function up when it is called: oVlo Free has none of these, and its page must not
+    ask for them. */
+function proFunction<Result> (name: string): (...params: unknown[]) => Promise<Result> {
+    return (...params) => getNativeFunction<Result> (name) (...params);
+}
+
 export const editing = {
-    createNewPreset: getNativeFunction<string> ("createNewPreset"),
-    getWorkingPreset: getNativeFunction<string> ("getWorkingPreset"),
-    updateEQPoint: getNativeFunction<boolean> ("updateEQPoint"),
-    addState: getNativeFunction<number> ("addState"),
-    removeState: getNativeFunction<boolean> ("removeState"),
-    reorderState: getNativeFunction<boolean> ("reorderState"),
-    saveUserPreset: getNativeFunction<SaveAnswer> ("saveUserPreset"),
-    getEditModeStatus: getNativeFunction<EditModeStatus> ("getEditModeStatus"),
-    enterEditMode: getNativeFunction<unknown> ("enterEditMode"),
-    exitEditMode: getNativeFunction<boolean> ("exitEditMode"),
-    renameWorkingPreset: getNativeFunction<boolean> ("renameWorkingPreset"),
-    setEditStateIndex: getNativeFunction<boolean> ("setEditStateIndex"),
-    setEditMorphPreview: getNativeFunction<boolean> ("setEditMorphPreview"),
-    getUserPresets: getNativeFunction<UserPresetEntry[]> ("getUserPresets"),
-    loadUserPreset: getNativeFunction<string> ("loadUserPreset"),
+    createNewPreset: proFunction<string> ("createNewPreset"),
+    getWorkingPreset: proFunction<string> ("getWorkingPreset"),
+    updateEQPoint: proFunction<boolean> ("updateEQPoint"),
+    addState: proFunction<number> ("addState"),
+    removeState: proFunction<boolean> ("removeState"),
+    reorderState: proFunction<boolean> ("reorderState"),
+    saveUserPreset: proFunction<SaveAnswer> ("saveUserPreset"),
+    getEditModeStatus: proFunction<EditModeStatus> ("getEditModeStatus"),
+    enterEditMode: proFunction<unknown> ("enterEditMode"),
+    exitEditMode: proFunction<boolean> ("exitEditMode"),
+    renameWorkingPreset: proFunction<boolean> ("renameWorkingPreset"),
+    setEditStateIndex: proFunction<boolean> ("setEditStateIndex"),
+    setEditMorphPreview: proFunction<boolean> ("setEditMorphPreview"),
+    getUserPresets: proFunction<UserPresetEntry[]> ("getUserPresets"),
+    loadUserPreset: proFunction<string> ("loadUserPreset"),
 };
 
 export const pointRanges = {
