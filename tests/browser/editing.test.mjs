@@ -221,6 +221,25 @@ test ("make a preset, edit its points and states, save it into Bass/Sub and play
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 2, "state 3 chosen with the keyboard");
     assert.equal (await page.evaluate (() => document.activeElement.id), "editState-2");
 
+    // Move the flat second state to the front and back again; a fourth state comes and goes.
+    const gainsOfPoint2 = async () => (await workingPreset ()).states.map ((state) => state[1].gain);
+    const gainsBefore = await gainsOfPoint2 ();
+    assert.equal (gainsBefore[1], 0);
+    await page.click ("#editState-1");
+    await page.click ("#stateLeft");
+    await waitUntil (async () => (await gainsOfPoint2 ())[0] === 0, "the flat state first");
+    assert.deepEqual (await gainsOfPoint2 (), [gainsBefore[1], gainsBefore[0], gainsBefore[2]]);
+    assert.equal (await page.getAttribute ("#editBar", "data-state"), "0", "the moved state stays chosen");
+    assert.equal (await page.isDisabled ("#stateLeft"), true, "the first state cannot move further left");
+    await page.click ("#stateRight");
+    await waitUntil (async () => (await gainsOfPoint2 ()).join () === gainsBefore.join (), "the states in their first order");
+    await page.click ("#stateAdd");
+    await page.waitForFunction (() => document.querySelector ("#editBar").dataset.states === "4");
+    await page.click ("#stateRemove");
+    await page.waitForFunction (() => document.querySelector ("#editBar").dataset.states === "3");
+    assert.equal ((await workingPreset ()).states.length, 3);
+    await page.click ("#editState-2");
+
     // Rename, then save into Bass/Sub.
     await page.fill ("#editName", "Deep Sub");
     await page.press ("#editName", "Enter");
@@ -256,6 +275,16 @@ test ("make a preset, edit its points and states, save it into Bass/Sub and play
     assert.equal (await listed.getAttribute ("aria-current"), "true");
     await page.waitForFunction (() => document.querySelector ("#display").dataset.points === "3");
     await screenshot ("user-preset-played");
+
+    // The played user preset opens for editing as it was saved, in its category.
+    await page.click ("#editPreset");
+    await page.waitForFunction (() => ! document.querySelector ("#editBar").hidden);
+    assert.equal (await page.inputValue ("#editName"), "Deep Sub");
+    assert.equal (await page.inputValue ("#editCategory"), "Bass/Sub");
+    assert.deepEqual ((await workingPreset ()).states, saved.states);
+    assert.equal (await page.textContent ("#editClose"), "Done");
+    await page.click ("#editClose");
+    await page.waitForFunction (() => document.querySelector ("#editBar").hidden);
 });
 
 test ("a category that leads out of the user presets folder is refused and writes nothing", { timeout }, async () => {
@@ -393,8 +422,18 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
         await screenshot (`layout-${width}x${height}`);
     }
 
-    // Tab order reaches the handles, and the arrow keys move the selected point.
+    // A page opened again while editing takes the session up where it was.
     await page.setViewportSize ({ width: 1280, height: 800 });
+    await page.click ("#editState-3");
+    await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 3, "state 4 chosen");
+    await page.reload ();
+    await page.waitForFunction (() => document.body.dataset.ready === "true" && ! document.querySelector ("#editBar").hidden);
+    assert.equal (await page.inputValue ("#editName"), "Tilt EQ (edited)");
+    assert.equal (await page.getAttribute ("#editBar", "data-state"), "3");
+    await page.click ("#editState-0");
+    await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 0, "state 1 chosen");
+
+    // Tab order reaches the handles, and the arrow keys move the selected point.
     const before = (await workingPreset ()).states[0][0];
     await page.focus ("#pointEditor");
     await page.keyboard.press ("ArrowUp");

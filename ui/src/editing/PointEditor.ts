@@ -13,8 +13,6 @@ export interface PointEditorCallbacks {
     /** The user moved a point; the values are already inside the plug-in's ranges. */
     onChange (index: number, point: EQPoint): void;
     onSelect (index: number): void;
-    /** A drag begins or ends, so a burst of changes can be treated as one. */
-    onGesture (active: boolean): void;
 }
 
 export class PointEditor {
@@ -120,7 +118,6 @@ export class PointEditor {
         this.dragOffset = { x: at.x - event.offsetX, y: at.y - event.offsetY };
         this.dragging = index;
         this.select (index);
-        this.callbacks.onGesture (true);
     }
 
     private pointerMove (event: PointerEvent): void {
@@ -140,7 +137,6 @@ export class PointEditor {
         this.dragging = -1;
         if (this.canvas.hasPointerCapture (event.pointerId))
             this.canvas.releasePointerCapture (event.pointerId);
-        this.callbacks.onGesture (false);
     }
 
     private wheel (event: WheelEvent): void {

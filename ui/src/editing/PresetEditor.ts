@@ -106,7 +106,6 @@ export class PresetEditor {
         this.points = new PointEditor (elements.displayBox, {
             onChange: (index, point) => this.changePoint (index, point),
             onSelect: (index) => this.selectPoint (index),
-            onGesture: (active) => { if (! active) this.throttle.flush(); },
         });
         this.inspector = new PointInspector ((values) => this.changePoint (this.selectedPoint, values),
                                              (index) => this.selectPoint (index));
@@ -332,6 +331,9 @@ export class PresetEditor {
         this.selectedPoint = 0;
         this.say ("");
         document.body.classList.add ("editing");
+        // On a narrow window the browser was opened over the display to get here; it makes way.
+        document.body.classList.remove ("browser-open");
+        document.getElementById ("presetMenu")?.setAttribute ("aria-expanded", "false");
         this.bar.hidden = false;
         this.inspector.root.hidden = false;
         this.ui.display.setHandlesShown (false);
