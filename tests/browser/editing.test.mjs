@@ -87,6 +87,12 @@ async function hostValue (id) {
     return Number (answer.slice (id.length + 3));
 }
 
+async function setHostValue (id, value) {
+    const start = ui.lines.length;
+    ui.command (`set ${id} ${value}`);
+    await waitUntil (() => ui.lines.slice (start).some ((line) => line.startsWith (`${id} = `)), `ovlo-ui to set ${id}`);
+}
+
 /** The edited state's handles in page coordinates. */
 async function handles () {
     const box = await page.locator ("#pointEditor").boundingBox ();
@@ -334,6 +340,12 @@ test ("the new-preset dialog checks its fields, and a missing user preset file s
     await page.fill ("#newPresetPoints", "17");
     await page.click ("#newPresetCreate");
     assert.equal (await page.locator ("#newPresetDialog").isVisible (), true, "the dialog stays open");
+    assert.equal (await page.textContent ("#newPresetMessage"), "The number of points must be a whole number from 2 to 16.");
+    await screenshot ("new-preset-dialog");
+    await page.fill ("#newPresetPoints", "4");
+    await page.fill ("#newPresetName", "   ");
+    await page.click ("#newPresetCreate");
+    assert.equal (await page.textContent ("#newPresetMessage"), "The preset needs a name.");
     assert.equal (await callNative ("getWorkingPreset"), "null", "no preset was made");
     await page.keyboard.press ("Escape");
     await page.waitForFunction (() => ! document.querySelector ("#newPresetDialog").open);
@@ -430,6 +442,18 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
     await page.waitForFunction (() => document.body.dataset.ready === "true" && ! document.querySelector ("#editBar").hidden);
     assert.equal (await page.inputValue ("#editName"), "Tilt EQ (edited)");
     assert.equal (await page.getAttribute ("#editBar", "data-state"), "3");
+
+    // With the morph preview on, choosing a state leaves the morph control where the user put it;
+    // switched off, the morph control goes to the chosen state.
+    await page.click ("#editPreview");
+    assert.equal (await page.getAttribute ("#editPreview", "aria-pressed"), "true");
+    await setHostValue ("morph", 40);
+    await page.click ("#editState-2");
+    await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 2, "state 3 chosen");
+    await page.waitForTimeout (200);
+    assert.equal (await hostValue ("morph"), 40);
+    await page.click ("#editPreview");
+    await waitUntil (async () => Math.abs (await hostValue ("morph") - 2 * 127 / 6) < 0.6, "morph on state 3 of 7");
     await page.click ("#editState-0");
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 0, "state 1 chosen");
 

@@ -137,6 +137,8 @@ export class PresetEditor {
 
         const form = document.createElement ("form");
         form.method = "dialog";
+        // The fields are checked here, so the reasons show in the dialog's own words.
+        form.noValidate = true;
         const title = document.createElement ("h2");
         title.id = "newPresetTitle";
         title.textContent = "New preset";
