@@ -340,7 +340,7 @@ test ("the new-preset dialog checks its fields, and a missing user preset file s
     await page.fill ("#newPresetPoints", "17");
     await page.click ("#newPresetCreate");
     assert.equal (await page.locator ("#newPresetDialog").isVisible (), true, "the dialog stays open");
-    assert.equal (await page.textContent ("#newPresetMessage"), "The number of points must be a whole number from 2 to 16.");
+    assert.equal (await page.textContent ("#newPresetMessage"), "Points: a whole number from 2 to 16.");
     await screenshot ("new-preset-dialog");
     await page.fill ("#newPresetPoints", "4");
     await page.fill ("#newPresetName", "   ");

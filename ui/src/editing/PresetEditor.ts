@@ -274,7 +274,7 @@ export class PresetEditor {
         if (name === "")
             return fail ("The preset needs a name.");
         if (! Number.isInteger (count) || count < pointCountRange.min || count > pointCountRange.max)
-            return fail (`The number of points must be a whole number from ${pointCountRange.min} to ${pointCountRange.max}.`);
+            return fail (`Points: a whole number from ${pointCountRange.min} to ${pointCountRange.max}.`);
 
         const answer = await editing.createNewPreset (name, count);
         const error = errorOf (answer);
