@@ -139,7 +139,7 @@ async function recordPointUpdates () {
 const near = (actual, expected, tolerance, what) =>
     assert.ok (Math.abs (actual - expected) <= tolerance, `${what}: ${actual} is within ${tolerance} of ${expected}`);
 
-test ("make a preset, edit its points and states, save it into Bass/Sub and play it back", { timeout }, async () => {
+test ("make a preset, edit its points and states, save it into Bass/Sub and play it back", { timeout }, async (t) => {
     await openPage ();
     await createPreset ("Sub Shaper", 3);
     assert.deepEqual (await callNative ("getEditModeStatus"), { isEditing: true, presetName: "Sub Shaper", stateIndex: 0 });
@@ -154,10 +154,21 @@ test ("make a preset, edit its points and states, save it into Bass/Sub and play
     const end = { x: start.x + 120, y: start.y - 60 };
     await page.mouse.move (start.x, start.y);
     await page.mouse.down ();
-    for (let step = 1; step <= 40; ++step) {
-        await page.mouse.move (start.x + (end.x - start.x) * step / 40, start.y + (end.y - start.y) * step / 40);
-        await page.waitForTimeout (5);
-    }
+    // The moves come faster than the plug-in should be told: one every 4 ms, as a quick hand
+    // with a high-rate mouse makes them.
+    const moves = 60;
+    const dragMs = await page.evaluate (async ([start, end, moves]) => {
+        const canvas = document.querySelector ("#pointEditor");
+        const began = performance.now ();
+        for (let step = 1; step <= moves; ++step) {
+            canvas.dispatchEvent (new PointerEvent ("pointermove", {
+                pointerId: 1, pointerType: "mouse", buttons: 1, bubbles: true,
+                clientX: start.x + (end.x - start.x) * step / moves, clientY: start.y + (end.y - start.y) * step / moves }));
+            await new Promise ((resolve) => setTimeout (resolve, 4));
+        }
+        return performance.now () - began;
+    }, [start, end, moves]);
+    await page.mouse.move (end.x, end.y);
     await page.mouse.up ();
 
     const expected = await valuesAt (end.x, end.y);
@@ -168,7 +179,11 @@ test ("make a preset, edit its points and states, save it into Bass/Sub and play
     const times = await page.evaluate (() => window.pointUpdates);
     assert.ok (times.length >= 2, `the drag sent updates on the way (${times.length})`);
     const gaps = times.slice (1).map ((time, i) => time - times[i]);
+    const seconds = (times[times.length - 1] - times[0]) / 1000;
+    t.diagnostic (`drag: ${moves} pointer moves in ${dragMs.toFixed (0)} ms gave ${times.length} point updates over ${seconds.toFixed (2)} s, `
+                  + `${((times.length - 1) / seconds).toFixed (1)} a second, shortest gap ${Math.min (...gaps).toFixed (1)} ms`);
     assert.ok (Math.min (...gaps) >= 30, `at least 30 ms between updates (${gaps.map ((gap) => gap.toFixed (0))})`);
+    assert.ok (times.length <= dragMs / 30 + 2, `${moves} moves in ${dragMs} ms were gathered into ${times.length} updates`);
     const other = (await workingPreset ()).states[1][1];
     assert.equal (other.gain, 0, "the other state keeps its point");
 
