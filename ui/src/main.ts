@@ -133,9 +133,12 @@ const showPresetStates = (documentText: unknown) => {
 
 // Preset editing and user presets exist in Pro only.
 const presetEditor = isPro
-    ? new PresetEditor ({ folderButton: byId ("userPresets"), displayBox: byId ("displayBox"), display, presets: browser, morph: slider ("morph"),
-                          showStateCount: (count) => count === null ? void native.getCurrentPresetData().then (showPresetStates)
-                                                                    : morph.setStateCount (count) })
+    ? new PresetEditor ({
+          folderButton: byId ("userPresets"), displayBox: byId ("displayBox"), display, presets: browser,
+          morph: slider ("morph"),
+          showStateCount: (count) => (count === null ? void native.getCurrentPresetData().then (showPresetStates)
+                                                     : morph.setStateCount (count)),
+      })
     : null;
 
 onFeedEvent ("presetChanged", (change) => {
@@ -163,7 +166,8 @@ openLinksInBrowser();
 reportParameterUnderMouse();
 showBackendLog (byId ("logPanel"), byId ("log"));
 
-void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates), presetEditor?.load()]).then (() => {
+void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates),
+                   presetEditor?.load()]).then (() => {
     presetEditor?.showCurrent (browser.getCurrent());
     document.body.dataset.ready = "true";
 });
