@@ -11,6 +11,7 @@ import { EqDisplay } from "./display/EqDisplay";
 import { openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog } from "./host/integration";
 import { PresetBrowser } from "./presets/PresetBrowser";
+import { PresetEditor } from "./editing/PresetEditor";
 
 reportScriptErrors();
 
@@ -130,9 +131,21 @@ const showPresetStates = (documentText: unknown) => {
     morph.setStateCount (presetDocument?.preset.states.length ?? 0);
 };
 
+// Preset editing and user presets exist in Pro only.
+const presetEditor = isPro
+    ? new PresetEditor ({
+          folderButton: byId ("userPresets"), displayBox: byId ("displayBox"), display, presets: browser,
+          morph: slider ("morph"),
+          showStateCount: (count) => (count === null ? void native.getCurrentPresetData().then (showPresetStates)
+                                                     : morph.setStateCount (count)),
+      })
+    : null;
+
 onFeedEvent ("presetChanged", (change) => {
     browser.showCurrent (String (change?.name ?? ""));
-    showPresetStates (change?.data);
+    presetEditor?.showCurrent (String (change?.name ?? ""));
+    if (presetEditor?.isEditing !== true)
+        showPresetStates (change?.data);
 });
 
 // Parameter changes log a line and may add an undo step: the buttons follow.
@@ -153,6 +166,8 @@ openLinksInBrowser();
 reportParameterUnderMouse();
 showBackendLog (byId ("logPanel"), byId ("log"));
 
-void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates)]).then (() => {
+void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates),
+                   presetEditor?.load()]).then (() => {
+    presetEditor?.showCurrent (browser.getCurrent());
     document.body.dataset.ready = "true";
 });
