@@ -134,7 +134,9 @@ juce::var write (const ModulatorConfig& config)
                      { "rate", (double) config.rate },
                      { "rateMode", config.rateMode },
                      { "syncedNoteValue", config.syncedNoteValue },
+                     { "barCount", config.barCount },
                      { "transportSync", config.transportSync },
+                     { "phaseOffset", (double) config.phaseOffset },
                      { "waveform", config.waveform },
                      { "enabled", config.enabled },
                      { "targets", writeTargets (config.targets) } });
@@ -218,8 +220,9 @@ ModulatorConfig readLfo (const juce::var& object)
     config.rateMode = intOr (object, "rateMode", 0);
     config.syncedNoteValue = intOr (object, "syncedNoteValue", 3);
     config.transportSync = boolOr (object, "transportSync", false);
-    config.barCount = 1;
-    config.phaseOffset = 0.0f;
+    // Absent from states written before they were saved: those LFOs ran with 1 bar and no offset.
+    config.barCount = intOr (object, "barCount", 1);
+    config.phaseOffset = floatOr (object, "phaseOffset", 0.0f);
     config.targets = readTargets (object);
     return config;
 }

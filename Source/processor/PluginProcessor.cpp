@@ -327,6 +327,7 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     if (modulationText.isNotEmpty())
     {
         modulationEngine.fromVar (ModulationState::parse (modulationText));
+        modulatorsChanged = true; // an open page lists the restored modulators
         backendLog ("Restored modulation state with "
                     + juce::String (modulationEngine.getNumModulators (ModulatorKind::lfo))
                     + " modulators");

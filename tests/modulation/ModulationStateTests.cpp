@@ -50,8 +50,9 @@ TEST (ModulationState, WritesEveryKindWithItsKeysInOrder)
 
     EXPECT_EQ (
         text (engine.toVar()),
-        R"({"lfos": [{"id": 1, "rate": 1.0, "rateMode": 0, "syncedNoteValue": 3, "transportSync": true, )"
-        R"("waveform": 0, "enabled": true, "targets": [{"targetId": "morph", "depth": 0.5}]}], )"
+        R"({"lfos": [{"id": 1, "rate": 1.0, "rateMode": 0, "syncedNoteValue": 3, "barCount": 1, )"
+        R"("transportSync": true, "phaseOffset": 0.0, "waveform": 0, "enabled": true, )"
+        R"("targets": [{"targetId": "morph", "depth": 0.5}]}], )"
         R"("envelopeFollowers": [{"id": 2, "attackMs": 10.0, "releaseMs": 100.0, "sensitivity": 1.0, )"
         R"("detectionMode": 0, "enabled": true, "audioSource": 0, "filterEnabled": false, "filterType": 0, )"
         R"("filterFrequency": 100.0, "targets": []}], )"
@@ -71,7 +72,9 @@ TEST (ModulationState, RoundTripKeepsEverySavedField)
     lfoConfig.rate = 50.0f;
     lfoConfig.rateMode = 2;
     lfoConfig.syncedNoteValue = 6;
+    lfoConfig.barCount = 4;
     lfoConfig.transportSync = false;
+    lfoConfig.phaseOffset = 0.25f;
     lfoConfig.waveform = 7;
     lfoConfig.enabled = false;
     engine.setLfoConfig (lfo, lfoConfig);
@@ -84,6 +87,7 @@ TEST (ModulationState, RoundTripKeepsEverySavedField)
     engine.setMSEGPoints (mseg,
                           { { 0.8f, 1.0f, 2, 0.5f }, { 0.2f, 0.5f }, { 0.5f, 0.0f, 3, -0.5f } });
     const auto saved = text (engine.toVar());
+    EXPECT_TRUE (saved.contains (R"("barCount": 4)") && saved.contains (R"("phaseOffset": 0.25)"));
 
     ModulationEngine restored;
     restored.fromVar (juce::JSON::parse (saved));
@@ -128,6 +132,10 @@ TEST (ModulationState, ReadingRules)
           R"({"msegs": [{"id": 6, "durationMs": 500, "loopMode": 1, "enabled": true}]})",
           R"([{"id": 6, "type": 3, "bipolar": false, "durationMs": 500.0, "syncedNoteValue": 0, "tempoSync": false, )"
           R"("transportSync": false, "loopMode": 1, "enabled": true, "points": [], "targets": []}])" },
+        { "an LFO's bar count and phase offset, kept as given",
+          R"({"lfos": [{"id": 3, "rate": 1, "rateMode": 2, "barCount": 64, "phaseOffset": 0.75, "enabled": true}]})",
+          R"([{"id": 3, "type": 0, "bipolar": true, "rate": 1.0, "rateMode": 2, "syncedNoteValue": 3, "barCount": 64, )"
+          R"("transportSync": false, "phaseOffset": 0.75, "waveform": 0, "enabled": true, "targets": []}])" },
         { "not JSON at all", "{\"lfos\": [", "[]" },
         { "a number", "42", "[]" },
     };

@@ -90,7 +90,12 @@ TEST (StatePersistence, ModulatorsTravelWithTheStateAndPlayTheSame)
     source->loadPresetByName ("Tilt EQ");
     auto& engine = source->getModulationEngine();
     addLfoOn (engine, "morph", 0.75f);
-    addLfoOn (engine, "gain", -0.25f);
+    const auto barLfo = addLfoOn (engine, "gain", -0.25f);
+    ModulatorConfig bars;
+    bars.rateMode = 2;
+    bars.barCount = 4;
+    bars.phaseOffset = 0.25f;
+    engine.setLfoConfig (barLfo, bars);
     engine.addStepSequencer();
 
     juce::MemoryBlock blob;
@@ -109,6 +114,7 @@ TEST (StatePersistence, ModulatorsTravelWithTheStateAndPlayTheSame)
     EXPECT_EQ (juce::JSON::toString (first->getModulationEngine().toVar()),
                juce::JSON::toString (engine.toVar()));
     EXPECT_TRUE (first->getAndClearLogs().contains ("Restored modulation state with 2 modulators"));
+    EXPECT_TRUE (first->modulatorsChanged.load()) << "an open page must list the new modulators";
 
     const auto input = makeNoise (2, 48000, 0.4f, 9);
     for (auto* processor : { first.get(), second.get() })
