@@ -91,11 +91,14 @@ export class StepEditor {
             if (! this.dragging)
                 return;
             const { step, value } = this.at (event);
-            // A fast stroke skips bars: fill those it crossed with the same value.
+            // A fast stroke skips bars: those it crossed take the value too, the bar it left keeps its own.
             const from = this.lastStep < 0 ? step : this.lastStep;
-            for (let s = Math.min (from, step); s <= Math.max (from, step); ++s)
+            const direction = step >= from ? 1 : -1;
+            for (let s = from === step ? step : from + direction; s !== step + direction; s += direction)
                 this.set (s, value);
             this.lastStep = step;
+            this.selected = step;
+            this.show();
         });
 
         const end = () => {
