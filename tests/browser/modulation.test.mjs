@@ -80,11 +80,13 @@ async function openSidebar () {
     await page.waitForSelector ("#modulation", { state: "visible" });
 }
 
-/** Removes every modulator through the plug-in, so each test starts from none. */
+/** Removes every modulator through the plug-in, so each test starts from none, and reloads. */
 async function removeAllModulators () {
     const removers = ["removeModulator", "removeEnvelopeFollower", "removeStepSequencer", "removeMSEG"];
     for (const modulator of await callNative ("getModulators"))
         await callNative (removers[modulator.type], modulator.id);
+    await page.reload ();
+    await page.waitForFunction (() => document.body.dataset.ready === "true");
 }
 
 /** Adds a modulator with the sidebar's button; resolves to its card's selector and id. */
@@ -110,10 +112,8 @@ const near = (actual, expected, tolerance = 1e-6) => Math.abs (actual - expected
 //==============================================================================
 test ("an LFO made in the sidebar is what the engine holds, and its value moves", { timeout }, async (t) => {
     await openPage ();
-    await removeAllModulators ();
     await callNative ("setModulationSidebarCollapsed", true);
-    await page.reload ();
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
+    await removeAllModulators ();
     assert.equal (await page.locator ("#modulation").isVisible (), false, "a new instance starts collapsed");
 
     // By keyboard: the toggle in the top bar, then the add button.
@@ -487,4 +487,54 @@ test ("with the sidebar open nothing overlaps or leaves the window at 500 x 300 
             assert.ok (width >= 1000, `${where}: the sidebar sits beside the display`);
         await screenshot (`layout-${width}x${height}`);
     }
+});
+
+/** The renderer main thread's processor time over `seconds`, in percent, from a performance trace. */
+async function mainThreadLoad (seconds) {
+    const cdp = await context.newCDPSession (page);
+    const traceEvents = [];
+    cdp.on ("Tracing.dataCollected", (event) => traceEvents.push (...event.value));
+    const complete = new Promise ((resolve) => cdp.once ("Tracing.tracingComplete", resolve));
+    await cdp.send ("Tracing.start", { categories: "toplevel,devtools.timeline", transferMode: "ReportEvents" });
+    const start = Date.now ();
+    await page.waitForTimeout (seconds * 1000);
+    await cdp.send ("Tracing.end");
+    await complete;
+    const elapsed = (Date.now () - start) / 1000;
+    await cdp.detach ();
+
+    const mainThreads = traceEvents.filter ((event) => event.ph === "M" && event.name === "thread_name"
+                                                       && event.args?.name === "CrRendererMain");
+    const isMain = (event) => mainThreads.some ((thread) => thread.pid === event.pid && thread.tid === event.tid);
+    const tasks = traceEvents.filter ((event) => event.ph === "X" && isMain (event)
+                                                 && (event.name === "ThreadControllerImpl::RunTask" || event.name === "RunTask"))
+                             .sort ((a, b) => a.ts - b.ts);
+    let end = 0, threadTime = 0;
+    for (const task of tasks) {
+        if (task.ts >= end)
+            threadTime += task.tdur ?? 0;
+        end = Math.max (end, task.ts + (task.dur ?? 0));
+    }
+    return { tasks: tasks.length, load: threadTime / 1e6 / elapsed * 100 };
+}
+
+test ("what the live values cost the page", { timeout }, async (t) => {
+    await openPage ();
+    await removeAllModulators ();
+    await openSidebar ();
+    for (const kind of ["lfo", "env", "steps", "mseg"])
+        await addWithButton (kind);
+
+    // Figures for the README; the machine's load makes them vary, so nothing is asserted on them.
+    const open = await mainThreadLoad (5);
+    await page.click ("#modulationToggle");
+    await page.waitForSelector ("#modulation", { state: "hidden" });
+    const closed = await mainThreadLoad (5);
+    assert.ok (open.tasks > 100 && closed.tasks > 100, "the traces hold the renderer's tasks");
+    const report = `page main-thread load with the feed and audio: ${open.load.toFixed (1)} % with the sidebar open `
+                 + `and four modulators' live values, ${closed.load.toFixed (1)} % with it closed; `
+                 + `load average ${os.loadavg ()[0].toFixed (1)} on ${os.cpus ().length} cores`;
+    t.diagnostic (report);
+    console.log (report);
+    await openSidebar ();
 });

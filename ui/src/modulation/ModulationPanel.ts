@@ -2,7 +2,7 @@
 // live value of each. Whether the sidebar is open is kept by the plug-in with the host project.
 // The list is read back after every own change and whenever the plug-in reports a change; live
 // values are polled at most 30 times a second, only while the sidebar is open and the page is
-// visible.
+// visible, and only for the cards in the sidebar's view.
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
 import { element } from "./fields";
@@ -14,6 +14,9 @@ export interface ModulationPanelElements {
 }
 
 const pollIntervalMs = 34;
+/** While open, the list is also read now and then, for changes made outside the page (a host
+    restoring its project, another editor of the same instance). */
+const listIntervalMs = 1000;
 /** Below this width the sidebar opens over the display instead of beside it. */
 const overlayQuery = "(max-width: 999px)";
 
@@ -28,6 +31,9 @@ export class ModulationPanel {
     private refreshAgain = false;
     private pollTimer = 0;
     private polls = 0;
+    /** Cards scrolled into the sidebar's view: only their values are polled. */
+    private readonly inView = new WeakSet<Element>();
+    private readonly viewObserver: IntersectionObserver;
 
     constructor (private readonly ui: ModulationPanelElements, isPro: boolean) {
         this.context = {
@@ -38,6 +44,15 @@ export class ModulationPanel {
         };
 
         const panel = ui.panel;
+        this.viewObserver = new IntersectionObserver ((entries) => {
+            for (const entry of entries) {
+                if (entry.isIntersecting)
+                    this.inView.add (entry.target);
+                else
+                    this.inView.delete (entry.target);
+            }
+            this.schedulePoll();
+        }, { root: panel });
         const head = element ("div", "mod-head");
         head.append (element ("h2", "mod-heading", "Modulation"));
         const adders = element ("div", "mod-adders");
@@ -63,6 +78,10 @@ export class ModulationPanel {
         ui.toggle.addEventListener ("click", () => this.setOpen (! this.open, true));
         onFeedEvent ("modulatorsChanged", () => { void this.refresh(); });
         document.addEventListener ("visibilitychange", () => this.schedulePoll());
+        window.setInterval (() => {
+            if (this.open && document.visibilityState === "visible")
+                void this.refresh();
+        }, listIntervalMs);
 
         // On a narrow window only one panel opens over the display at a time.
         document.getElementById ("presetMenu")?.addEventListener ("click", () => {
@@ -138,7 +157,9 @@ export class ModulationPanel {
         const wanted = new Set (modulators.map (keyOf));
         for (const [key, card] of Array.from (this.cards)) {
             if (! wanted.has (key)) {
-                (card instanceof ModulatorCard ? card.root : card).remove();
+                const root = card instanceof ModulatorCard ? card.root : card;
+                this.viewObserver.unobserve (root);
+                root.remove();
                 this.cards.delete (key);
             }
         }
@@ -150,6 +171,8 @@ export class ModulationPanel {
             if (card === undefined) {
                 card = modulator.type === "unknown" ? unknownCard (modulator) : new ModulatorCard (modulator, this.context);
                 this.cards.set (key, card);
+                if (card instanceof ModulatorCard)
+                    this.viewObserver.observe (card.root);
             } else if (card instanceof ModulatorCard && modulator.type !== "unknown") {
                 card.update (modulator);
             }
@@ -167,7 +190,8 @@ export class ModulationPanel {
     }
 
     private liveCards (): ModulatorCard[] {
-        return Array.from (this.cards.values()).filter ((card): card is ModulatorCard => card instanceof ModulatorCard);
+        return Array.from (this.cards.values()).filter ((card): card is ModulatorCard =>
+            card instanceof ModulatorCard && this.inView.has (card.root));
     }
 
     private schedulePoll (): void {

@@ -50,6 +50,7 @@ export class ModulatorCard {
         this.config = config;
         this.functions = kindFunctions[config.type];
         const name = `${kindNames[config.type]} ${config.id}`;
+        const shortName = `${config.type === Kind.envelopeFollower ? "Envelope" : kindNames[config.type]} ${config.id}`;
         this.prefix = `mod-${kindSlugs[config.type]}-${config.id}`;
 
         this.root = element ("section", "mod-card");
@@ -59,7 +60,8 @@ export class ModulatorCard {
         this.root.setAttribute ("aria-label", name);
 
         const head = element ("div", "mod-card-head");
-        const title = element ("h3", "mod-card-title", name);
+        const title = element ("h3", "mod-card-title", shortName);
+        title.title = name;
         const enabled = new ToggleField (`${this.prefix}-enabled`, "On", (on) => this.change ({ enabled: on }));
         enabled.root.title = `${name} on/off`;
         this.binders.push ((c) => enabled.setValue (c.enabled));
