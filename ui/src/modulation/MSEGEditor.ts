@@ -60,9 +60,13 @@ function playable (points: MSEGPoint[]): MSEGPoint[] {
 export class MSEGEditor {
     readonly root: HTMLElement;
     private readonly canvas: HTMLCanvasElement;
+    /** The envelope without the play position, drawn when points or size change. */
+    private readonly envelope = document.createElement ("canvas");
     private readonly note: HTMLElement;
     private readonly curve: ChoiceField;
     private readonly tension: NumberField;
+    /** The canvas's size in CSS pixels, kept by a resize observer so that drawing never forces a layout. */
+    private size = { width: 0, height: 0 };
     private points: MSEGPoint[] = [];
     private selected = 0;
     private phase = -1;
@@ -86,7 +90,11 @@ export class MSEGEditor {
         segment.append (this.curve.root, this.tension.root, this.note);
         this.root.append (this.canvas, segment);
         this.listen();
-        new ResizeObserver (() => this.draw()).observe (this.canvas);
+        new ResizeObserver ((entries) => {
+            const { width, height } = entries[entries.length - 1].contentRect;
+            this.size = { width, height };
+            this.draw();
+        }).observe (this.canvas);
     }
 
     setConfig (config: MSEGConfig): void {
@@ -98,9 +106,12 @@ export class MSEGEditor {
         this.draw();
     }
 
+    /** Moves the play position; the envelope itself is redrawn only when it changes. */
     showPhase (phase: number): void {
+        const moved = Math.abs (phase - this.phase) * this.size.width >= 0.5;
         this.phase = phase;
-        this.draw();
+        if (moved)
+            this.drawPlayhead();
     }
 
     //==============================================================================
@@ -117,7 +128,7 @@ export class MSEGEditor {
     }
 
     private box () {
-        const width = this.canvas.clientWidth, height = this.canvas.clientHeight;
+        const { width, height } = this.size;
         return { x: inset, y: inset, width: Math.max (1, width - 2 * inset), height: Math.max (1, height - 2 * inset) };
     }
 
@@ -147,16 +158,19 @@ export class MSEGEditor {
         return best;
     }
 
+    /** Draws the envelope into `envelope`, then shows it with the play position. */
     private draw (): void {
         const ratio = window.devicePixelRatio || 1;
-        const width = this.canvas.clientWidth, height = this.canvas.clientHeight;
+        const { width, height } = this.size;
         if (width === 0 || height === 0)
             return;
-        if (this.canvas.width !== Math.round (width * ratio) || this.canvas.height !== Math.round (height * ratio)) {
-            this.canvas.width = Math.round (width * ratio);
-            this.canvas.height = Math.round (height * ratio);
+        for (const target of [this.canvas, this.envelope]) {
+            if (target.width !== Math.round (width * ratio) || target.height !== Math.round (height * ratio)) {
+                target.width = Math.round (width * ratio);
+                target.height = Math.round (height * ratio);
+            }
         }
-        const g = this.canvas.getContext ("2d");
+        const g = this.envelope.getContext ("2d");
         if (g === null)
             return;
         g.setTransform (ratio, 0, 0, ratio, 0, 0);
@@ -179,12 +193,6 @@ export class MSEGEditor {
         }
         g.stroke();
 
-        if (this.phase >= 0) {
-            const x = box.x + this.phase * box.width;
-            g.fillStyle = "#ffb86c";
-            g.fillRect (x - 0.5, box.y, 1, box.height);
-        }
-
         points.forEach ((point, index) => {
             const at = this.toCanvas (point);
             g.beginPath();
@@ -194,6 +202,22 @@ export class MSEGEditor {
         });
 
         this.canvas.dataset.points = points.map ((point) => `${point.time.toFixed (3)},${point.value.toFixed (3)}`).join (" ");
+        this.drawPlayhead();
+    }
+
+    private drawPlayhead (): void {
+        const g = this.canvas.getContext ("2d");
+        if (g === null || this.canvas.width === 0)
+            return;
+        g.setTransform (1, 0, 0, 1, 0, 0);
+        g.clearRect (0, 0, this.canvas.width, this.canvas.height);
+        g.drawImage (this.envelope, 0, 0);
+        if (this.phase >= 0) {
+            const ratio = window.devicePixelRatio || 1, box = this.box();
+            g.setTransform (ratio, 0, 0, ratio, 0, 0);
+            g.fillStyle = "#ffb86c";
+            g.fillRect (box.x + this.phase * box.width - 0.5, box.y, 1, box.height);
+        }
     }
 
     private showSegment (): void {

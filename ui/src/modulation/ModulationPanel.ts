@@ -14,6 +14,8 @@ export interface ModulationPanelElements {
 }
 
 const pollIntervalMs = 34;
+/** Value calls a second for all cards together: with many cards in view each is polled less often. */
+const pollCallsPerSecond = 60;
 /** While open, the list is also read now and then, for changes made outside the page (a host
     restoring its project, another editor of the same instance). */
 const listIntervalMs = 1000;
@@ -195,7 +197,8 @@ export class ModulationPanel {
     }
 
     private schedulePoll (): void {
-        if (this.pollTimer !== 0 || ! this.open || document.visibilityState !== "visible" || this.liveCards().length === 0)
+        const count = this.liveCards().length;
+        if (this.pollTimer !== 0 || ! this.open || document.visibilityState !== "visible" || count === 0)
             return;
 
         this.pollTimer = window.setTimeout (async () => {
@@ -203,6 +206,6 @@ export class ModulationPanel {
             this.ui.panel.dataset.polls = String (++this.polls);
             this.pollTimer = 0;
             this.schedulePoll();
-        }, pollIntervalMs);
+        }, Math.max (pollIntervalMs, count * 1000 / pollCallsPerSecond));
     }
 }

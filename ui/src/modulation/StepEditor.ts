@@ -40,6 +40,8 @@ export class StepEditor {
     }
 
     showCurrentStep (step: number): void {
+        if (String (step) === this.root.dataset.currentStep)
+            return;
         this.bars.forEach ((bar, index) => bar.classList.toggle ("playing", index === step));
         this.root.dataset.currentStep = String (step);
     }

@@ -137,12 +137,16 @@ export class ModulatorCard {
         if (live === null)
             return;
 
+        // Only what changed is written, and the dot moves by a transform: no layout per poll.
         const bipolar = this.config.type === Kind.lfo;
-        const position = bipolar ? (live.value + 1) / 2 : live.value;
-        this.meterDot.style.left = `${(Math.min (1, Math.max (0, position)) * 100).toFixed (2)}%`;
+        const position = Math.min (1, Math.max (0, bipolar ? (live.value + 1) / 2 : live.value));
+        const text = `${bipolar && live.value > 0 ? "+" : ""}${live.value.toFixed (2)}`;
+        this.meterDot.style.transform = `translateX(${(position * 100).toFixed (1)}%)`;
         this.meter.dataset.value = String (live.value);
-        this.meter.setAttribute ("aria-valuenow", live.value.toFixed (2));
-        this.meterText.textContent = `${bipolar && live.value > 0 ? "+" : ""}${live.value.toFixed (2)}`;
+        if (text !== this.meterText.textContent) {
+            this.meterText.textContent = text;
+            this.meter.setAttribute ("aria-valuenow", live.value.toFixed (2));
+        }
         this.steps?.showCurrentStep (live.step);
         this.mseg?.showPhase (live.phase);
     }
