@@ -25,6 +25,10 @@ export const kindSlugs: Record<Kind, string> = {
 };
 
 const percent = numberFormat (0, "%");
+const barsFormat: ValueFormat = {
+    format: (value) => `${Math.round (value)} ${Math.round (value) === 1 ? "bar" : "bars"}`,
+    parse: numberFormat (0).parse,
+};
 const signedPercent = numberFormat (0, "%", true);
 
 /** Keeps a card's body in step with a config read back from the plug-in. */
@@ -205,7 +209,7 @@ export class ModulatorCard {
                                                 (rate) => ({ rate }), true), (c) => c.rateMode !== 1 && c.rateMode !== 2),
                     this.showWhen (this.choice ("note", "Note", noteValues, (c) => c.syncedNoteValue,
                                                 (syncedNoteValue) => ({ syncedNoteValue })), (c) => c.rateMode === 1),
-                    this.showWhen (this.number ("bars", "Bars", numberFormat (0, "bars"), [1, 32, 1], (c) => c.barCount,
+                    this.showWhen (this.number ("bars", "Length", barsFormat, [1, 32, 1], (c) => c.barCount,
                                                 (barCount) => ({ barCount: Math.round (barCount) })), (c) => c.rateMode === 2),
                     this.number ("phase", "Phase", numberFormat (0, "°"), [0, 360, 15], (c) => c.phaseOffset * 360,
                                  (degrees) => ({ phaseOffset: Math.min (1, degrees / 360) })).root,
@@ -281,16 +285,20 @@ export class ModulatorCard {
         for (const target of targets)
             this.targetRows.get (target.targetId)?.depth.setValue (target.depth * 100);
 
+        // The choice is rebuilt only when what it offers changes, so that an open list stays open.
         const free = this.context.targets.filter ((target) => ! ids.includes (target.id));
-        const chosen = this.addTargetSelect.value;
-        this.addTargetSelect.textContent = "";
-        for (const target of free) {
-            const option = element ("option", "", target.label);
-            option.value = target.id;
-            this.addTargetSelect.append (option);
+        const offered = Array.from (this.addTargetSelect.options).map ((option) => option.value);
+        if (offered.join ("\n") !== free.map ((target) => target.id).join ("\n")) {
+            const chosen = this.addTargetSelect.value;
+            this.addTargetSelect.textContent = "";
+            for (const target of free) {
+                const option = element ("option", "", target.label);
+                option.value = target.id;
+                this.addTargetSelect.append (option);
+            }
+            if (free.some ((target) => target.id === chosen))
+                this.addTargetSelect.value = chosen;
         }
-        if (free.some ((target) => target.id === chosen))
-            this.addTargetSelect.value = chosen;
         this.addTargetRow.hidden = free.length === 0;
     }
 
