@@ -329,8 +329,9 @@ test ("the sidebar stays as it was left across a reload", { timeout }, async () 
 });
 
 //==============================================================================
-/** Makes the page's bridge answer "getModulators" with window.oddModulators (when set) and lets
-    the test raise feed events: the plug-in itself never answers these shapes. */
+/** Makes the page's bridge answer "getModulators" with window.oddModulators (when set; "refuse"
+    rejects the call as the bridge does for a refused message) and lets the test raise feed
+    events: the plug-in itself never answers these shapes. */
 function interceptModulatorList () {
     let juce;
     Object.defineProperty (window, "__JUCE__", {
@@ -352,7 +353,10 @@ function interceptModulatorList () {
                 listeners.set (eventId, [...(listeners.get (eventId) ?? []), callback]);
                 return listen (eventId, eventId !== "__juce__complete" ? callback : (completion) => {
                     const odd = names.get (completion.promiseId) === "getModulators" && "oddModulators" in window;
-                    callback (odd ? { ...completion, result: window.oddModulators } : completion);
+                    if (odd && window.oddModulators === "refuse")
+                        callback ({ promiseId: completion.promiseId, error: "refused" });
+                    else
+                        callback (odd ? { ...completion, result: window.oddModulators } : completion);
                 });
             };
             window.raiseFeedEvent = (eventId, payload) => (listeners.get (eventId) ?? []).forEach ((callback) => callback (payload));
@@ -369,6 +373,7 @@ test ("odd answers from the plug-in show as nothing or as an unknown modulator",
     const cases = [
         { name: "not a list", answer: "[]", cards: 0 },
         { name: "nothing", answer: null, cards: 0 },
+        { name: "a refused call", answer: "refuse", cards: 0 },
         { name: "an empty list", answer: [], cards: 0 },
         { name: "an unknown kind", answer: [{ id: 4, type: 9 }], cards: 1, unknown: 1 },
         { name: "ids that are no ids", answer: [{ id: "1", type: 0 }, { id: 1.5, type: 0 }, { type: 0 }, 7, null], cards: 0 },
@@ -430,7 +435,7 @@ test ("with the sidebar open nothing overlaps or leaves the window at 500 x 300 
     await page.click ("#modulation .mod-card .mod-add-target");
     await page.waitForSelector ("#modulation .mod-target");
 
-    for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [1000, 600]]) {
+    for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [1000, 600], [760, 420]]) {
         await page.setViewportSize ({ width, height });
         await page.waitForFunction (([w]) => document.documentElement.clientWidth === w, [width]);
         await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));

@@ -191,8 +191,12 @@ export function readModulatorList (answer: unknown): Array<Modulator | UnknownMo
 export const keyOf = (modulator: Modulator | UnknownModulator) => `${modulator.type}-${modulator.id}`;
 
 //==============================================================================
-/** The plug-in's modulation functions, by kind where each kind has its own. */
-const call = (name: string) => getNativeFunction<unknown> (name);
+/** The plug-in's modulation functions, by kind where each kind has its own. A call the plug-in
+    refuses answers null, as an unusable answer would: the panel then reads the list back. */
+function call (name: string): (...args: unknown[]) => Promise<unknown> {
+    const native = getNativeFunction<unknown> (name);
+    return (...args) => native (...args).catch (() => null);
+}
 
 export const modulation = {
     getModulators: call ("getModulators"),
