@@ -143,7 +143,6 @@ export class ModulationPanel {
         this.ui.panel.hidden = ! this.open;
         document.body.classList.toggle ("modulation-open", this.open);
         this.ui.toggle.setAttribute ("aria-expanded", String (this.open));
-        this.ui.toggle.setAttribute ("aria-pressed", String (this.open));
         this.ui.toggle.title = this.open ? "Hide modulation" : "Show modulation";
     }
 

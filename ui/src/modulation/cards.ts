@@ -4,7 +4,7 @@
 // engine holds.
 import { frequencyFormat, numberFormat, ValueFormat } from "../controls/format";
 import { ChoiceField, element, NumberField, ToggleField } from "./fields";
-import { configArguments, Kind, kindFunctions, kindNames, Modulator, noteValues, readLiveValue, Target,
+import { configArguments, Kind, KindFunctions, kindFunctions, kindNames, Modulator, noteValues, readLiveValue, Target,
          UnknownModulator } from "./model";
 import { MSEGEditor } from "./MSEGEditor";
 import { StepEditor } from "./StepEditor";
@@ -31,14 +31,14 @@ const barsFormat: ValueFormat = {
 };
 const signedPercent = numberFormat (0, "%", true);
 
-/** Keeps a card's body in step with a config read back from the plug-in. */
-type Binder<M> = (config: M) => void;
+/** Keeps a part of a card in step with a config read back from the plug-in. */
+type Binder = (config: Modulator) => void;
 
 export class ModulatorCard {
     readonly root: HTMLElement;
     private config: Modulator;
-    private readonly functions;
-    private readonly binders: Array<Binder<Modulator>> = [];
+    private readonly functions: KindFunctions;
+    private readonly binders: Binder[] = [];
     private readonly meter: HTMLElement;
     private readonly meterDot: HTMLElement;
     private readonly meterText: HTMLElement;
