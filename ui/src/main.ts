@@ -12,6 +12,7 @@ import { openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog } from "./host/integration";
 import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
+import { PresetEditor } from "./editing/PresetEditor";
 
 reportScriptErrors();
 
@@ -131,9 +132,21 @@ const showPresetStates = (documentText: unknown) => {
     morph.setStateCount (presetDocument?.preset.states.length ?? 0);
 };
 
+// Preset editing and user presets exist in Pro only.
+const presetEditor = isPro
+    ? new PresetEditor ({
+          folderButton: byId ("userPresets"), displayBox: byId ("displayBox"), display, presets: browser,
+          morph: slider ("morph"),
+          showStateCount: (count) => (count === null ? void native.getCurrentPresetData().then (showPresetStates)
+                                                     : morph.setStateCount (count)),
+      })
+    : null;
+
 onFeedEvent ("presetChanged", (change) => {
     browser.showCurrent (String (change?.name ?? ""));
-    showPresetStates (change?.data);
+    presetEditor?.showCurrent (String (change?.name ?? ""));
+    if (presetEditor?.isEditing !== true)
+        showPresetStates (change?.data);
 });
 
 // Parameter changes log a line and may add an undo step: the buttons follow.
@@ -160,6 +173,7 @@ reportParameterUnderMouse();
 showBackendLog (byId ("logPanel"), byId ("log"));
 
 void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates),
-                   modulationPanel.load()]).then (() => {
+                   presetEditor?.load(), modulationPanel.load()]).then (() => {
+    presetEditor?.showCurrent (browser.getCurrent());
     document.body.dataset.ready = "true";
 });

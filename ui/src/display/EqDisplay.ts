@@ -49,6 +49,7 @@ export class EqDisplay {
     private scaleOn = false;
     private bypassed = false;
     private hovered = -1;
+    private handlesShown = true;
     private cssWidth = 0;
     private cssHeight = 0;
     private pixelRatio = 1;
@@ -112,6 +113,13 @@ export class EqDisplay {
         }
     }
 
+    /** Off while another layer draws the handles that can be edited. */
+    setHandlesShown (shown: boolean): void {
+        this.handlesShown = shown;
+        this.setHovered (-1);
+        this.requestDraw ("curve");
+    }
+
     /** The whole curve's level in dB at a frequency. */
     levelAt (freq: number): number {
         return responseAt (this.points, this.highpass, this.lowpass, freq);
@@ -134,12 +142,11 @@ export class EqDisplay {
     }
 
     private xOfFrequency (freq: number): number {
-        return Math.log (freq / minFreq) / Math.log (maxFreq / minFreq) * this.cssWidth;
+        return xOfFrequency (freq, this.cssWidth);
     }
 
     private yOfGain (db: number): number {
-        const half = this.cssHeight / 2;
-        return half - Math.max (-curveRangeDb * 1.5, Math.min (curveRangeDb * 1.5, db)) / curveRangeDb * (half - 8);
+        return yOfGain (db, this.cssHeight);
     }
 
     private yOfLevel (db: number): number {
@@ -220,7 +227,8 @@ export class EqDisplay {
             if (g !== null) {
                 this.drawGrid (g);
                 this.drawCurves (g);
-                this.drawHandles (g);
+                if (this.handlesShown)
+                    this.drawHandles (g);
             }
             this.publishState();
         }
@@ -371,6 +379,9 @@ export class EqDisplay {
 
     //==============================================================================
     private hover (x: number, y: number): void {
+        if (! this.handlesShown)
+            return;
+
         let nearest = -1;
         let nearestDistance = (handleRadius + 5) * (handleRadius + 5);
 
@@ -429,6 +440,29 @@ export class EqDisplay {
         const top = Math.min (Math.max (0, y - height / 2), Math.max (0, this.cssHeight - height));
         this.readout.style.transform = `translate(${Math.max (0, Math.round (left))}px, ${Math.round (top)}px)`;
     }
+}
+
+/** The display's axes in CSS pixels: frequency on a log scale from 20 Hz to 20 kHz across the
+    width, gain with 0 dB in the middle and 24 dB a little short of either edge. */
+export const displayRange = { minFreq, maxFreq, maxGainDb: curveRangeDb * 1.5 };
+
+export function xOfFrequency (freq: number, width: number): number {
+    return Math.log (freq / minFreq) / Math.log (maxFreq / minFreq) * width;
+}
+
+export function frequencyOfX (x: number, width: number): number {
+    return minFreq * Math.pow (maxFreq / minFreq, Math.min (1, Math.max (0, x / Math.max (1, width))));
+}
+
+export function yOfGain (db: number, height: number): number {
+    const half = height / 2;
+    return half - Math.max (-curveRangeDb * 1.5, Math.min (curveRangeDb * 1.5, db)) / curveRangeDb * (half - 8);
+}
+
+export function gainOfY (y: number, height: number): number {
+    const half = height / 2;
+    const db = (half - y) / Math.max (1, half - 8) * curveRangeDb;
+    return Math.max (-curveRangeDb * 1.5, Math.min (curveRangeDb * 1.5, db));
 }
 
 export function formatFrequency (freq: number): string {
