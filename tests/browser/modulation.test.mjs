@@ -425,9 +425,12 @@ test ("the Free edition offers every modulator but no drive target", { timeout }
 });
 
 //==============================================================================
-test ("with the sidebar open nothing overlaps or leaves the window at 500 x 300 and 2560 x 1440", { timeout }, async () => {
+test ("with the sidebar open, and a preset being edited, nothing overlaps or leaves the window from 500 x 300 to 2560 x 1440", { timeout }, async () => {
     await openPage ();
+    // With a preset being edited as well, so that the edit bar and its fields are on the page too.
+    await callNative ("enterEditMode", "Tilt EQ");
     await removeAllModulators ();
+    await page.waitForSelector ("#editBar", { state: "visible" });
     await openSidebar ();
     for (const kind of ["lfo", "env", "steps", "mseg"])
         await addWithButton (kind);
@@ -435,7 +438,7 @@ test ("with the sidebar open nothing overlaps or leaves the window at 500 x 300 
     await page.click ("#modulation .mod-card .mod-add-target");
     await page.waitForSelector ("#modulation .mod-target");
 
-    for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [1000, 600], [760, 420]]) {
+    for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [1100, 600], [1100, 420], [1099, 600], [760, 420]]) {
         await page.setViewportSize ({ width, height });
         await page.waitForFunction (([w]) => document.documentElement.clientWidth === w, [width]);
         await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));
@@ -451,7 +454,8 @@ test ("with the sidebar open nothing overlaps or leaves the window at 500 x 300 
                 return all.filter ((element) => ! all.some ((other) => other !== element && element.contains (other)));
             };
             const pageSelector = "#topbar > *, .preset-bar > *, .history > *, #bypassSlot > *, #displayBox, #morph, "
-                               + "#controls .control, #controls .toggle, #browser > *";
+                               + "#controls .control, #controls .toggle, #browser > *, .edit-group > *, .edit-states > *, "
+                               + "#editMessage, .inspector-field > *";
             const sidebarSelector = ".mod-head, .mod-adders > *, .mod-card-head > *, .mod-settings > :not([hidden]), "
                                   + ".mod-steps, .mod-mseg-canvas, .mod-target > *, .mod-target-add > *";
             const sidebar = document.querySelector ("#modulation");
@@ -489,9 +493,10 @@ test ("with the sidebar open nothing overlaps or leaves the window at 500 x 300 
         }
         assert.ok (inside (layout.panel), `${where}: the sidebar lies inside the window`);
         if (! layout.panel.overlay)
-            assert.ok (width >= 1000, `${where}: the sidebar sits beside the display`);
+            assert.ok (width >= 1100, `${where}: the sidebar sits beside the display`);
         await screenshot (`layout-${width}x${height}`);
     }
+    assert.equal (await callNative ("exitEditMode"), true);
 });
 
 /** The renderer main thread's processor time over `seconds`, in percent, from a performance trace. */

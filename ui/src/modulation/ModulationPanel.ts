@@ -20,7 +20,7 @@ const pollCallsPerSecond = 60;
     restoring its project, another editor of the same instance). */
 const listIntervalMs = 1000;
 /** Below this width the sidebar opens over the display instead of beside it. */
-const overlayQuery = "(max-width: 999px)";
+const overlayQuery = "(max-width: 1099px)";
 
 export class ModulationPanel {
     private readonly list: HTMLElement;
