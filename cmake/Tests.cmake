@@ -87,7 +87,9 @@ add_test(NAME browser.page
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" page.test.mjs)
 add_test(NAME browser.editing
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" editing.test.mjs)
-set_tests_properties(browser.bridge browser.page browser.editing PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+add_test(NAME browser.modulation
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" modulation.test.mjs)
+set_tests_properties(browser.bridge browser.page browser.editing browser.modulation PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 
 # The standalone app's window on a virtual display: the page in the web view (screenshot kept in

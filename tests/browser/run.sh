@@ -33,7 +33,7 @@ cd "$here"
 npm ci --ignore-scripts --no-audit --no-fund
 shift
 tests=("$@")
-((${#tests[@]})) || tests=(bridge.test.mjs editor.test.mjs page.test.mjs editing.test.mjs)
+((${#tests[@]})) || tests=(bridge.test.mjs editor.test.mjs page.test.mjs editing.test.mjs modulation.test.mjs)
 
 # The test runner leads a session of its own (setsid execs it in place: a background job of a
 # script leads no process group), so that every process it starts (hosts, ovlo-ui, Chromium) can

@@ -10,6 +10,7 @@ import { oversamplingChoices, scaleKeyChoices, scaleTypeChoices, slider, sliderP
 import { EqDisplay } from "./display/EqDisplay";
 import { openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog } from "./host/integration";
+import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
 import { PresetEditor } from "./editing/PresetEditor";
 
@@ -162,12 +163,17 @@ presetMenu.addEventListener ("click", () => {
 });
 
 //==============================================================================
+// Modulation
+const modulationPanel = new ModulationPanel ({ toggle: byId<HTMLButtonElement> ("modulationToggle"),
+                                               panel: byId ("modulation") }, isPro);
+
+//==============================================================================
 openLinksInBrowser();
 reportParameterUnderMouse();
 showBackendLog (byId ("logPanel"), byId ("log"));
 
 void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates),
-                   presetEditor?.load()]).then (() => {
+                   presetEditor?.load(), modulationPanel.load()]).then (() => {
     presetEditor?.showCurrent (browser.getCurrent());
     document.body.dataset.ready = "true";
 });

@@ -1,0 +1,210 @@
+// The modulation sidebar: the plug-in's modulators as cards, buttons to add each kind, and the
+// live value of each. Whether the sidebar is open is kept by the plug-in with the host project.
+// The list is read back after every own change and whenever the plug-in reports a change; live
+// values are polled at most 30 times a second, only while the sidebar is open and the page is
+// visible, and only for the cards in the sidebar's view.
+import { onFeedEvent } from "../bridge/plugin";
+import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
+import { element } from "./fields";
+import { Kind, kindFunctions, keyOf, modulation, Modulator, readModulatorList, UnknownModulator } from "./model";
+
+export interface ModulationPanelElements {
+    toggle: HTMLButtonElement;
+    panel: HTMLElement;
+}
+
+const pollIntervalMs = 34;
+/** Value calls a second for all cards together: with many cards in view each is polled less often. */
+const pollCallsPerSecond = 60;
+/** While open, the list is also read now and then, for changes made outside the page (a host
+    restoring its project, another editor of the same instance). */
+const listIntervalMs = 1000;
+/** Below this width the sidebar opens over the display instead of beside it. */
+const overlayQuery = "(max-width: 1099px)";
+
+export class ModulationPanel {
+    private readonly list: HTMLElement;
+    private readonly empty: HTMLElement;
+    private readonly cards = new Map<string, ModulatorCard | HTMLElement>();
+    private readonly context: CardContext;
+    private open = false;
+    private sidechain = false;
+    private refreshing: Promise<void> | null = null;
+    private refreshAgain = false;
+    private pollTimer = 0;
+    private polls = 0;
+    /** Cards scrolled into the sidebar's view: only their values are polled. */
+    private readonly inView = new WeakSet<Element>();
+    private readonly viewObserver: IntersectionObserver;
+
+    constructor (private readonly ui: ModulationPanelElements, isPro: boolean) {
+        this.context = {
+            targets: [{ id: "morph", label: "Morph" }, { id: "gain", label: "Intensity" }, { id: "q", label: "Sharpness" },
+                      ...(isPro ? [{ id: "drive", label: "Drive" }] : [])],
+            refresh: () => { void this.refresh(); },
+            sidechainConnected: () => this.sidechain,
+        };
+
+        const panel = ui.panel;
+        this.viewObserver = new IntersectionObserver ((entries) => {
+            for (const entry of entries) {
+                if (entry.isIntersecting)
+                    this.inView.add (entry.target);
+                else
+                    this.inView.delete (entry.target);
+            }
+            this.schedulePoll();
+        }, { root: panel });
+        const head = element ("div", "mod-head");
+        head.append (element ("h2", "mod-heading", "Modulation"));
+        const adders = element ("div", "mod-adders");
+        adders.setAttribute ("role", "group");
+        adders.setAttribute ("aria-label", "Add a modulator");
+        const addLabels: Array<[Kind, string, string]> = [
+            [Kind.lfo, "+ LFO", "Add an LFO"], [Kind.envelopeFollower, "+ Env", "Add an envelope follower"],
+            [Kind.stepSequencer, "+ Steps", "Add a step sequencer"], [Kind.mseg, "+ MSEG", "Add a multi-segment envelope"]];
+        for (const [kind, text, title] of addLabels) {
+            const button = element ("button", "mod-add", text);
+            button.type = "button";
+            button.id = `mod-add-${kindSlugs[kind]}`;
+            button.title = title;
+            button.setAttribute ("aria-label", title);
+            button.addEventListener ("click", () => { void this.add (kind); });
+            adders.append (button);
+        }
+        this.empty = element ("p", "mod-note mod-empty", "No modulators yet. Add one to move Morph, Intensity, Sharpness"
+                                                         + (isPro ? " or Drive." : "."));
+        this.list = element ("div", "mod-list");
+        panel.append (head, adders, this.empty, this.list);
+
+        ui.toggle.addEventListener ("click", () => this.setOpen (! this.open, true));
+        onFeedEvent ("modulatorsChanged", () => { void this.refresh(); });
+        document.addEventListener ("visibilitychange", () => this.schedulePoll());
+        window.setInterval (() => {
+            if (this.open && document.visibilityState === "visible")
+                void this.refresh();
+        }, listIntervalMs);
+
+        // On a narrow window only one panel opens over the display at a time.
+        document.getElementById ("presetMenu")?.addEventListener ("click", () => {
+            if (this.open && document.body.classList.contains ("browser-open") && window.matchMedia (overlayQuery).matches)
+                this.setOpen (false, true);
+        });
+        this.show();
+    }
+
+    async load (): Promise<void> {
+        const [collapsed, sidechain] = await Promise.all ([modulation.getCollapsed(), modulation.getSidechainStatus()]);
+        this.sidechain = (sidechain as { connected?: unknown } | null)?.connected === true;
+        // A new instance starts collapsed; anything but a boolean counts as that.
+        this.setOpen (collapsed === false, false);
+        await this.refresh();
+    }
+
+    /** Reads the modulators; calls made during a read lead to one more read after it. */
+    async refresh (): Promise<void> {
+        if (this.refreshing !== null) {
+            this.refreshAgain = true;
+            return this.refreshing;
+        }
+        this.refreshing = (async () => {
+            do {
+                this.refreshAgain = false;
+                let answer: unknown = [];
+                try {
+                    answer = await modulation.getModulators();
+                } catch {
+                    answer = [];
+                }
+                this.render (readModulatorList (answer));
+            } while (this.refreshAgain);
+        }) ();
+        try {
+            await this.refreshing;
+        } finally {
+            this.refreshing = null;
+        }
+    }
+
+    //==============================================================================
+    private setOpen (open: boolean, store: boolean): void {
+        this.open = open;
+        if (store)
+            void modulation.setCollapsed (! open);
+        if (open && window.matchMedia (overlayQuery).matches && document.body.classList.contains ("browser-open")) {
+            document.body.classList.remove ("browser-open");
+            document.getElementById ("presetMenu")?.setAttribute ("aria-expanded", "false");
+        }
+        this.show();
+        this.schedulePoll();
+    }
+
+    private show (): void {
+        this.ui.panel.hidden = ! this.open;
+        document.body.classList.toggle ("modulation-open", this.open);
+        this.ui.toggle.setAttribute ("aria-expanded", String (this.open));
+        this.ui.toggle.title = this.open ? "Hide modulation" : "Show modulation";
+    }
+
+    private async add (kind: Kind): Promise<void> {
+        const id = await kindFunctions[kind].add();
+        await this.refresh();
+        const card = typeof id === "number" ? this.cards.get (`${kind}-${id}`) : undefined;
+        if (card instanceof ModulatorCard)
+            card.root.scrollIntoView ({ block: "nearest" });
+    }
+
+    private render (modulators: Array<Modulator | UnknownModulator>): void {
+        const wanted = new Set (modulators.map (keyOf));
+        for (const [key, card] of Array.from (this.cards)) {
+            if (! wanted.has (key)) {
+                const root = card instanceof ModulatorCard ? card.root : card;
+                this.viewObserver.unobserve (root);
+                root.remove();
+                this.cards.delete (key);
+            }
+        }
+
+        let previous: Element | null = null;
+        for (const modulator of modulators) {
+            const key = keyOf (modulator);
+            let card = this.cards.get (key);
+            if (card === undefined) {
+                card = modulator.type === "unknown" ? unknownCard (modulator) : new ModulatorCard (modulator, this.context);
+                this.cards.set (key, card);
+                if (card instanceof ModulatorCard)
+                    this.viewObserver.observe (card.root);
+            } else if (card instanceof ModulatorCard && modulator.type !== "unknown") {
+                card.update (modulator);
+            }
+            const root = card instanceof ModulatorCard ? card.root : card;
+            // Moves only what is out of place, so that a focused field keeps its focus.
+            const expected: Element | null = previous === null ? this.list.firstElementChild : previous.nextElementSibling;
+            if (expected !== root)
+                this.list.insertBefore (root, expected);
+            previous = root;
+        }
+
+        this.empty.hidden = modulators.length > 0;
+        this.ui.panel.dataset.modulators = String (modulators.length);
+        this.schedulePoll();
+    }
+
+    private liveCards (): ModulatorCard[] {
+        return Array.from (this.cards.values()).filter ((card): card is ModulatorCard =>
+            card instanceof ModulatorCard && this.inView.has (card.root));
+    }
+
+    private schedulePoll (): void {
+        const count = this.liveCards().length;
+        if (this.pollTimer !== 0 || ! this.open || document.visibilityState !== "visible" || count === 0)
+            return;
+
+        this.pollTimer = window.setTimeout (async () => {
+            await Promise.all (this.liveCards().map ((card) => card.poll().catch (() => undefined)));
+            this.ui.panel.dataset.polls = String (++this.polls);
+            this.pollTimer = 0;
+            this.schedulePoll();
+        }, Math.max (pollIntervalMs, count * 1000 / pollCallsPerSecond));
+    }
+}
