@@ -64,6 +64,11 @@ juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNest
         leadingDigits = 0;
         exponentDigits = 0;
 
+        // After a minus sign the parser takes the next character as a digit whatever it is, so
+        // "-" before the end of the text would read past it.
+        if (c == '-' && ! juce::CharacterFunctions::isDigit (p[1]))
+            return {};
+
         if (c == '"' || c == '\'')
             quote = c;
         else if (c == '[' || c == '{')
@@ -75,8 +80,9 @@ juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNest
             --depth;
     }
 
+    // Only what was checked: a text read from a file may go on after a NUL byte.
     juce::var result;
-    if (juce::JSON::parse (text, result).failed())
+    if (juce::JSON::parse (juce::String::fromUTF8 (bytes, (int) numBytes), result).failed())
         return {};
     return result;
 }

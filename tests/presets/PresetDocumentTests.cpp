@@ -72,6 +72,8 @@ const std::vector<ReadCase> readCases {
             [{"freq": 1e999, "q": -1e999, "gain": "inf", "drive": "nan"}], [{}]]}})",
       true, "I", 0, { 1, 1 }, { 1000.0f, 1.0f, 0.0f, 0.0f, 0 }, false },
     { "a whole number of 19 digits", R"({"preset": {"numPoints": 1234567890123456789}})", false },
+    { "a minus sign at the end of the text", R"({"preset": {"numPoints": -)", false },
+    { "a minus sign before a space", R"({"preset": {"numPoints": - 5}})", false },
     { "nesting of 17", R"({"preset": {"x": [[[[[[[[[[[[[[[]]]]]]]]]]]]]]]}})", false },
     { "brackets inside a single-quoted string",
       R"({"preset": {"name": '[[[[[[[[[[[[[[[[[[[['}})", true, "[[[[[[[[[[[[[[[[[[[[", 0, {} },

@@ -4,17 +4,9 @@
 // the host's parameter menus.
 import type { SliderState, ToggleState } from "../bridge/juce-bridge";
 import type { ValueFormat } from "./format";
+import { element } from "../dom";
 
 export const parameterIndexAttribute = "data-parameter-index";
-
-function element<K extends keyof HTMLElementTagNameMap> (tag: K, className = "", text = ""): HTMLElementTagNameMap[K] {
-    const created = document.createElement (tag);
-    if (className !== "")
-        created.className = className;
-    if (text !== "")
-        created.textContent = text;
-    return created;
-}
 
 function markParameterIndex (target: HTMLElement, state: SliderState | ToggleState): void {
     const update = () => target.setAttribute (parameterIndexAttribute, String (state.properties.parameterIndex));

@@ -3,7 +3,8 @@
 // Left/Right choose a point, Up/Down move its value, Shift+Left/Right its time, Delete removes
 // it and Insert or + adds one after it. The curve of the segment that starts at the chosen point
 // has its own choice and tension.
-import { ChoiceField, element, NumberField } from "./fields";
+import { element } from "../dom";
+import { ChoiceField, NumberField } from "./fields";
 import { numberFormat } from "../controls/format";
 import { maxMSEGPoints, modulation, MSEGConfig, MSEGPoint } from "./model";
 

@@ -5,7 +5,7 @@
 // visible, and only for the cards in the sidebar's view.
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
-import { element } from "./fields";
+import { element } from "../dom";
 import { Kind, kindFunctions, keyOf, modulation, Modulator, readModulatorList, UnknownModulator } from "./model";
 
 export interface ModulationPanelElements {

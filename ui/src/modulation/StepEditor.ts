@@ -1,7 +1,7 @@
 // A step sequencer's steps as bars: click or drag across them to draw values, or choose a step
 // with the arrow keys and move it with Up/Down (Shift finely, Home/End for 0 and 1). Each
 // changed step goes to the plug-in at once; the list is read back when the gesture ends.
-import { element } from "./fields";
+import { element } from "../dom";
 import { maxSteps, modulation, StepSequencerConfig } from "./model";
 
 export class StepEditor {

@@ -3,7 +3,8 @@
 // the plug-in and then asks the panel to read the modulators back, so what it shows is what the
 // engine holds.
 import { frequencyFormat, numberFormat, ValueFormat } from "../controls/format";
-import { ChoiceField, element, NumberField, ToggleField } from "./fields";
+import { element } from "../dom";
+import { ChoiceField, NumberField, ToggleField } from "./fields";
 import { configArguments, Kind, KindFunctions, kindFunctions, kindNames, Modulator, noteValues, readLiveValue, Target,
          UnknownModulator } from "./model";
 import { MSEGEditor } from "./MSEGEditor";

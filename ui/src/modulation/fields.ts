@@ -2,15 +2,7 @@
 // it, Shift finely), a choice and an on/off button. Each reports a change through its callback
 // and shows what it is given, except while the user is typing into it.
 import type { ValueFormat } from "../controls/format";
-
-export function element<K extends keyof HTMLElementTagNameMap> (tag: K, className = "", text = ""): HTMLElementTagNameMap[K] {
-    const created = document.createElement (tag);
-    if (className !== "")
-        created.className = className;
-    if (text !== "")
-        created.textContent = text;
-    return created;
-}
+import { element } from "../dom";
 
 export interface NumberFieldOptions {
     id: string;
