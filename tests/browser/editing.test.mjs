@@ -477,8 +477,12 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
     await page.focus ("#pointEditor");
     await page.keyboard.press ("ArrowUp");
     await page.keyboard.press ("ArrowRight");
-    await waitUntil (async () => (await workingPreset ()).states[0][0].gain === before.gain + 1, "one dB up");
-    near ((await workingPreset ()).states[0][0].freq, before.freq * Math.pow (2, 1 / 6), 0.05, "a sixth of an octave up");
+    // The two moves may reach the plug-in as two throttled updates: wait for the second.
+    const sixthUp = before.freq * Math.pow (2, 1 / 6);
+    await waitUntil (async () => {
+        const point = (await workingPreset ()).states[0][0];
+        return point.gain === before.gain + 1 && Math.abs (point.freq - sixthUp) <= 0.05;
+    }, "one dB and a sixth of an octave up");
     assert.equal (await page.evaluate (() => getComputedStyle (document.activeElement).outlineStyle), "solid", "the focus shows");
 
     await page.click ("#editClose");
