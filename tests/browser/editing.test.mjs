@@ -5,58 +5,33 @@
 // layout while editing; and the Free edition without any of it. Screenshots go to the build's
 // test-artefacts folder (OVLO_ARTEFACTS).
 
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdir, mkdtemp, readdir, readFile, rm, unlink, writeFile } from "node:fs/promises";
-import os from "node:os";
+import { mkdir, readdir, readFile, unlink, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { collectPageErrors, launchChromium, startUi, waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, hostValue, pageTestSession, resizeAndSettle, setHostValue, startUi,
+         waitUntil } from "./support.mjs";
 
 const timeout = 90000;
-const artefacts = process.env.OVLO_ARTEFACTS;
 
 let tempDir;
-let context;
 let ui;
 let page;
-let pageErrors;
-const hosts = [];
 
-before (async () => {
-    tempDir = await mkdtemp (path.join (os.tmpdir (), "ovlo-editing-"));
-    ui = await startUi (tempDir);
-    hosts.push (ui.process);
-    context = await launchChromium (path.join (tempDir, "profile"));
-    if (artefacts)
-        await mkdir (artefacts, { recursive: true });
+const session = pageTestSession ("editing", {
+    async prepare (started) {
+        tempDir = started.tempDir;
+        ui = await startUi (tempDir);
+        started.hosts.push (ui.process);
+    },
+    async beforePageClose (closing) {
+        // Whatever a test left open, the next one starts outside edit mode.
+        if (! closing.isClosed () && new URL (closing.url ()).protocol === "http:")
+            await callNative ("exitEditMode").catch (() => {});
+    },
 });
-
-after (async () => {
-    await context?.close ();
-    for (const host of hosts)
-        host.kill ();
-    if (tempDir !== undefined)
-        await rm (tempDir, { recursive: true, force: true });
-});
-
-beforeEach (async () => {
-    page = await context.newPage ();
-    await page.setViewportSize ({ width: 1280, height: 800 });
-    pageErrors = collectPageErrors (page);
-});
-
-afterEach (async () => {
-    // Whatever a test left open, the next one starts outside edit mode.
-    if (! page.isClosed () && new URL (page.url ()).protocol === "http:")
-        await callNative ("exitEditMode").catch (() => {});
-    await page.close ();
-    assert.deepEqual (pageErrors, [], "the page ran without errors, warnings or blocked content");
-});
-
-async function screenshot (name) {
-    if (artefacts)
-        await page.screenshot ({ path: path.join (artefacts, `editing-${name}.png`) });
-}
+const { hosts, screenshot } = session;
+beforeEach (() => { page = session.page; });
 
 async function openPage (root = ui.root) {
     await page.goto (root);
@@ -64,33 +39,11 @@ async function openPage (root = ui.root) {
     await page.waitForFunction (() => Number (document.querySelector ("#display").dataset.points) > 0);
 }
 
-function callNative (name, ...args) {
-    return page.evaluate (async ([name, args]) => {
-        const bridge = await import (new URL ("juce-bridge.js", location.href).href);
-        return bridge.getNativeFunction (name) (...args);
-    }, [name, args]);
-}
+const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 
 async function workingPreset () {
     const text = await callNative ("getWorkingPreset");
     return text === "null" ? null : JSON.parse (text).preset;
-}
-
-async function hostValue (id) {
-    const start = ui.lines.length;
-    ui.command (`get ${id}`);
-    let answer;
-    await waitUntil (() => {
-        answer = ui.lines.slice (start).find ((line) => line.startsWith (`${id} = `));
-        return answer !== undefined;
-    }, `ovlo-ui to answer 'get ${id}'`);
-    return Number (answer.slice (id.length + 3));
-}
-
-async function setHostValue (id, value) {
-    const start = ui.lines.length;
-    ui.command (`set ${id} ${value}`);
-    await waitUntil (() => ui.lines.slice (start).some ((line) => line.startsWith (`${id} = `)), `ovlo-ui to set ${id}`);
 }
 
 /** The edited state's handles in page coordinates. */
@@ -233,10 +186,10 @@ test ("make a preset, edit its points and states, save it into Bass/Sub and play
     await page.waitForFunction (() => document.querySelector ("#editBar").dataset.states === "3");
     assert.equal ((await workingPreset ()).states.length, 3);
     assert.equal ((await callNative ("getEditModeStatus")).stateIndex, 2);
-    await waitUntil (async () => await hostValue ("morph") === 127, "morph on the last state");
+    await waitUntil (async () => await hostValue (ui, "morph") === 127, "morph on the last state");
     await page.click ("#editState-0");
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 0, "state 1 chosen");
-    await waitUntil (async () => await hostValue ("morph") === 0, "morph on the first state");
+    await waitUntil (async () => await hostValue (ui, "morph") === 0, "morph on the first state");
     await page.keyboard.press ("ArrowRight");
     await page.keyboard.press ("ArrowRight");
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 2, "state 3 chosen with the keyboard");
@@ -400,9 +353,7 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
     });
 
     for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [760, 420]]) {
-        await page.setViewportSize ({ width, height });
-        await page.waitForFunction (([w]) => document.documentElement.clientWidth === w, [width]);
-        await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));
+        await resizeAndSettle (page, width, height);
 
         const layout = await page.evaluate (() => {
             const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
@@ -430,18 +381,7 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
             assert.ok (layout.names.includes (id), `${where}: ${id} is visible`);
         assert.ok (layout.scroll.width <= width && layout.scroll.height <= height, `${where}: the page does not scroll`);
 
-        for (const box of layout.boxes) {
-            assert.ok (box.left >= -0.5 && box.top >= -0.5 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
-                       `${where}: ${box.name} lies inside the window (${JSON.stringify (box)})`);
-        }
-        for (let i = 0; i < layout.boxes.length; ++i) {
-            for (let j = i + 1; j < layout.boxes.length; ++j) {
-                const a = layout.boxes[i], b = layout.boxes[j];
-                const overlap = Math.min (a.right, b.right) - Math.max (a.left, b.left) > 0.5
-                             && Math.min (a.bottom, b.bottom) - Math.max (a.top, b.top) > 0.5;
-                assert.ok (! overlap, `${where}: ${a.name} and ${b.name} overlap`);
-            }
-        }
+        assertBoxesFit (layout.boxes, width, height, where);
 
         assert.ok (layout.display.height >= 60, `${where}: the display keeps room to edit in (${layout.display.height})`);
         assert.deepEqual ({ width: layout.editor.width, height: layout.editor.height }, layout.display,
@@ -462,13 +402,13 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
     // switched off, the morph control goes to the chosen state.
     await page.click ("#editPreview");
     assert.equal (await page.getAttribute ("#editPreview", "aria-pressed"), "true");
-    await setHostValue ("morph", 40);
+    await setHostValue (ui, "morph", 40);
     await page.click ("#editState-2");
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 2, "state 3 chosen");
     await page.waitForTimeout (200);
-    assert.equal (await hostValue ("morph"), 40);
+    assert.equal (await hostValue (ui, "morph"), 40);
     await page.click ("#editPreview");
-    await waitUntil (async () => Math.abs (await hostValue ("morph") - 2 * 127 / 6) < 0.6, "morph on state 3 of 7");
+    await waitUntil (async () => Math.abs (await hostValue (ui, "morph") - 2 * 127 / 6) < 0.6, "morph on state 3 of 7");
     await page.click ("#editState-0");
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 0, "state 1 chosen");
 

@@ -9,7 +9,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { collectPageErrors, launchChromium, startUi as startUiWithHome } from "./support.mjs";
+import { callNativeOn, collectPageErrors, launchChromium, startUi as startUiWithHome } from "./support.mjs";
 
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
 const timeout = 60000;
@@ -44,13 +44,6 @@ async function openPage (target = page, root = ui.root) {
 /** Calls a native function from the page through the page library. */
 function callNative (name, ...args) {
     return callNativeOn (page, name, ...args);
-}
-
-function callNativeOn (target, name, ...args) {
-    return target.evaluate (async ([name, args]) => {
-        const bridge = await import (new URL ("juce-bridge.js", location.href).href);
-        return bridge.getNativeFunction (name) (...args);
-    }, [name, args]);
 }
 
 /** Starts recording every feed event on the page, in arrival order. */

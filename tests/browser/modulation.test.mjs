@@ -5,73 +5,40 @@
 // answers from the plug-in, and the layout at the smallest and a large window. Each test keeps a
 // screenshot in the build's test-artefacts folder (OVLO_ARTEFACTS).
 
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { mkdir, mkdtemp, rm } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
-import { collectPageErrors, launchChromium, startUi, waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, pageTestSession, resizeAndSettle, startUi, waitUntil } from "./support.mjs";
 
 const timeout = 60000;
-const artefacts = process.env.OVLO_ARTEFACTS;
 
 let tempDir;
-let context;
 let ui;
 let page;
-let pageErrors;
-const hosts = [];
 
-before (async () => {
-    tempDir = await mkdtemp (path.join (os.tmpdir (), "ovlo-modulation-"));
-    const loop = path.join (tempDir, "loop.wav");
-    assert.ok (process.env.OVLO_DEMO_LOOP, "OVLO_DEMO_LOOP names ovlo-demo-loop");
-    assert.equal (spawnSync (process.env.OVLO_DEMO_LOOP, [loop]).status, 0);
+const session = pageTestSession ("modulation", {
+    async prepare (started) {
+        tempDir = started.tempDir;
+        const loop = path.join (tempDir, "loop.wav");
+        assert.ok (process.env.OVLO_DEMO_LOOP, "OVLO_DEMO_LOOP names ovlo-demo-loop");
+        assert.equal (spawnSync (process.env.OVLO_DEMO_LOOP, [loop]).status, 0);
 
-    ui = await startUi (tempDir, "--audio", loop);
-    hosts.push (ui.process);
-    context = await launchChromium (path.join (tempDir, "profile"));
-    if (artefacts)
-        await mkdir (artefacts, { recursive: true });
+        ui = await startUi (tempDir, "--audio", loop);
+        started.hosts.push (ui.process);
+    },
+    beforePageClose: (closing) => closing.goto ("about:blank"),
 });
-
-after (async () => {
-    await context?.close ();
-    for (const host of hosts)
-        host.kill ();
-    if (tempDir !== undefined)
-        await rm (tempDir, { recursive: true, force: true });
-});
-
-beforeEach (async () => {
-    page = await context.newPage ();
-    await page.setViewportSize ({ width: 1280, height: 800 });
-    pageErrors = collectPageErrors (page);
-});
-
-afterEach (async () => {
-    await page.goto ("about:blank");
-    await page.close ();
-    assert.deepEqual (pageErrors, [], "the page ran without errors, warnings or blocked content");
-});
-
-async function screenshot (name) {
-    if (artefacts)
-        await page.screenshot ({ path: path.join (artefacts, `modulation-${name}.png`) });
-}
+const { hosts, screenshot } = session;
+beforeEach (() => { page = session.page; });
 
 async function openPage (root = ui.root) {
     await page.goto (root);
     await page.waitForFunction (() => document.body.dataset.ready === "true");
 }
 
-function callNative (name, ...args) {
-    return page.evaluate (async ([name, args]) => {
-        const bridge = await import (new URL ("juce-bridge.js", location.href).href);
-        return bridge.getNativeFunction (name) (...args);
-    }, [name, args]);
-}
+const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 
 /** Opens the sidebar with its button, unless it is open. */
 async function openSidebar () {
@@ -439,9 +406,7 @@ test ("with the sidebar open, and a preset being edited, nothing overlaps or lea
     await page.waitForSelector ("#modulation .mod-target");
 
     for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [1100, 600], [1100, 420], [1099, 600], [760, 420]]) {
-        await page.setViewportSize ({ width, height });
-        await page.waitForFunction (([w]) => document.documentElement.clientWidth === w, [width]);
-        await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));
+        await resizeAndSettle (page, width, height);
 
         const layout = await page.evaluate (() => {
             const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
@@ -479,19 +444,11 @@ test ("with the sidebar open, and a preset being edited, nothing overlaps or lea
         assert.ok (layout.panel.scrollWidth <= layout.panel.clientWidth, `${where}: the sidebar does not scroll sideways`);
         assert.ok (layout.panel.top >= layout.topbarBottom - 0.5, `${where}: the sidebar leaves the top bar free`);
 
-        const inside = (box) => box.left >= -0.5 && box.top >= -0.5 && box.right <= width + 0.5 && box.bottom <= height + 0.5;
-        const overlap = (a, b) => Math.min (a.right, b.right) - Math.max (a.left, b.left) > 0.5
-                               && Math.min (a.bottom, b.bottom) - Math.max (a.top, b.top) > 0.5;
         // An overlay covers the display on purpose; beside the display, nothing may touch.
         const groups = layout.panel.overlay ? [layout.page, layout.sidebar] : [[...layout.page, ...layout.sidebar]];
-        for (const boxes of groups) {
-            for (const box of boxes)
-                assert.ok (inside (box), `${where}: ${box.name} lies inside the window (${JSON.stringify (box)})`);
-            for (let i = 0; i < boxes.length; ++i)
-                for (let j = i + 1; j < boxes.length; ++j)
-                    assert.ok (! overlap (boxes[i], boxes[j]), `${where}: ${boxes[i].name} and ${boxes[j].name} overlap`);
-        }
-        assert.ok (inside (layout.panel), `${where}: the sidebar lies inside the window`);
+        for (const boxes of groups)
+            assertBoxesFit (boxes, width, height, where);
+        assertBoxesFit ([{ ...layout.panel, name: "the sidebar" }], width, height, where);
         if (! layout.panel.overlay)
             assert.ok (width >= 1100, `${where}: the sidebar sits beside the display`);
         await screenshot (`layout-${width}x${height}`);
@@ -501,7 +458,7 @@ test ("with the sidebar open, and a preset being edited, nothing overlaps or lea
 
 /** The renderer main thread's processor time over `seconds`, in percent, from a performance trace. */
 async function mainThreadLoad (seconds) {
-    const cdp = await context.newCDPSession (page);
+    const cdp = await session.context.newCDPSession (page);
     const traceEvents = [];
     cdp.on ("Tracing.dataCollected", (event) => traceEvents.push (...event.value));
     const complete = new Promise ((resolve) => cdp.once ("Tracing.tracingComplete", resolve));

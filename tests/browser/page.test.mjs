@@ -3,70 +3,44 @@
 // host automation, links, the Free edition and the layout at the smallest and a large window.
 // Every test keeps a screenshot in the build's test-artefacts folder (OVLO_ARTEFACTS).
 
-import { after, afterEach, before, beforeEach, test } from "node:test";
+import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { chmod, mkdir, mkdtemp, readFile, rm, stat, writeFile } from "node:fs/promises";
+import { chmod, mkdir, readFile, stat, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
-import { collectPageErrors, launchChromium, startUi, waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, hostValue, pageTestSession, resizeAndSettle, setHostValue, startUi,
+         waitUntil } from "./support.mjs";
 
 const timeout = 60000;
-const artefacts = process.env.OVLO_ARTEFACTS;
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
 const archivePath = process.env.OVLO_GUI_ARCHIVE;
 
 let tempDir;
-let context;
 let ui;
 let page;
-let pageErrors;
-const hosts = [];
+
+const session = pageTestSession ("page", {
+    async prepare (started) {
+        tempDir = started.tempDir;
+
+        // The user's default browser is a stand-in that records what it was asked to open.
+        await mkdir (path.join (tempDir, "bin"));
+        const opener = path.join (tempDir, "bin", "xdg-open");
+        await writeFile (opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${tempDir}/opened.txt"\n`);
+        await chmod (opener, 0o755);
+        process.env.PATH = `${path.join (tempDir, "bin")}:${process.env.PATH}`;
+
+        ui = await startHost ();
+    },
+});
+const { hosts, screenshot } = session;
+beforeEach (() => { page = session.page; });
 
 async function startHost (...args) {
     const started = await startUi (tempDir, ...args);
     hosts.push (started.process);
     return started;
-}
-
-before (async () => {
-    tempDir = await mkdtemp (path.join (os.tmpdir (), "ovlo-page-"));
-
-    // The user's default browser is a stand-in that records what it was asked to open.
-    await mkdir (path.join (tempDir, "bin"));
-    const opener = path.join (tempDir, "bin", "xdg-open");
-    await writeFile (opener, `#!/bin/sh\nprintf '%s\\n' "$1" >> "${tempDir}/opened.txt"\n`);
-    await chmod (opener, 0o755);
-    process.env.PATH = `${path.join (tempDir, "bin")}:${process.env.PATH}`;
-
-    ui = await startHost ();
-    context = await launchChromium (path.join (tempDir, "profile"));
-    if (artefacts)
-        await mkdir (artefacts, { recursive: true });
-});
-
-after (async () => {
-    await context?.close ();
-    for (const host of hosts)
-        host.kill ();
-    if (tempDir !== undefined)
-        await rm (tempDir, { recursive: true, force: true });
-});
-
-beforeEach (async () => {
-    page = await context.newPage ();
-    await page.setViewportSize ({ width: 1280, height: 800 });
-    pageErrors = collectPageErrors (page);
-});
-
-afterEach (async () => {
-    await page.close ();
-    assert.deepEqual (pageErrors, [], "the page ran without errors, warnings or blocked content");
-});
-
-async function screenshot (name, target = page) {
-    if (artefacts)
-        await target.screenshot ({ path: path.join (artefacts, `page-${name}.png`) });
 }
 
 /** Opens the page and waits until it has drawn its curve: a page shows the EQ at once. */
@@ -76,31 +50,7 @@ async function openPage (target = page, root = ui.root) {
     await target.waitForFunction (() => Number (document.querySelector ("#display").dataset.points) > 0);
 }
 
-function callNative (name, ...args) {
-    return page.evaluate (async ([name, args]) => {
-        const bridge = await import (new URL ("juce-bridge.js", location.href).href);
-        return bridge.getNativeFunction (name) (...args);
-    }, [name, args]);
-}
-
-/** The host's value of a parameter, in its own units, asked through ovlo-ui's input. */
-async function hostValue (host, id) {
-    const start = host.lines.length;
-    host.command (`get ${id}`);
-    let answer;
-    await waitUntil (() => {
-        answer = host.lines.slice (start).find ((line) => line.startsWith (`${id} = `));
-        return answer !== undefined;
-    }, `ovlo-ui to answer 'get ${id}'`);
-    return Number (answer.slice (id.length + 3));
-}
-
-async function setHostValue (host, id, value) {
-    const start = host.lines.length;
-    host.command (`set ${id} ${value}`);
-    await waitUntil (() => host.lines.slice (start).some ((line) => line.startsWith (`${id} = `)),
-                     `ovlo-ui to set ${id}`);
-}
+const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 
 const curveOf = (target = page) => target.getAttribute ("#display", "data-curve");
 
@@ -368,9 +318,7 @@ test ("nothing overlaps or leaves the window at 500 x 300 and 2560 x 1440", { ti
 
     // 500 x 272 is the web view of the smallest editor window, above its 28-pixel button strip.
     for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [760, 420]]) {
-        await page.setViewportSize ({ width, height });
-        await page.waitForFunction (([w]) => document.documentElement.clientWidth === w, [width]);
-        await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));
+        await resizeAndSettle (page, width, height);
 
         const layout = await page.evaluate (() => {
             const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
@@ -394,19 +342,7 @@ test ("nothing overlaps or leaves the window at 500 x 300 and 2560 x 1440", { ti
         assert.ok (layout.boxes.length > 20, `${where}: the controls are visible (${layout.boxes.length})`);
         assert.ok (layout.scroll.width <= width && layout.scroll.height <= height, `${where}: the page does not scroll`);
 
-        for (const box of layout.boxes) {
-            assert.ok (box.left >= -0.5 && box.top >= -0.5 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
-                       `${where}: ${box.name} lies inside the window (${JSON.stringify (box)})`);
-        }
-
-        for (let i = 0; i < layout.boxes.length; ++i) {
-            for (let j = i + 1; j < layout.boxes.length; ++j) {
-                const a = layout.boxes[i], b = layout.boxes[j];
-                const overlap = Math.min (a.right, b.right) - Math.max (a.left, b.left) > 0.5
-                             && Math.min (a.bottom, b.bottom) - Math.max (a.top, b.top) > 0.5;
-                assert.ok (! overlap, `${where}: ${a.name} and ${b.name} overlap`);
-            }
-        }
+        assertBoxesFit (layout.boxes, width, height, where);
 
         // The display takes the room that is left, and its canvas has a pixel for every device pixel.
         assert.ok (layout.canvas.cssHeight >= 40, `${where}: the display keeps its height (${layout.canvas.cssHeight})`);
@@ -487,7 +423,7 @@ test ("the spectra from the feed move on the display while audio plays", { timeo
         return { firstContentfulPaint: fcp?.startTime, curveDrawn: curve?.startTime };
     });
 
-    const cdp = await context.newCDPSession (page);
+    const cdp = await session.context.newCDPSession (page);
     const traceEvents = [];
     cdp.on ("Tracing.dataCollected", (event) => traceEvents.push (...event.value));
     const complete = new Promise ((resolve) => cdp.once ("Tracing.tracingComplete", resolve));

@@ -1,6 +1,12 @@
 // What the browser test files share: Debian's Chromium, started the way this machine allows, a
-// watch on every page for script errors, warnings and blocked content, and ovlo-ui.
+// watch on every page for script errors, warnings and blocked content, ovlo-ui, and the frame of
+// a test file that uses the page.
+import { after, afterEach, before, beforeEach } from "node:test";
+import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
+import { mkdir, mkdtemp, rm } from "node:fs/promises";
+import os from "node:os";
+import path from "node:path";
 import readline from "node:readline";
 import { chromium } from "playwright-core";
 
@@ -59,4 +65,104 @@ export async function waitUntil (condition, what, timeoutMs = 10000) {
         await new Promise ((resolve) => setTimeout (resolve, 50));
     }
     throw new Error (`timed out waiting for ${what}`);
+}
+
+/** The frame of a test file that uses the page, registered as its hooks: a temporary folder
+    (`tempDir`, the HOME of the hosts `prepare (session)` starts and puts into `hosts`), one
+    Chromium profile in it (`context`), and for each test a fresh 1280 x 800 page (`page`) that
+    must run without errors or warnings. After the file the browser, every host and the folder are
+    gone, whatever the outcome. `beforePageClose (page)` runs after each test, before its page
+    closes; `screenshot (shot)` keeps `<name>-<shot>.png` in OVLO_ARTEFACTS. */
+export function pageTestSession (name, { prepare = async () => {}, beforePageClose = async () => {} } = {}) {
+    const artefacts = process.env.OVLO_ARTEFACTS;
+    const session = {
+        tempDir: undefined, context: undefined, page: undefined, hosts: [],
+        async screenshot (shot, target = session.page) {
+            if (artefacts)
+                await target.screenshot ({ path: path.join (artefacts, `${name}-${shot}.png`) });
+        },
+    };
+    let pageErrors = [];
+
+    before (async () => {
+        session.tempDir = await mkdtemp (path.join (os.tmpdir (), `ovlo-${name}-`));
+        await prepare (session);
+        session.context = await launchChromium (path.join (session.tempDir, "profile"));
+        if (artefacts)
+            await mkdir (artefacts, { recursive: true });
+    });
+
+    after (async () => {
+        await session.context?.close ();
+        for (const host of session.hosts)
+            host.kill ();
+        if (session.tempDir !== undefined)
+            await rm (session.tempDir, { recursive: true, force: true });
+    });
+
+    beforeEach (async () => {
+        session.page = await session.context.newPage ();
+        await session.page.setViewportSize ({ width: 1280, height: 800 });
+        pageErrors = collectPageErrors (session.page);
+    });
+
+    afterEach (async () => {
+        await beforePageClose (session.page);
+        await session.page.close ();
+        assert.deepEqual (pageErrors, [], "the page ran without errors, warnings or blocked content");
+    });
+
+    return session;
+}
+
+/** Gives the page the viewport `width` x `height` and waits until it has laid itself out there. */
+export async function resizeAndSettle (page, width, height) {
+    await page.setViewportSize ({ width, height });
+    await page.waitForFunction (([w]) => document.documentElement.clientWidth === w, [width]);
+    await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));
+}
+
+/** Asserts that every box ({ name, left, top, right, bottom }) lies inside a window of `width` x
+    `height` and that no two of them overlap, half a pixel allowed for rounding. */
+export function assertBoxesFit (boxes, width, height, where) {
+    for (const box of boxes) {
+        assert.ok (box.left >= -0.5 && box.top >= -0.5 && box.right <= width + 0.5 && box.bottom <= height + 0.5,
+                   `${where}: ${box.name} lies inside the window (${JSON.stringify (box)})`);
+    }
+    for (let i = 0; i < boxes.length; ++i) {
+        for (let j = i + 1; j < boxes.length; ++j) {
+            const a = boxes[i], b = boxes[j];
+            const overlap = Math.min (a.right, b.right) - Math.max (a.left, b.left) > 0.5
+                         && Math.min (a.bottom, b.bottom) - Math.max (a.top, b.top) > 0.5;
+            assert.ok (! overlap, `${where}: ${a.name} and ${b.name} overlap`);
+        }
+    }
+}
+
+/** Calls a native function from `page` through the page library, as the page's own code does. */
+export function callNativeOn (page, name, ...args) {
+    return page.evaluate (async ([name, args]) => {
+        const bridge = await import (new URL ("juce-bridge.js", location.href).href);
+        return bridge.getNativeFunction (name) (...args);
+    }, [name, args]);
+}
+
+/** The host's value of a parameter, in its own units, asked through ovlo-ui's input. */
+export async function hostValue (host, id) {
+    const start = host.lines.length;
+    host.command (`get ${id}`);
+    let answer;
+    await waitUntil (() => {
+        answer = host.lines.slice (start).find ((line) => line.startsWith (`${id} = `));
+        return answer !== undefined;
+    }, `ovlo-ui to answer 'get ${id}'`);
+    return Number (answer.slice (id.length + 3));
+}
+
+/** Sets a parameter as host automation does, through ovlo-ui's input, and waits for its answer. */
+export async function setHostValue (host, id, value) {
+    const start = host.lines.length;
+    host.command (`set ${id} ${value}`);
+    await waitUntil (() => host.lines.slice (start).some ((line) => line.startsWith (`${id} = `)),
+                     `ovlo-ui to set ${id}`);
 }
