@@ -9,18 +9,13 @@ namespace
 using test::json;
 
 /** A page connected to a fresh Pro processor, prepared so that its modulators run. */
-class ModulationFunctions : public ::testing::Test
+class ModulationFunctions : public test::PageFunctionsTest
 {
 protected:
     ModulationFunctions()
     {
-        session.processor->prepareToPlay (48000.0, 1600);
-        (void) session.takeLogs();
-    }
-
-    juce::var call (const juce::String& name, const std::vector<juce::var>& args = {})
-    {
-        return session.call (name, args);
+        session->processor->prepareToPlay (48000.0, 1600);
+        (void) session->takeLogs();
     }
 
     juce::var entry (int index) { return call ("getModulators")[index]; }
@@ -33,7 +28,7 @@ protected:
         for (int i = 0; i < ticks; ++i)
         {
             buffer.clear();
-            session.processor->processBlock (buffer, midi);
+            session->processor->processBlock (buffer, midi);
         }
     }
 
@@ -44,11 +39,8 @@ protected:
         ASSERT_EQ (call ("addEnvelopeFollower"), juce::var (2));
         ASSERT_EQ (call ("addStepSequencer"), juce::var (3));
         ASSERT_EQ (call ("addMSEG"), juce::var (4));
-        (void) session.takeLogs();
+        (void) session->takeLogs();
     }
-
-    test::TemporaryHome home;
-    test::PageSession session;
 };
 
 TEST_F (ModulationFunctions, NewModulatorsShareOneIdCounterAndListWithTheirDefaults)
@@ -60,7 +52,7 @@ TEST_F (ModulationFunctions, NewModulatorsShareOneIdCounterAndListWithTheirDefau
     EXPECT_EQ (call ("addStepSequencer"), juce::var (3));
     EXPECT_EQ (call ("addMSEG"), juce::var (4));
     EXPECT_EQ (
-        session.takeLogs(),
+        session->takeLogs(),
         (juce::StringArray { "Added modulator with id: 1", "Added envelope follower with id: 2",
                              "Added step sequencer with id: 3", "Added MSEG with id: 4" }));
 
@@ -140,7 +132,7 @@ TEST_F (ModulationFunctions, ConfigurationsAreListedAsGivenAndRunClamped)
 
     EXPECT_EQ (call ("setModulatorConfig", { 99, 2, 0, 3, 1, true, 0, 0, true }), juce::var (true))
         << "an unknown id answers true";
-    EXPECT_TRUE (session.takeLogs().isEmpty()) << "configuration changes are not logged";
+    EXPECT_TRUE (session->takeLogs().isEmpty()) << "configuration changes are not logged";
 }
 
 TEST_F (ModulationFunctions, TargetsAreAddedOnceReweightedAndRemovedWithTheirLogLines)
@@ -155,8 +147,8 @@ TEST_F (ModulationFunctions, TargetsAreAddedOnceReweightedAndRemovedWithTheirLog
     EXPECT_NEAR ((double) entry (0)["targets"][0]["depth"], 0.9, 1.0e-6);
     EXPECT_EQ (call ("hasModulatorsFor"), juce::var (true));
     EXPECT_EQ (call ("hasModulatorsFor", { "gain" }), juce::var (false));
-    EXPECT_EQ (session.takeLogs(), (juce::StringArray { "Added target morph to modulator 1",
-                                                        "Added target morph to modulator 1" }));
+    EXPECT_EQ (session->takeLogs(), (juce::StringArray { "Added target morph to modulator 1",
+                                                         "Added target morph to modulator 1" }));
 
     EXPECT_EQ (call ("addStepSequencerTarget", { 3, "gain" }), juce::var (false));
     EXPECT_EQ (json (entry (2)["targets"]), "[]") << "a sequencer target needs a depth";
@@ -200,13 +192,13 @@ TEST_F (ModulationFunctions, TargetsAreAddedOnceReweightedAndRemovedWithTheirLog
         auto logged = kind.logged;
         if (! logged.isEmpty())
             logged.insert (1, logged[0]); // the second add is logged too
-        EXPECT_EQ (session.takeLogs(), logged) << kind.add;
+        EXPECT_EQ (session->takeLogs(), logged) << kind.add;
     }
 
     EXPECT_EQ (call ("removeModulatorTarget", { 1, "morph" }), juce::var (true));
     EXPECT_EQ (call ("hasModulatorsFor", { "morph" }), juce::var (false));
     EXPECT_EQ (call ("addEnvelopeFollowerTarget", { 77, "gain", 1 }), juce::var (true));
-    EXPECT_EQ (session.takeLogs(),
+    EXPECT_EQ (session->takeLogs(),
                (juce::StringArray { "Removed target morph from modulator 1",
                                     "Added envelope follower target: gain to id: 77" }))
         << "lines are written for unknown ids too";
@@ -234,7 +226,7 @@ TEST_F (ModulationFunctions, RemovalsAnswerTrueAndLogForAnyId)
     for (const auto& c : cases)
     {
         EXPECT_EQ (call (c.name, { c.id }), juce::var (true)) << c.name;
-        EXPECT_EQ (session.takeLogs(), juce::StringArray { c.logged });
+        EXPECT_EQ (session->takeLogs(), juce::StringArray { c.logged });
         EXPECT_EQ (call ("getModulators").size(), c.remaining) << c.logged;
     }
 
@@ -354,9 +346,9 @@ TEST_F (ModulationFunctions, OffsetsFollowTheRoutingAndSidechainFollowsTheLayout
     EXPECT_EQ (offsets["morph"], juce::var (0.0));
 
     EXPECT_TRUE (test::answers (call ("getSidechainStatus"), R"({"connected": false})"));
-    auto layout = session.processor->getBusesLayout();
+    auto layout = session->processor->getBusesLayout();
     layout.inputBuses.getReference (1) = juce::AudioChannelSet::mono();
-    ASSERT_TRUE (session.processor->setBusesLayout (layout));
+    ASSERT_TRUE (session->processor->setBusesLayout (layout));
     EXPECT_TRUE (test::answers (call ("getSidechainStatus"), R"({"connected": true})"));
 }
 
@@ -367,7 +359,7 @@ TEST_F (ModulationFunctions, ArgumentCountAndKindRules)
     addOneOfEach();
     ASSERT_EQ (call ("addModulatorTarget", { 1, "morph", 0.25 }), juce::var (true));
     const auto before = json (call ("getModulators"));
-    (void) session.takeLogs();
+    (void) session->takeLogs();
 
     const juce::var nothing;
     const struct
@@ -423,7 +415,7 @@ TEST_F (ModulationFunctions, ArgumentCountAndKindRules)
     }
 
     EXPECT_EQ (json (call ("getModulators")), before);
-    EXPECT_TRUE (session.takeLogs().isEmpty()) << "nothing is logged for too few arguments";
+    EXPECT_TRUE (session->takeLogs().isEmpty()) << "nothing is logged for too few arguments";
 
     const struct
     {

@@ -110,6 +110,20 @@ inline bool sameJson (const juce::var& a, const juce::var& b)
     return a.isVoid() == b.isVoid() && json (a) == json (b);
 }
 
+/** A fixture for tests of the page's functions: a fresh processor and page (Pro) in a temporary
+    home, so that nothing reaches the user's own folders; `session` can be replaced to restart. */
+class PageFunctionsTest : public ::testing::Test
+{
+protected:
+    juce::var call (const juce::String& name, const std::vector<juce::var>& args = {})
+    {
+        return session->call (name, args);
+    }
+
+    TemporaryHome home;
+    std::unique_ptr<PageSession> session = std::make_unique<PageSession>();
+};
+
 /** Compares an answer with the JSON text it should equal, numbers by value. */
 inline ::testing::AssertionResult answers (const juce::var& actual,
                                            const juce::String& expectedJson)

@@ -8,17 +8,7 @@ namespace
 {
 using test::answers;
 
-class PresetControl : public ::testing::Test
-{
-protected:
-    juce::var call (const juce::String& name, const std::vector<juce::var>& args = {})
-    {
-        return session.call (name, args);
-    }
-
-    test::TemporaryHome home;
-    test::PageSession session;
-};
+using PresetControl = test::PageFunctionsTest;
 
 TEST_F (PresetControl, TheListNamesEveryLibraryPresetWithItsCategory)
 {
@@ -29,9 +19,9 @@ TEST_F (PresetControl, TheListNamesEveryLibraryPresetWithItsCategory)
     EXPECT_TRUE (
         answers (names[74], R"({"name": "Air & Presence", "categoryPath": ["Mix and Master"]})"));
 
-    (void) session.takeLogs();
+    (void) session->takeLogs();
     EXPECT_TRUE (test::sameJson (call ("rescanPresets"), names));
-    EXPECT_EQ (session.takeLogs(), juce::StringArray { "Presets rescanned" });
+    EXPECT_EQ (session->takeLogs(), juce::StringArray { "Presets rescanned" });
 }
 
 TEST_F (PresetControl, LoadsSelectByNameAndAnswerTheirDocuments)
@@ -62,7 +52,7 @@ TEST_F (PresetControl, LoadsSelectByNameAndAnswerTheirDocuments)
 
 TEST_F (PresetControl, UndoAndRedoWalkThePresetLoads)
 {
-    session.processor->prepareToPlay (48000.0, 512); // selects the default preset, no step
+    session->processor->prepareToPlay (48000.0, 512); // selects the default preset, no step
     EXPECT_EQ (call ("undo"), juce::var (false));
     EXPECT_EQ (call ("redo"), juce::var (false));
 

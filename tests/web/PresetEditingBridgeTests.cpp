@@ -8,26 +8,18 @@ namespace
 {
 using test::json;
 
-class PresetEditing : public ::testing::Test
+class PresetEditing : public test::PageFunctionsTest
 {
 protected:
-    juce::var call (const juce::String& name, const std::vector<juce::var>& args = {})
-    {
-        return session.call (name, args);
-    }
-
     juce::var workingPreset() { return juce::JSON::parse (call ("getWorkingPreset").toString()); }
 
     /** The points the last morph update published, that is what the EQ plays. */
     juce::Array<EQPoint> playedPoints()
     {
         juce::Array<EQPoint> points;
-        EXPECT_TRUE (session.processor->tryCopyInterpolatedState (points));
+        EXPECT_TRUE (session->processor->tryCopyInterpolatedState (points));
         return points;
     }
-
-    test::TemporaryHome home;
-    test::PageSession session;
 };
 
 TEST_F (PresetEditing, NewPresetsSpreadTheirPointsFrom50HzTo12kHz)
@@ -62,8 +54,8 @@ TEST_F (PresetEditing, NewPresetsSpreadTheirPointsFrom50HzTo12kHz)
     }
 
     EXPECT_EQ (call ("getWorkingPreset").toString(), answer.toString());
-    EXPECT_TRUE (session.processor->isModulationSuspended());
-    EXPECT_FALSE (session.processor->isEditing.load()) << "creating does not enter edit mode";
+    EXPECT_TRUE (session->processor->isModulationSuspended());
+    EXPECT_FALSE (session->processor->isEditing.load()) << "creating does not enter edit mode";
 }
 
 TEST_F (PresetEditing, CreationRefusesMissingOrOutOfRangePointCounts)
@@ -86,7 +78,7 @@ TEST_F (PresetEditing, CreationRefusesMissingOrOutOfRangePointCounts)
         EXPECT_EQ (call ("createNewPreset", c.args), juce::var (c.answer)) << c.answer;
 
     EXPECT_EQ (call ("getWorkingPreset"), juce::var ("null")) << "nothing was created";
-    EXPECT_FALSE (session.processor->isModulationSuspended());
+    EXPECT_FALSE (session->processor->isModulationSuspended());
 
     // Other kinds convert: a number as the name, a text holding the count, a fraction.
     EXPECT_EQ (workingPreset().isVoid(), true);
@@ -103,7 +95,7 @@ TEST_F (PresetEditing, EnteringEditModeCopiesALibraryPresetAndPlaysIt)
     EXPECT_TRUE (call ("enterEditMode").isVoid()) << "nothing to edit yet";
     EXPECT_TRUE (test::answers (call ("getEditModeStatus"), R"({"isEditing": false})"));
 
-    (void) session.takeLogs();
+    (void) session->takeLogs();
     const auto edited = call ("enterEditMode", { "Tilt EQ" });
     EXPECT_EQ (edited["name"], juce::var ("Tilt EQ (edited)"));
     EXPECT_EQ (edited["numPoints"], juce::var (10));
@@ -112,7 +104,7 @@ TEST_F (PresetEditing, EnteringEditModeCopiesALibraryPresetAndPlaysIt)
     EXPECT_TRUE (test::answers (
         call ("getEditModeStatus"),
         R"j({"isEditing": true, "presetName": "Tilt EQ (edited)", "stateIndex": 0})j"));
-    EXPECT_EQ (session.takeLogs(),
+    EXPECT_EQ (session->takeLogs(),
                juce::StringArray { "Entered edit mode with live preview for: Tilt EQ (edited)" });
     EXPECT_EQ (playedPoints().size(), 10) << "the working preset plays";
     EXPECT_TRUE (test::answers (workingPreset()["preset"]["categoryPath"], R"(["User"])"));
@@ -209,12 +201,12 @@ TEST_F (PresetEditing, StatesAreAddedRemovedAndReordered)
 
 TEST_F (PresetEditing, AddedStatesCaptureWhatIsHeard)
 {
-    session.processor->prepareToPlay (48000.0, 512); // the default preset plays: 4 points
+    session->processor->prepareToPlay (48000.0, 512); // the default preset plays: 4 points
     ASSERT_TRUE (call ("createNewPreset", { "Two", 2 }).isString());
     EXPECT_EQ (call ("addState"), juce::var (-1)) << "the heard list has another point count";
 
     ASSERT_EQ (call ("enterEditMode", { kDefaultPresetName })["states"].size(), 5);
-    test::setParameter (*session.processor, ID::morph, 127.0f * 0.125f); // between states 0, 1
+    test::setParameter (*session->processor, ID::morph, 127.0f * 0.125f); // between states 0, 1
     const auto heard = playedPoints();
     EXPECT_EQ (call ("addState"), juce::var (5));
 
@@ -228,7 +220,7 @@ TEST_F (PresetEditing, AddedStatesCaptureWhatIsHeard)
 
 TEST_F (PresetEditing, LoadingWhileEditingWaitsForTheEndOfEditMode)
 {
-    session.processor->prepareToPlay (48000.0, 512);
+    session->processor->prepareToPlay (48000.0, 512);
     ASSERT_FALSE (call ("enterEditMode", { kDefaultPresetName }).isVoid());
 
     const auto document = juce::JSON::parse (call ("loadPreset", { "Tilt EQ" }).toString());
@@ -236,17 +228,17 @@ TEST_F (PresetEditing, LoadingWhileEditingWaitsForTheEndOfEditMode)
     EXPECT_EQ (call ("getCurrentPresetName"), juce::var ("Tilt EQ"));
     EXPECT_EQ (playedPoints().size(), 4) << "the working preset keeps playing";
 
-    (void) session.takeLogs();
+    (void) session->takeLogs();
     EXPECT_EQ (call ("exitEditMode"), juce::var (true));
-    EXPECT_EQ (session.takeLogs(),
+    EXPECT_EQ (session->takeLogs(),
                juce::StringArray { "Exited edit mode, restored original preset" });
     EXPECT_EQ (playedPoints().size(), 10) << "the loaded preset plays";
     EXPECT_EQ (call ("getWorkingPreset"), juce::var ("null"));
     EXPECT_TRUE (test::answers (call ("getEditModeStatus"), R"({"isEditing": false})"));
-    EXPECT_FALSE (session.processor->isModulationSuspended());
+    EXPECT_FALSE (session->processor->isModulationSuspended());
 
     EXPECT_EQ (call ("exitEditMode"), juce::var (true)) << "also when not editing";
-    EXPECT_EQ (session.takeLogs(),
+    EXPECT_EQ (session->takeLogs(),
                juce::StringArray { "Exited edit mode, restored original preset" });
 }
 
@@ -274,12 +266,12 @@ TEST_F (PresetEditing, StatusIndexPreviewAndRename)
     for (const auto& c : cases)
     {
         EXPECT_EQ (call (c.name, c.args), c.answer) << c.name;
-        EXPECT_EQ (session.takeLogs(),
+        EXPECT_EQ (session->takeLogs(),
                    c.logged != nullptr ? juce::StringArray { c.logged } : juce::StringArray())
             << c.name;
     }
 
-    EXPECT_EQ (session.processor->editStateIndex.load(), 2);
+    EXPECT_EQ (session->processor->editStateIndex.load(), 2);
     EXPECT_EQ (call ("getWorkingPreset"), juce::var ("null"));
 
     ASSERT_TRUE (call ("createNewPreset", { "Draft", 3 }).isString());
@@ -293,7 +285,7 @@ TEST_F (PresetEditing, StatusIndexPreviewAndRename)
 
 TEST_F (PresetEditing, ModulationDoesNotReachTheEqUntilSaveOrExit)
 {
-    session.processor->prepareToPlay (48000.0, 512);
+    session->processor->prepareToPlay (48000.0, 512);
     ASSERT_EQ (call ("addStepSequencer"), juce::var (1)); // every step 0.5
     ASSERT_EQ (call ("addStepSequencerTarget", { 1, "gain", 1.0 }), juce::var (true));
     ASSERT_NEAR ((double) call ("getModulationOffsets")["gain"], 0.5, 1.0e-6);
@@ -304,7 +296,7 @@ TEST_F (PresetEditing, ModulationDoesNotReachTheEqUntilSaveOrExit)
     ASSERT_EQ (call ("saveUserPreset")["success"], juce::var (true));
     ASSERT_EQ (call ("updateEQPoint", { 0, 0, 100, 1, 0 }), juce::var (true));
     EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f * 2.5f) << "after a save the offsets apply";
-    EXPECT_TRUE (session.processor->isEditing.load()) << "a save does not leave edit mode";
+    EXPECT_TRUE (session->processor->isEditing.load()) << "a save does not leave edit mode";
 
     ASSERT_TRUE (call ("enterEditMode").isObject());
     EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f);

@@ -11,14 +11,9 @@ namespace
 {
 using test::json;
 
-class UserPresets : public ::testing::Test
+class UserPresets : public test::PageFunctionsTest
 {
 protected:
-    juce::var call (const juce::String& name, const std::vector<juce::var>& args = {})
-    {
-        return session->call (name, args);
-    }
-
     juce::File folder() const
     {
         return home.getFolder().getChildFile (".config/Ovlo/User Presets");
@@ -40,9 +35,6 @@ protected:
     {
         return juce::JSON::parse (juce::File (path).loadFileAsString());
     }
-
-    test::TemporaryHome home;
-    std::unique_ptr<test::PageSession> session = std::make_unique<test::PageSession>();
 };
 
 TEST_F (UserPresets, SavingWithoutAWorkingPresetOrNameFails)
