@@ -100,7 +100,9 @@ pid_t spawn (const std::vector<std::string>& arguments,
     return result == 0 ? pid : -1;
 }
 
-/** An Xvfb server of this test process, on a display number that it picks itself. */
+/** An Xvfb server of this test process. It never takes display 0: the framework connects any
+    process without DISPLAY to ":0.0", so a display there would capture other tests' processes,
+    which then die with it. */
 class VirtualDisplay
 {
 public:
@@ -113,13 +115,23 @@ public:
 private:
     VirtualDisplay()
     {
+        // Xvfb exits at once when the display is taken; the next number is tried then.
+        for (int number = 100; number < 200 && name.empty(); ++number)
+            start (":" + std::to_string (number));
+
+        if (name.empty())
+            throw std::runtime_error ("Xvfb did not start (scripts/setup.sh installs xvfb)");
+    }
+
+    void start (const std::string& display)
+    {
         int numberPipe = -1;
-        pid = spawn (
-            { "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp" }, {},
-            &numberPipe);
+        pid = spawn ({ "Xvfb", display, "-displayfd", "1", "-screen", "0", "1280x1024x24",
+                       "-nolisten", "tcp" },
+                     {}, &numberPipe);
 
         if (pid <= 0)
-            throw std::runtime_error ("Xvfb did not start (scripts/setup.sh installs xvfb)");
+            return;
 
         std::string number;
         pollfd poller { numberPipe, POLLIN, 0 };
@@ -138,7 +150,12 @@ private:
         close (numberPipe);
 
         if (number.find ('\n') == std::string::npos)
-            throw std::runtime_error ("Xvfb gave no display number");
+        {
+            kill (pid, SIGTERM);
+            waitpid (pid, nullptr, 0);
+            pid = -1;
+            return;
+        }
 
         name = ":" + number.substr (0, number.find ('\n'));
     }
