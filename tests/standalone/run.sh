@@ -4,8 +4,9 @@
 # the app itself loads neither GTK nor WebKit (its web view helper does), "Open in browser" hands
 # the page's address to the default browser (here a stand-in xdg-open that records it), and
 # when the app ends no process of it is left: the app runs in a session of its own and every
-# process it starts carries a marker in its environment; a second after the app has gone no
-# process may be found by either. Whatever is left, also when a check fails, is killed.
+# process it starts carries a marker in its environment; within a second of the app's end no
+# process found by either may still run (an ended one may wait a while for init to collect it).
+# Whatever is left, also when a check fails, is killed.
 #
 #   tests/standalone/run.sh <build dir> [product]     (product: "oVlo Pro" by default)
 set -euo pipefail
@@ -55,6 +56,15 @@ session_processes() {
 # Everything the app started, whichever way it is found, once.
 app_processes() {
     { marked_processes; session_processes; } | sort -u -n
+}
+
+# Those of them that still run: a zombie has ended, and init collects orphans when it likes.
+running_app_processes() {
+    local pid name state
+    app_processes | while read -r pid name; do
+        state=$(ps -o stat= -p "$pid" 2> /dev/null || true)
+        if [[ -n "$state" && "$state" != Z* ]]; then echo "$pid $name"; fi
+    done
 }
 
 cleanup() {
@@ -150,8 +160,11 @@ echo "ok - \"Open in browser\" opened $address, which serves the same page"
 kill "$app_pid"
 wait "$app_pid" 2> /dev/null || true
 app_pid=""
-sleep 1
-left=$(app_processes)
-[[ -z "$left" ]] || fail "left behind after the app ended: $left"
-echo "ok - no process of the app is left a second after it ended"
+for _ in $(seq 1 10); do
+    left=$(running_app_processes)
+    [[ -z "$left" ]] && break
+    sleep 0.1
+done
+[[ -z "$left" ]] || fail "left running after the app ended: $left"
+echo "ok - no process of the app runs a second after it ended"
 echo "5 passed, 0 failed"
