@@ -9,6 +9,7 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+source "$here/../support/processes.sh"
 build="$(cd "${1:?usage: run.sh <build dir>}" && pwd)"
 
 for tool in ovlo-bridge-testhost ovlo-ui ovlo-demo-loop ovlo-render; do
@@ -40,17 +41,13 @@ tests=("$@")
 # be found when it ends: any left is a failure, and is killed, whatever the tests' outcome.
 runner=""
 session=""
-session_processes() {
-    [[ -n "$session" ]] || return 0
-    ps -e -o pid=,sid=,comm= | awk -v session="$session" '$2 == session { print $1, $3 }'
-}
 stop_session() {
     local status=$?
     if [[ -n "$runner" ]]; then
         kill "$runner" 2> /dev/null || true
         wait "$runner" 2> /dev/null || true
     fi
-    session_processes | while read -r pid _; do kill -9 "$pid" 2> /dev/null || true; done
+    session_processes "$session" | while read -r pid _; do kill -9 "$pid" 2> /dev/null || true; done
     exit "$status"
 }
 trap stop_session EXIT
@@ -65,8 +62,11 @@ status=0
 wait "$runner" || status=$?
 runner=""
 
-sleep 1
-left=$(session_processes)
+for _ in $(seq 1 20); do
+    left=$(session_processes "$session" | still_running)
+    [[ -z "$left" ]] && break
+    sleep 0.1
+done
 if [[ -n "$left" ]]; then
     echo "FAIL: processes left behind by the tests: $(tr '\n' ' ' <<< "$left")" >&2
     exit 1

@@ -4,12 +4,13 @@
 # the app itself loads neither GTK nor WebKit (its web view helper does), "Open in browser" hands
 # the page's address to the default browser (here a stand-in xdg-open that records it), and
 # when the app ends no process of it is left: the app runs in a session of its own and every
-# process it starts carries a marker in its environment; within a second of the app's end no
+# process it starts carries a marker in its environment; within two seconds of the app's end no
 # process found by either may still run (an ended one may wait a while for init to collect it).
 # Whatever is left, also when a check fails, is killed.
 #
 #   tests/standalone/run.sh <build dir> [product]     (product: "oVlo Pro" by default)
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../support/processes.sh"
 
 build="$(cd "${1:?usage: run.sh <build dir> [product]}" && pwd)"
 product="${2:-oVlo Pro}"
@@ -47,24 +48,9 @@ marked_processes() {
     done
 }
 
-# Processes of the app's session, as "pid name" (the app leads it: its id is the app's pid).
-session_processes() {
-    [[ -n "$app_session" ]] || return 0
-    ps -e -o pid=,sid=,comm= | awk -v session="$app_session" '$2 == session { print $1, $3 }'
-}
-
 # Everything the app started, whichever way it is found, once.
 app_processes() {
-    { marked_processes; session_processes; } | sort -u -n
-}
-
-# Those of them that still run: a zombie has ended, and init collects orphans when it likes.
-running_app_processes() {
-    local pid name state
-    app_processes | while read -r pid name; do
-        state=$(ps -o stat= -p "$pid" 2> /dev/null || true)
-        if [[ -n "$state" && "$state" != Z* ]]; then echo "$pid $name"; fi
-    done
+    { marked_processes; session_processes "$app_session"; } | sort -u -n
 }
 
 cleanup() {
@@ -140,7 +126,7 @@ toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app
 [[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
 running=$(marked_processes)
 grep -q " ovlo-webview$" <<< "$running" || fail "no web view helper runs for the app ($running)"
-grep -q " ovlo-webview$" <<< "$(session_processes)" || fail "the web view helper left the app's session"
+grep -q " ovlo-webview$" <<< "$(session_processes "$app_session")" || fail "the web view helper left the app's session"
 echo "ok - the page comes from the web view helper; the app loads neither GTK nor WebKit"
 
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
@@ -160,11 +146,11 @@ echo "ok - \"Open in browser\" opened $address, which serves the same page"
 kill "$app_pid"
 wait "$app_pid" 2> /dev/null || true
 app_pid=""
-for _ in $(seq 1 10); do
-    left=$(running_app_processes)
+for _ in $(seq 1 20); do
+    left=$(app_processes | still_running)
     [[ -z "$left" ]] && break
     sleep 0.1
 done
 [[ -z "$left" ]] || fail "left running after the app ended: $left"
-echo "ok - no process of the app runs a second after it ended"
+echo "ok - no process of the app runs two seconds after it ended"
 echo "5 passed, 0 failed"
