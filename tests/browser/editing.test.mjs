@@ -9,8 +9,8 @@ import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { mkdir, readdir, readFile, unlink, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { assertBoxesFit, callNativeOn, hostValue, pageTestSession, resizeAndSettle, setHostValue, startUi,
-         waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, editingPieces, hostValue, pageTestSession, resizeAndSettle, setHostValue, startUi,
+         visibleLeafBoxes, waitUntil } from "./support.mjs";
 
 const timeout = 90000;
 
@@ -355,36 +355,25 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
     for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [760, 420]]) {
         await resizeAndSettle (page, width, height);
 
+        const boxes = await visibleLeafBoxes (page, editingPieces);
         const layout = await page.evaluate (() => {
-            const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
-            const boxOf = (element) => {
-                const r = element.getBoundingClientRect ();
-                return { name: element.id || element.className || element.tagName, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-            };
-            const selector = "#topbar > *, .preset-bar > *, .history > *, #bypassSlot > *, #displayBox, #morph, "
-                           + "#controls .control, #controls .toggle, #browser > *, .edit-group > *, .edit-states > *, "
-                           + "#editMessage, .inspector-field > *";
-            const all = Array.from (document.querySelectorAll (selector)).filter (visible);
-            const leaves = all.filter ((element) => ! all.some ((other) => other !== element && element.contains (other)));
             const editor = document.querySelector ("#pointEditor");
-            return { boxes: leaves.map (boxOf), names: leaves.map ((element) => element.id),
-                     scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
-                     editor: { width: editor.clientWidth, height: editor.clientHeight, pixels: editor.width },
-                     display: { width: document.querySelector ("#display").clientWidth, height: document.querySelector ("#display").clientHeight },
-                     message: getComputedStyle (document.querySelector ("#editMessage")).fontSize };
+            return { scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+                     editor: { width: editor.clientWidth, height: editor.clientHeight },
+                     display: { width: document.querySelector ("#display").clientWidth, height: document.querySelector ("#display").clientHeight } };
         });
 
         const where = `at ${width} x ${height}`;
         for (const id of ["editName", "editState-6", "stateAdd", "stateLeft", "stateRight", "stateRemove", "editPreview",
                           "editCategory", "editSave", "editClose", "inspector-freq", "inspector-gain", "inspector-q",
                           "inspector-drive", "inspector-shape", "inspector-point", "displayBox", "morph"])
-            assert.ok (layout.names.includes (id), `${where}: ${id} is visible`);
+            assert.ok (boxes.some ((box) => box.name === id), `${where}: ${id} is visible`);
         assert.ok (layout.scroll.width <= width && layout.scroll.height <= height, `${where}: the page does not scroll`);
 
-        assertBoxesFit (layout.boxes, width, height, where);
+        assertBoxesFit (boxes, width, height, where);
 
         assert.ok (layout.display.height >= 60, `${where}: the display keeps room to edit in (${layout.display.height})`);
-        assert.deepEqual ({ width: layout.editor.width, height: layout.editor.height }, layout.display,
+        assert.deepEqual (layout.editor, layout.display,
                           `${where}: the handles lie over the whole display`);
         await screenshot (`layout-${width}x${height}`);
     }

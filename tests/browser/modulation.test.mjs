@@ -10,7 +10,12 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import os from "node:os";
 import path from "node:path";
-import { assertBoxesFit, callNativeOn, pageTestSession, resizeAndSettle, startUi, waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, editingPieces, pageTestSession, resizeAndSettle, startUi, visibleLeafBoxes,
+         waitUntil } from "./support.mjs";
+
+/** The sidebar's pieces, for the layout check. */
+const sidebarPieces = ".mod-head, .mod-adders > *, .mod-card-head > *, .mod-settings > :not([hidden]), "
+                    + ".mod-steps, .mod-mseg-canvas, .mod-target > *, .mod-target-add > *";
 
 const timeout = 60000;
 
@@ -409,47 +414,35 @@ test ("with the sidebar open, and a preset being edited, nothing overlaps or lea
         await resizeAndSettle (page, width, height);
 
         const layout = await page.evaluate (() => {
-            const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
-            const boxOf = (element) => {
-                const r = element.getBoundingClientRect ();
-                return { name: element.id || element.className || element.tagName, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-            };
-            const leavesOf = (selector) => {
-                const all = Array.from (document.querySelectorAll (selector)).filter (visible);
-                return all.filter ((element) => ! all.some ((other) => other !== element && element.contains (other)));
-            };
-            const pageSelector = "#topbar > *, .preset-bar > *, .history > *, #bypassSlot > *, #displayBox, #morph, "
-                               + "#controls .control, #controls .toggle, #browser > *, .edit-group > *, .edit-states > *, "
-                               + "#editMessage, .inspector-field > *";
-            const sidebarSelector = ".mod-head, .mod-adders > *, .mod-card-head > *, .mod-settings > :not([hidden]), "
-                                  + ".mod-steps, .mod-mseg-canvas, .mod-target > *, .mod-target-add > *";
             const sidebar = document.querySelector ("#modulation");
             const panel = sidebar.getBoundingClientRect ();
-            // The sidebar scrolls: what lies in its view counts, clipped to it as it shows.
-            const inView = (box) => box.bottom > panel.top + 0.5 && box.top < panel.bottom - 0.5;
-            const clip = (box) => ({ ...box, top: Math.max (box.top, panel.top), bottom: Math.min (box.bottom, panel.bottom) });
             return {
-                page: leavesOf (pageSelector).map (boxOf),
-                sidebar: leavesOf (sidebarSelector).map (boxOf).filter (inView).map (clip),
-                panel: { ...boxOf (sidebar), scrollWidth: sidebar.scrollWidth, clientWidth: sidebar.clientWidth,
+                panel: { name: "the sidebar", left: panel.left, top: panel.top, right: panel.right, bottom: panel.bottom,
+                         scrollWidth: sidebar.scrollWidth, clientWidth: sidebar.clientWidth,
                          overlay: getComputedStyle (sidebar).position === "fixed" },
                 topbarBottom: document.querySelector ("#topbar").getBoundingClientRect ().bottom,
                 scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
             };
         });
+        const { panel } = layout;
+        const pageBoxes = await visibleLeafBoxes (page, editingPieces);
+        // The sidebar scrolls: what lies in its view counts, clipped to it as it shows.
+        const sidebarBoxes = (await visibleLeafBoxes (page, sidebarPieces))
+            .filter ((box) => box.bottom > panel.top + 0.5 && box.top < panel.bottom - 0.5)
+            .map ((box) => ({ ...box, top: Math.max (box.top, panel.top), bottom: Math.min (box.bottom, panel.bottom) }));
 
         const where = `at ${width} x ${height}`;
-        assert.ok (layout.sidebar.length >= 10, `${where}: the sidebar shows its pieces (${layout.sidebar.length})`);
+        assert.ok (sidebarBoxes.length >= 10, `${where}: the sidebar shows its pieces (${sidebarBoxes.length})`);
         assert.ok (layout.scroll.width <= width && layout.scroll.height <= height, `${where}: the page does not scroll`);
-        assert.ok (layout.panel.scrollWidth <= layout.panel.clientWidth, `${where}: the sidebar does not scroll sideways`);
-        assert.ok (layout.panel.top >= layout.topbarBottom - 0.5, `${where}: the sidebar leaves the top bar free`);
+        assert.ok (panel.scrollWidth <= panel.clientWidth, `${where}: the sidebar does not scroll sideways`);
+        assert.ok (panel.top >= layout.topbarBottom - 0.5, `${where}: the sidebar leaves the top bar free`);
 
         // An overlay covers the display on purpose; beside the display, nothing may touch.
-        const groups = layout.panel.overlay ? [layout.page, layout.sidebar] : [[...layout.page, ...layout.sidebar]];
+        const groups = panel.overlay ? [pageBoxes, sidebarBoxes] : [[...pageBoxes, ...sidebarBoxes]];
         for (const boxes of groups)
             assertBoxesFit (boxes, width, height, where);
-        assertBoxesFit ([{ ...layout.panel, name: "the sidebar" }], width, height, where);
-        if (! layout.panel.overlay)
+        assertBoxesFit ([panel], width, height, where);
+        if (! panel.overlay)
             assert.ok (width >= 1100, `${where}: the sidebar sits beside the display`);
         await screenshot (`layout-${width}x${height}`);
     }

@@ -9,8 +9,8 @@ import { spawnSync } from "node:child_process";
 import { chmod, mkdir, readFile, stat, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
-import { assertBoxesFit, callNativeOn, hostValue, pageTestSession, resizeAndSettle, setHostValue, startUi,
-         waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, hostValue, pagePieces, pageTestSession, resizeAndSettle, setHostValue, startUi,
+         visibleLeafBoxes, waitUntil } from "./support.mjs";
 
 const timeout = 60000;
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
@@ -320,29 +320,19 @@ test ("nothing overlaps or leaves the window at 500 x 300 and 2560 x 1440", { ti
     for (const [width, height] of [[500, 300], [500, 272], [2560, 1440], [760, 420]]) {
         await resizeAndSettle (page, width, height);
 
+        const boxes = await visibleLeafBoxes (page, pagePieces);
         const layout = await page.evaluate (() => {
-            const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
-            const boxOf = (element) => {
-                const r = element.getBoundingClientRect ();
-                return { name: element.id || element.className || element.tagName, left: r.left, top: r.top, right: r.right, bottom: r.bottom };
-            };
-            // The pieces a person sees and uses, none inside another.
-            const selector = "#topbar > *, .preset-bar > *, .history > *, #bypassSlot > *, #displayBox, #morph, "
-                           + "#controls .control, #controls .toggle, #browser > *";
-            const all = Array.from (document.querySelectorAll (selector)).filter (visible);
-            const leaves = all.filter ((element) => ! all.some ((other) => other !== element && element.contains (other)));
             const canvas = document.querySelector ("#display");
-            return { boxes: leaves.map (boxOf), window: { width: innerWidth, height: innerHeight },
-                     scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+            return { scroll: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
                      canvas: { width: canvas.width, height: canvas.height, cssWidth: canvas.clientWidth,
                                cssHeight: canvas.clientHeight, ratio: devicePixelRatio } };
         });
 
         const where = `at ${width} x ${height}`;
-        assert.ok (layout.boxes.length > 20, `${where}: the controls are visible (${layout.boxes.length})`);
+        assert.ok (boxes.length > 20, `${where}: the controls are visible (${boxes.length})`);
         assert.ok (layout.scroll.width <= width && layout.scroll.height <= height, `${where}: the page does not scroll`);
 
-        assertBoxesFit (layout.boxes, width, height, where);
+        assertBoxesFit (boxes, width, height, where);
 
         // The display takes the room that is left, and its canvas has a pixel for every device pixel.
         assert.ok (layout.canvas.cssHeight >= 40, `${where}: the display keeps its height (${layout.canvas.cssHeight})`);

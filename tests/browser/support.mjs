@@ -122,6 +122,27 @@ export async function resizeAndSettle (page, width, height) {
     await page.evaluate (() => new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve))));
 }
 
+/** The pieces of the page a person sees and uses, for the layout checks. */
+export const pagePieces = "#topbar > *, .preset-bar > *, .history > *, #bypassSlot > *, #displayBox, #morph, "
+                        + "#controls .control, #controls .toggle, #browser > *";
+/** The same while a preset is edited. */
+export const editingPieces = `${pagePieces}, .edit-group > *, .edit-states > *, #editMessage, .inspector-field > *`;
+
+/** Boxes ({ name, left, top, right, bottom }) of the visible elements that `selector` matches and
+    that hold no other match; the name is the element's id, else its class or tag. */
+export function visibleLeafBoxes (page, selector) {
+    return page.evaluate ((selector) => {
+        const visible = (element) => element.getClientRects ().length > 0 && getComputedStyle (element).visibility !== "hidden";
+        const all = Array.from (document.querySelectorAll (selector)).filter (visible);
+        return all.filter ((element) => ! all.some ((other) => other !== element && element.contains (other)))
+                  .map ((element) => {
+                      const r = element.getBoundingClientRect ();
+                      return { name: element.id || element.className || element.tagName,
+                               left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+                  });
+    }, selector);
+}
+
 /** Asserts that every box ({ name, left, top, right, bottom }) lies inside a window of `width` x
     `height` and that no two of them overlap, half a pixel allowed for rounding. */
 export function assertBoxesFit (boxes, width, height, where) {
