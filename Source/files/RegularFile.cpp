@@ -18,7 +18,10 @@ void setReason (juce::String* whyNot, const juce::String& reason)
 
 struct Descriptor
 {
-    explicit Descriptor (int fdToOwn) : fd (fdToOwn) {}
+    explicit Descriptor (int fdToOwn)
+        : fd (fdToOwn)
+    {
+    }
     ~Descriptor()
     {
         if (fd >= 0)
@@ -35,15 +38,17 @@ int openRegularFile (const juce::File& file, juce::String* whyNot)
 {
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it is cleared again once
     // the descriptor is known to be a regular file, where it has no effect anyway.
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(),
-                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const auto fd =
+        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
     {
         setReason (whyNot, juce::String ("cannot open: ") + std::strerror (errno));
         return -1;
     }
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode))
     {
         ::close (fd);
@@ -65,7 +70,9 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
     if (descriptor.fd < 0)
         return std::nullopt;
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat (descriptor.fd, &status) != 0 || status.st_size < 0
         || (unsigned long long) status.st_size > maxBytes)
     {
@@ -121,5 +128,67 @@ std::optional<juce::String> readRegularTextFile (const juce::File& file, size_t 
         return std::nullopt;
 
     return juce::String::createStringFromData (content->getData(), (int) content->getSize());
+}
+
+std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce::File& file,
+                                                                      juce::String* whyNot)
+{
+    const auto fd = openRegularFile (file, whyNot);
+    if (fd < 0)
+        return nullptr;
+
+    struct stat status
+    {
+    };
+    if (::fstat (fd, &status) != 0 || status.st_size < 0)
+    {
+        ::close (fd);
+        setReason (whyNot, "cannot read: " + juce::String (std::strerror (errno)));
+        return nullptr;
+    }
+
+    return std::unique_ptr<RegularFileInputStream> (
+        new RegularFileInputStream (fd, (juce::int64) status.st_size));
+}
+
+RegularFileInputStream::RegularFileInputStream (int descriptorToOwn, juce::int64 fileLength)
+    : fd (descriptorToOwn)
+    , length (fileLength)
+{
+}
+
+RegularFileInputStream::~RegularFileInputStream() { ::close (fd); }
+
+bool RegularFileInputStream::setPosition (juce::int64 newPosition)
+{
+    if (newPosition < 0)
+        return false;
+
+    position = newPosition;
+    return true;
+}
+
+int RegularFileInputStream::read (void* destination, int maxBytesToRead)
+{
+    if (maxBytesToRead <= 0 || position >= length)
+        return 0;
+
+    const auto wanted = (size_t) juce::jmin ((juce::int64) maxBytesToRead, length - position);
+    size_t filled = 0;
+
+    // A file that shrank since it was opened ends early; the caller sees the short count.
+    while (filled < wanted)
+    {
+        const auto got = ::pread (fd, static_cast<char*> (destination) + filled, wanted - filled,
+                                  (off_t) (position + (juce::int64) filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += (size_t) got;
+    }
+
+    position += (juce::int64) filled;
+    return (int) filled;
 }
 } // namespace Ovlo::files

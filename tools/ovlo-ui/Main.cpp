@@ -12,11 +12,14 @@
 //                           then exits
 //
 // Standard input takes host automation, one command a line:
-//   set ID VALUE   sets the parameter ID to VALUE in its own units, as one host gesture
+//   set ID VALUE   sets the parameter ID to VALUE in its own units, as one host gesture: a
+//                  number in range, a choice's text or index, a switch's on/off; a value that
+//                  cannot be read is refused with "error: ..." and changes nothing
 //   get ID         prints "ID = VALUE"
 
 #include "Main/ProcessorWrapper.h"
 #include "editor/EditorBridge.h"
+#include "processor/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,6 +29,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -175,10 +179,22 @@ private:
         return nullptr;
     }
 
+    /** The first word of `text` and what follows it, without the spaces between. */
+    static std::pair<juce::String, juce::String> splitFirstWord (const juce::String& text)
+    {
+        const auto trimmed = text.trimStart();
+        const auto end = trimmed.indexOfAnyOf (" \t");
+        if (end < 0)
+            return { trimmed.trimEnd(), {} };
+        return { trimmed.substring (0, end), trimmed.substring (end).trim() };
+    }
+
     void run (const juce::String& line)
     {
-        const auto words = juce::StringArray::fromTokens (line, true);
-        auto* parameter = words.size() >= 2 ? find (words[1]) : nullptr;
+        // The value is the rest of the line, so that choices with spaces ("24 dB/oct") read.
+        const auto [command, rest] = splitFirstWord (line);
+        const auto [id, value] = splitFirstWord (rest);
+        auto* parameter = id.isNotEmpty() ? find (id) : nullptr;
 
         if (parameter == nullptr)
         {
@@ -186,20 +202,28 @@ private:
             return;
         }
 
-        if (words[0] == "set" && words.size() == 3)
+        if (command == "set" && value.isNotEmpty())
         {
+            juce::String whyNot;
+            const auto normalised = Ovlo::readParameterValue (*parameter, value, whyNot);
+
+            if (! normalised)
+            {
+                std::cout << "error: " << whyNot << std::endl;
+                return;
+            }
+
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (words[2].getFloatValue()));
+            parameter->setValueNotifyingHost (*normalised);
             parameter->endChangeGesture();
         }
-        else if (words[0] != "get")
+        else if (command != "get" || value.isNotEmpty())
         {
             std::cout << "error: no such command: " << line << std::endl;
             return;
         }
 
-        std::cout << words[1] << " = " << parameter->convertFrom0to1 (parameter->getValue())
-                  << std::endl;
+        std::cout << id << " = " << parameter->convertFrom0to1 (parameter->getValue()) << std::endl;
     }
 
     juce::AudioProcessor& processor;
