@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <thread>
 
 namespace
@@ -71,5 +72,26 @@ TEST (PageHostInput, ReadsSwitchesAndChoicesAsWordsAndRefusesWhatItCannotRead)
     for (size_t i = 0; i < std::size (cases); ++i)
         EXPECT_TRUE (lines[(int) i + 1].startsWith (cases[i].answer))
             << cases[i].command << " answered " << lines[(int) i + 1];
+}
+// Audio to play that is not a regular file (a FIFO without a writer, a device) stops the start
+// with a message at once instead of a wait or an endless read.
+TEST (PageHostInput, AudioThatIsNotARegularFileIsRefusedAtOnce)
+{
+    const juce::TemporaryFile folder ("ui");
+    ASSERT_TRUE (folder.getFile().createDirectory());
+    const auto fifo = folder.getFile().getChildFile ("fifo.wav");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& audio : { fifo.getFullPathName().toStdString(), std::string ("/dev/zero") })
+    {
+        SCOPED_TRACE (audio);
+        Ovlo::test::ChildProcess ui (OVLO_UI_BINARY, { "--audio", audio },
+                                     { { "HOME", folder.getFile().getFullPathName().toStdString() },
+                                       { "XDG_CONFIG_HOME", std::nullopt } },
+                                     folder.getFile().getChildFile ("output.txt"));
+        const auto ending = ui.wait (60000);
+        EXPECT_TRUE (ending.exited && ending.exitCode == 1) << Ovlo::test::describe (ending);
+        EXPECT_TRUE (ui.getOutput().contains ("cannot read audio")) << ui.getOutput();
+    }
 }
 } // namespace

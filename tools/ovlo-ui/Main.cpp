@@ -19,6 +19,7 @@
 
 #include "Main/ProcessorWrapper.h"
 #include "editor/EditorBridge.h"
+#include "files/RegularFile.h"
 #include "processor/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -234,7 +235,13 @@ bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double&
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // A regular file only: a FIFO or a device given as the audio must not stall the start.
+    auto stream = Ovlo::files::RegularFileInputStream::open (file);
+    if (stream == nullptr)
+        return false;
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr || reader->lengthInSamples < blockSize)
         return false;
