@@ -49,12 +49,12 @@ TEST (PageHostInput, ReadsSwitchesAndChoicesAsWordsAndRefusesWhatItCannotRead)
         text << c.command << "\n";
     ASSERT_TRUE (commands.replaceWithText (text));
 
-    Ovlo::test::ChildProcess ui ("/bin/sh",
-                                 { "-c", "exec \"$0\" < \"$1\"", OVLO_UI_BINARY,
-                                   commands.getFullPathName().toStdString() },
-                                 { { "HOME", folder.getFile().getFullPathName().toStdString() },
-                                   { "XDG_CONFIG_HOME", std::nullopt } },
-                                 output);
+    Ovlo::test::ChildProcess ui (
+        "/bin/sh",
+        { "-c", "exec \"$0\" < \"$1\"", OVLO_UI_BINARY, commands.getFullPathName().toStdString() },
+        { { "HOME", folder.getFile().getFullPathName().toStdString() },
+          { "XDG_CONFIG_HOME", std::nullopt } },
+        output);
 
     // Every command gets one line; the page's address comes first.
     const auto expectedLines = (int) std::size (cases) + 1;
