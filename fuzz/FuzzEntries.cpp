@@ -279,8 +279,17 @@ void parameterText (const uint8_t* data, size_t size)
         dynamic_cast<const juce::RangedAudioParameter*> (parameters[data[0] % parameters.size()]);
     require (parameter != nullptr, "every parameter has a range");
 
+    // Both tools refuse text that is not UTF-8 before it gets here.
+    const auto* text = reinterpret_cast<const char*> (data + 1);
+    const auto length =
+        (int) (std::find (data + 1, data + juce::jmin (size, (size_t) 4097), (uint8_t) 0)
+               - (data + 1));
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return;
+
     juce::String whyNot;
-    const auto value = readParameterValue (*parameter, textOf (data + 1, size - 1), whyNot);
+    const auto value =
+        readParameterValue (*parameter, juce::String::fromUTF8 (text, length), whyNot);
 
     if (! value)
     {

@@ -38,16 +38,18 @@ TEST (PageHostInput, ReadsSwitchesAndChoicesAsWordsAndRefusesWhatItCannotRead)
         { "set morph 200", "error: value 200 is out of range for morph" },
         { "get morph", "morph = 40" },
         { "set nothing 1", "error: no such command or parameter: set nothing 1" },
+        { "set bypass \xf9Qn", "error: the line is not UTF-8 text" },
+        { "get bypass", "bypass = 0" },
     };
 
     const juce::TemporaryFile folder ("ui");
     ASSERT_TRUE (folder.getFile().createDirectory());
     const auto commands = folder.getFile().getChildFile ("commands.txt");
     const auto output = folder.getFile().getChildFile ("output.txt");
-    juce::String text;
+    std::string text;
     for (const auto& c : cases)
-        text << c.command << "\n";
-    ASSERT_TRUE (commands.replaceWithText (text));
+        text += c.command + std::string ("\n");
+    ASSERT_TRUE (commands.replaceWithData (text.data(), text.size()));
 
     Ovlo::test::ChildProcess ui (
         "/bin/sh",

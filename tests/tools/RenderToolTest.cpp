@@ -474,6 +474,18 @@ TEST_F (RenderTool, SwitchAndChoiceWordsAreReadOrRefused)
         EXPECT_TRUE (result.output.contains (message)) << assignment << "\n" << result.output;
     }
     EXPECT_FALSE (dir.getChildFile ("refused.wav").exists());
+
+    // Bytes that are not UTF-8 are refused before anything reads them as text.
+    const juce::TemporaryFile log ("log");
+    Ovlo::test::ChildProcess render (
+        OVLO_RENDER_BINARY,
+        { in.toStdString(), dir.getChildFile ("refused.wav").getFullPathName().toStdString(),
+          "--param", "bypass=\xf9Qn" },
+        {}, log.getFile());
+    const auto ending = render.wait (120000);
+    EXPECT_TRUE (ending.exited && ending.exitCode == 1) << Ovlo::test::describe (ending);
+    EXPECT_TRUE (render.getOutput().contains ("argument 4 is not UTF-8 text"))
+        << render.getOutput();
 }
 
 TEST_F (RenderTool, OutputFileIsReplacedOnlyByACompleteRender)

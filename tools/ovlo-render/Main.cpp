@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include <sys/stat.h>
@@ -587,7 +588,15 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+    {
+        // The framework's strings read invalid UTF-8 past their end: such an argument is refused.
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            std::cerr << "ovlo-render: argument " << i << " is not UTF-8 text\n";
+            return 1;
+        }
         args.add (juce::CharPointer_UTF8 (argv[i]));
+    }
 
     try
     {

@@ -159,10 +159,10 @@ public:
                 std::string line;
                 while (std::getline (std::cin, line))
                     juce::MessageManager::callAsync (
-                        [alive, this, text = juce::String (line)]
+                        [alive, this, line]
                         {
                             if (*alive)
-                                run (text);
+                                run (line);
                         });
             })
             .detach();
@@ -190,8 +190,17 @@ private:
         return { trimmed.substring (0, end), trimmed.substring (end).trim() };
     }
 
-    void run (const juce::String& line)
+    void run (const std::string& bytes)
     {
+        // The framework's strings read invalid UTF-8 past their end: such a line is refused.
+        if (bytes.find ('\0') != std::string::npos
+            || ! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        {
+            std::cout << "error: the line is not UTF-8 text" << std::endl;
+            return;
+        }
+
+        const auto line = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
         // The value is the rest of the line, so that choices with spaces ("24 dB/oct") read.
         const auto [command, rest] = splitFirstWord (line);
         const auto [id, value] = splitFirstWord (rest);
