@@ -36,7 +36,8 @@ target_include_directories(ovlo-editor-host PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-editor-host PRIVATE OvloCore PkgConfig::LILV X11::X11 ${CMAKE_DL_LIBS})
 add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp"
     "${CMAKE_SOURCE_DIR}/tests/crash/ChildProcess.cpp"
-    "${CMAKE_SOURCE_DIR}/tests/crash/CrashTestSupport.cpp")
+    "${CMAKE_SOURCE_DIR}/tests/crash/CrashTestSupport.cpp"
+    "${CMAKE_SOURCE_DIR}/tests/crash/ReportServer.cpp")
 target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV X11::X11
     juce::juce_vst3_headers) # the VST3 interfaces, to ask a bundle what a validator asks
@@ -91,6 +92,9 @@ add_test(NAME browser.modulation
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" modulation.test.mjs)
 set_tests_properties(browser.bridge browser.page browser.editing browser.modulation PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
+# ovlo-ui's automation input and the web view helper's address checks run the real programs.
+target_compile_definitions(ovlo-tests PRIVATE OVLO_UI_BINARY="$<TARGET_FILE:ovlo-ui>"
+    OVLO_WEBVIEW_HELPER="$<TARGET_FILE:ovlo-webview>")
 
 # The standalone app's window on a virtual display: the page in the web view (screenshot kept in
 # test-artefacts/), no GTK or WebKit in the app, no process left behind, and "Open in browser"

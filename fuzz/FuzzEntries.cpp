@@ -1,6 +1,7 @@
 #include "FuzzEntries.h"
 
 #include "AudioFileDecoder.h"
+#include "LoopbackAddress.h"
 #include "Main/ProcessorWrapper.h"
 #include "editor/web/PageMessageHandler.h"
 #include "editor/web/WebParameterAttachments.h"
@@ -9,10 +10,12 @@
 #include "modulation/ModulationState.h"
 #include "presets/Preset.h"
 #include "processor/MorphInterpolation.h"
+#include "processor/ParameterText.h"
 #include "processor/StateBlob.h"
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -261,12 +264,80 @@ void audioFile (const uint8_t* data, size_t size)
     juce::ignoreUnused (render::decodeAudioFile (data, size, (juce::int64) 1 << 16));
 }
 
+void parameterText (const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return;
+
+    static const auto* processor = []
+    {
+        deliverPendingMessages();
+        return new OvloAudioProcessorWrapper (Edition::pro);
+    }();
+    const auto& parameters = processor->getParameters();
+    const auto* parameter =
+        dynamic_cast<const juce::RangedAudioParameter*> (parameters[data[0] % parameters.size()]);
+    require (parameter != nullptr, "every parameter has a range");
+
+    // Both tools refuse text that is not UTF-8 before it gets here.
+    const auto* text = reinterpret_cast<const char*> (data + 1);
+    const auto length =
+        (int) (std::find (data + 1, data + juce::jmin (size, (size_t) 4097), (uint8_t) 0)
+               - (data + 1));
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return;
+
+    juce::String whyNot;
+    const auto value =
+        readParameterValue (*parameter, juce::String::fromUTF8 (text, length), whyNot);
+
+    if (! value)
+    {
+        require (whyNot.isNotEmpty(), "a refused value says why");
+        return;
+    }
+
+    require (std::isfinite (*value) && *value >= 0.0f && *value <= 1.0f,
+             "a value read is a normalised value");
+    if (dynamic_cast<const juce::AudioParameterBool*> (parameter) != nullptr)
+        require (*value == 0.0f || *value == 1.0f, "a switch is on or off");
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (parameter))
+        require (choice->convertTo0to1 ((float) juce::roundToInt (choice->convertFrom0to1 (*value)))
+                     == *value,
+                 "a choice reads as one of its own values");
+}
+
+void loopbackAddress (const uint8_t* data, size_t size)
+{
+    const std::string address (reinterpret_cast<const char*> (data),
+                               std::find (data, data + size, (uint8_t) 0) - data);
+    LoopbackOrigin origin {};
+
+    if (readLoopbackAddress (address.c_str(), &origin) == 0)
+        return;
+
+    const auto host = std::string (origin.host);
+    require (host == "127.0.0.1" || host == "localhost" || host == "[::1]",
+             "the host is a loopback name");
+    require (origin.port >= 1 && origin.port <= 65535, "the port is a port");
+
+    const auto prefix = "http://" + host + ":" + std::to_string (origin.port) + "/";
+    require (address.compare (0, prefix.size(), prefix) == 0,
+             "the address starts with exactly the origin read from it");
+    require (address.find_first_of (" \\\"<>") == std::string::npos,
+             "no spaces, backslashes, quotes or angle brackets");
+}
+
 const std::vector<Target>& allTargets()
 {
     static const std::vector<Target> targets {
-        { "state-blob", &stateBlob },           { "modulation-state", &modulationState },
-        { "preset-document", &presetDocument }, { "page-message", &pageMessage },
+        { "state-blob", &stateBlob },
+        { "modulation-state", &modulationState },
+        { "preset-document", &presetDocument },
+        { "page-message", &pageMessage },
         { "audio-file", &audioFile },
+        { "parameter-text", &parameterText },
+        { "loopback-address", &loopbackAddress },
     };
     return targets;
 }

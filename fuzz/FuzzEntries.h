@@ -29,6 +29,15 @@ void pageMessage (const uint8_t* data, size_t size);
 /** The bytes as an audio file opened and read the way ovlo-render reads its input. */
 void audioFile (const uint8_t* data, size_t size);
 
+/** The first byte picks a parameter, the rest is a value typed for it, read as ovlo-render's
+    --param and ovlo-ui's "set" read it: a value read is a finite normalised value (0 or 1 for a
+    switch, a choice's own value for a choice); a refused one says why. */
+void parameterText (const uint8_t* data, size_t size);
+
+/** The bytes (up to the first NUL) as an address given to the web view helper: one read as a
+    loopback address starts with exactly "http://HOST:PORT/" of the origin read from it. */
+void loopbackAddress (const uint8_t* data, size_t size);
+
 struct Target
 {
     const char* name; // also the folder name of its corpus and regressions

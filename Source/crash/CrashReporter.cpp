@@ -1,5 +1,7 @@
 #include "crash/CrashReporter.h"
 
+#include "files/RegularFile.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,7 +27,7 @@ std::atomic<pid_t> threadHandlingCrash { 0 };
 std::atomic<bool> reportFinished { false };
 
 // A report file this big was not written by this plug-in; it is left alone.
-constexpr juce::int64 maxPendingReportBytes = 8 * 1024 * 1024;
+constexpr size_t maxPendingReportBytes = 8 * 1024 * 1024;
 
 int indexOfFatalSignal (int signal) noexcept
 {
@@ -298,7 +300,9 @@ bool CrashReporter::reportJsError (const juce::String& message, const juce::Stri
     report->setProperty ("crashTimestamp", juce::Time (time).toISO8601 (true));
 
     const auto json = juce::JSON::toString (reportVar, false);
-    launchUpload (juce::MemoryBlock (json.toRawUTF8(), json.getNumBytesAsUTF8()), true, nullptr);
+    launchUpload ([body = juce::MemoryBlock (json.toRawUTF8(), json.getNumBytesAsUTF8())]
+                  { return std::optional<juce::MemoryBlock> (body); },
+                  true, nullptr);
     return true;
 }
 
@@ -358,30 +362,27 @@ juce::File CrashReporter::getCrashFile() const
 
 void CrashReporter::checkAndSendPendingReport()
 {
-    const auto file = getCrashFile();
-
-    if (! file.existsAsFile() || file.getSize() > maxPendingReportBytes)
-        return;
-
-    juce::MemoryBlock content;
-    if (! file.loadFileAsData (content))
-        return;
-
-    if (content.isEmpty())
-    {
-        file.deleteFile();
-        return;
-    }
-
-    // The file is deleted only while it still holds what was sent: a crash during the upload
-    // may have replaced it with a newer report.
-    launchUpload (content, false,
-                  [file, content] (bool accepted)
-                  {
-                      juce::MemoryBlock current;
-                      if (accepted && file.loadFileAsData (current) && current == content)
-                          file.deleteFile();
-                  });
+    // Nothing of the file is touched here: this runs while the host constructs the plug-in, and
+    // the file is whatever sits at that path (a FIFO, a link to a device, a hung network mount),
+    // so it is read on the upload's own thread, as a regular file only and within the bound.
+    launchUpload (
+        [file = getCrashFile()]() -> std::optional<juce::MemoryBlock>
+        {
+            auto content = files::readRegularFile (file, maxPendingReportBytes);
+            if (content && content->isEmpty())
+                file.deleteFile();
+            if (! content || content->isEmpty())
+                return std::nullopt;
+            return content;
+        },
+        false,
+        [file = getCrashFile()] (const juce::MemoryBlock& sent, bool accepted)
+        {
+            // The file is deleted only while it still holds what was sent: a crash during the
+            // upload may have replaced it with a newer report.
+            if (accepted && files::readRegularFile (file, maxPendingReportBytes) == sent)
+                file.deleteFile();
+        });
 }
 
 bool CrashReporter::sendCrashReport (const juce::String& json)
@@ -390,11 +391,14 @@ bool CrashReporter::sendCrashReport (const juce::String& json)
                           juce::MemoryBlock (json.toRawUTF8(), json.getNumBytesAsUTF8()));
 }
 
-bool CrashReporter::launchUpload (juce::MemoryBlock body, bool isScriptError,
-                                  std::function<void (bool)> onAnswer)
+bool CrashReporter::launchUpload (std::function<std::optional<juce::MemoryBlock>()> readBody,
+                                  bool isScriptError,
+                                  std::function<void (const juce::MemoryBlock&, bool)> onAnswer)
 {
+    // Without an address a script error is dropped at once; the pending report's thread still
+    // runs, so that an empty report file is cleared as before, and posts nothing.
     const auto address = getServerUrl();
-    if (address.isEmpty())
+    if (address.isEmpty() && isScriptError)
         return false;
 
     auto shared = uploads;
@@ -411,12 +415,15 @@ bool CrashReporter::launchUpload (juce::MemoryBlock body, bool isScriptError,
     }
 
     const auto launched = juce::Thread::launch (
-        [shared, address, body, isScriptError, onAnswer]
+        [shared, address, readBody, isScriptError, onAnswer]
         {
-            const auto accepted = shared->post (address, body);
+            if (const auto body = readBody())
+            {
+                const auto accepted = shared->post (address, *body);
 
-            if (onAnswer != nullptr)
-                onAnswer (accepted);
+                if (onAnswer != nullptr)
+                    onAnswer (*body, accepted);
+            }
 
             shared->finish (isScriptError);
         });

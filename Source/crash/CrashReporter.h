@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace Ovlo
 {
@@ -66,8 +67,10 @@ public:
     /** "oVlo/crash_report.json" in the user application-data folder. */
     [[nodiscard]] juce::File getCrashFile() const;
 
-    /** Uploads the report file an earlier process left, on a thread of its own, and deletes it
-        once the server accepted it. An empty file is deleted unsent. */
+    /** Uploads the report file an earlier process left, and deletes it once the server
+        accepted it. The file is read on a thread of its own, never by the caller, and only
+        when it is a regular file of at most 8 MiB (checked on the opened descriptor, so a FIFO
+        or a link to a device is left alone at once). An empty file is deleted unsent. */
     void checkAndSendPendingReport();
 
     /** Posts a report to the server and waits for the answer: true for a 2xx status. */
@@ -109,8 +112,12 @@ private:
 
     void prepareReport();
     void installSignalHandlers();
-    bool launchUpload (juce::MemoryBlock body, bool isScriptError,
-                       std::function<void (bool accepted)> onAnswer);
+    /** Reads the body and posts it on a thread of its own; nothing is sent when the reader
+        gives nothing or no address is set. onAnswer gets the body and whether the server
+        accepted it. */
+    bool launchUpload (std::function<std::optional<juce::MemoryBlock>()> readBody,
+                       bool isScriptError,
+                       std::function<void (const juce::MemoryBlock& sent, bool accepted)> onAnswer);
     [[nodiscard]] juce::int64 now() const;
 
     std::atomic<bool> initialised { false };

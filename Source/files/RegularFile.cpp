@@ -42,7 +42,7 @@ int openRegularFile (const juce::File& file, juce::String* whyNot)
         ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
     {
-        setReason (whyNot, juce::String ("cannot open: ") + std::strerror (errno));
+        setReason (whyNot, "cannot open: " + juce::String (std::strerror (errno)));
         return -1;
     }
 
@@ -102,7 +102,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
             continue;
         if (got < 0)
         {
-            setReason (whyNot, juce::String ("cannot read: ") + std::strerror (errno));
+            setReason (whyNot, "cannot read: " + juce::String (std::strerror (errno)));
             return std::nullopt;
         }
         if (got == 0)
@@ -128,5 +128,67 @@ std::optional<juce::String> readRegularTextFile (const juce::File& file, size_t 
         return std::nullopt;
 
     return juce::String::createStringFromData (content->getData(), (int) content->getSize());
+}
+
+std::unique_ptr<RegularFileInputStream> RegularFileInputStream::open (const juce::File& file,
+                                                                      juce::String* whyNot)
+{
+    const auto fd = openRegularFile (file, whyNot);
+    if (fd < 0)
+        return nullptr;
+
+    struct stat status
+    {
+    };
+    if (::fstat (fd, &status) != 0 || status.st_size < 0)
+    {
+        ::close (fd);
+        setReason (whyNot, "cannot read: " + juce::String (std::strerror (errno)));
+        return nullptr;
+    }
+
+    return std::unique_ptr<RegularFileInputStream> (
+        new RegularFileInputStream (fd, (juce::int64) status.st_size));
+}
+
+RegularFileInputStream::RegularFileInputStream (int descriptorToOwn, juce::int64 fileLength)
+    : fd (descriptorToOwn)
+    , length (fileLength)
+{
+}
+
+RegularFileInputStream::~RegularFileInputStream() { ::close (fd); }
+
+bool RegularFileInputStream::setPosition (juce::int64 newPosition)
+{
+    if (newPosition < 0)
+        return false;
+
+    position = newPosition;
+    return true;
+}
+
+int RegularFileInputStream::read (void* destination, int maxBytesToRead)
+{
+    if (maxBytesToRead <= 0 || position >= length)
+        return 0;
+
+    const auto wanted = (size_t) juce::jmin ((juce::int64) maxBytesToRead, length - position);
+    size_t filled = 0;
+
+    // A file that shrank since it was opened ends early; the caller sees the short count.
+    while (filled < wanted)
+    {
+        const auto got = ::pread (fd, static_cast<char*> (destination) + filled, wanted - filled,
+                                  (off_t) (position + (juce::int64) filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += (size_t) got;
+    }
+
+    position += (juce::int64) filled;
+    return (int) filled;
 }
 } // namespace Ovlo::files

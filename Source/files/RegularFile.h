@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
 #include <optional>
 
 namespace Ovlo::files
@@ -21,4 +22,34 @@ readRegularFile (const juce::File& file, size_t maxBytes, juce::String* whyNot =
 /** As readRegularFile, as text (UTF-8, a byte-order mark skipped). */
 [[nodiscard]] std::optional<juce::String>
 readRegularTextFile (const juce::File& file, size_t maxBytes, juce::String* whyNot = nullptr);
+
+/** A seekable stream over a regular file opened as openRegularFile opens it, for readers that
+    take a juce::InputStream (audio decoders). Reads go through the descriptor at the stream's
+    position; the length is the file's size when it was opened. */
+class RegularFileInputStream final : public juce::InputStream
+{
+public:
+    /** Null, with the reason in `whyNot` when that is given, for anything but a regular file. */
+    [[nodiscard]] static std::unique_ptr<RegularFileInputStream>
+    open (const juce::File& file, juce::String* whyNot = nullptr);
+    ~RegularFileInputStream() override;
+
+    juce::int64 getTotalLength() override { return length; }
+    bool isExhausted() override { return position >= length; }
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64 newPosition) override;
+
+    /** Returns the bytes read; 0 at the end of the file or on a read error. */
+    int read (void* destination, int maxBytesToRead) override;
+
+    RegularFileInputStream (const RegularFileInputStream&) = delete;
+    RegularFileInputStream& operator= (const RegularFileInputStream&) = delete;
+
+private:
+    RegularFileInputStream (int descriptorToOwn, juce::int64 fileLength);
+
+    const int fd;
+    const juce::int64 length;
+    juce::int64 position = 0;
+};
 } // namespace Ovlo::files

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Ovlo::test
 {
@@ -119,6 +122,61 @@ TEST (PendingCrashReport, AnEmptyFileIsDeletedUnsentAndWithoutAnAddressNothingIs
         const auto run = home.runChild ({ "upload" }, "");
         EXPECT_TRUE (run.ending.exited && run.ending.exitCode == 0) << describe (run.ending);
         EXPECT_TRUE (home.readCrashFile() == report) << "with no address the report stays on disk";
+    }
+
+    EXPECT_EQ (server.getRequestCount(), 0u);
+}
+
+// Whatever sits where the report is expected, the plug-in loads at once and sends nothing but a
+// report: a FIFO without a writer would make a plain open wait for ever, a link to /dev/zero
+// would be read until memory runs out, and a huge file was never written by the plug-in. Each is
+// left where it is. The child's deadline only catches a hang.
+TEST (PendingCrashReport, AnythingButASmallRegularFileIsLeftAloneAndNothingWaitsForIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> place;
+    };
+
+    const Case cases[] {
+        { "a FIFO", [] (const juce::File& file)
+          { ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "a link to /dev/zero", [] (const juce::File& file)
+          { ASSERT_EQ (symlink ("/dev/zero", file.getFullPathName().toRawUTF8()), 0); } },
+        { "a folder", [] (const juce::File& file) { ASSERT_TRUE (file.createDirectory()); } },
+        { "a file over 8 MiB",
+          [] (const juce::File& file)
+          {
+              const std::string big (8 * 1024 * 1024 + 1, 'x');
+              ASSERT_TRUE (file.replaceWithData (big.data(), big.size()));
+          } },
+    };
+
+    ReportServer server (201);
+
+    for (const auto& c : cases)
+    {
+        for (const auto& address : { server.getAddress().toStdString(), std::string() })
+        {
+            SCOPED_TRACE (std::string (c.what) + (address.empty() ? ", no address" : ""));
+            const ChildHome home;
+            const auto file = home.getCrashFile();
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            c.place (file);
+
+            const auto run = home.runChild ({ "upload" }, address);
+
+            EXPECT_TRUE (run.ending.exited && run.ending.exitCode == 0)
+                << describe (run.ending) << "\n"
+                << run.output;
+            EXPECT_TRUE (run.output.contains ("survived")) << run.output;
+            struct stat status
+            {
+            };
+            EXPECT_EQ (lstat (file.getFullPathName().toRawUTF8(), &status), 0)
+                << "left where it is";
+        }
     }
 
     EXPECT_EQ (server.getRequestCount(), 0u);

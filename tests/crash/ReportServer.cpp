@@ -121,6 +121,13 @@ void ReportServer::setStatus (int newStatus)
     status = newStatus;
 }
 
+void ReportServer::setAnswer (const std::string& contentType, const std::string& body)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    answerType = contentType;
+    answerBody = body;
+}
+
 void ReportServer::holdAnswers (bool hold)
 {
     {
@@ -160,6 +167,8 @@ void ReportServer::acceptConnections()
         const auto connection = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0)
             continue;
+
+        ++connectionCount;
 
         timeval timeout { 10, 0 };
         ::setsockopt (connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof (timeout));
@@ -228,16 +237,21 @@ void ReportServer::serve (int connection)
     request.body = received.substr (headerEnd + 4, length);
 
     int answer;
+    std::string type, body;
     {
         std::unique_lock<std::mutex> guard (lock);
         requests.push_back (request);
         changed.notify_all();
         changed.wait (guard, [this] { return ! held || stopping; });
         answer = status;
+        type = answerType;
+        body = answerBody;
     }
 
     sendAll (connection, "HTTP/1.1 " + std::to_string (answer) + " " + reasonFor (answer)
-                             + "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                             + "\r\nContent-Type: " + type
+                             + "\r\nContent-Length: " + std::to_string (body.size())
+                             + "\r\nConnection: close\r\n\r\n" + body);
     ::shutdown (connection, SHUT_WR);
     while (::recv (connection, buffer, sizeof (buffer), 0) > 0)
     {

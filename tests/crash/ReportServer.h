@@ -38,6 +38,12 @@ public:
 
     void setStatus (int status);
 
+    /** Answers with this body and content type instead of "ok" (e.g. to serve a page). */
+    void setAnswer (const std::string& contentType, const std::string& body);
+
+    /** Connections accepted so far, whether or not a request came over them. */
+    [[nodiscard]] size_t getConnectionCount() const { return connectionCount; }
+
     /** While held, requests are recorded but not answered. */
     void holdAnswers (bool hold);
 
@@ -63,6 +69,8 @@ private:
     std::vector<Request> requests;
     int status;
     bool held = false;
+    std::string answerType = "text/plain", answerBody = "ok";
+    std::atomic<size_t> connectionCount { 0 };
 
     std::vector<std::thread> connectionThreads; // guarded by lock
     std::thread acceptThread;

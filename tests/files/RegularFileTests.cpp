@@ -68,4 +68,38 @@ TEST_F (RegularFileTest, RefusesWhatIsNotARegularFileWithoutBlocking)
     EXPECT_GE (fd, 0);
     ::close (fd);
 }
+// The stream the renderer decodes its input through: seeks and reads as a file stream does, and
+// refuses what readRegularFile refuses.
+TEST_F (RegularFileTest, StreamReadsAndSeeksARegularFileOnly)
+{
+    const auto file = child ("audio.bin");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+
+    auto stream = Ovlo::files::RegularFileInputStream::open (file);
+    ASSERT_NE (stream, nullptr);
+    EXPECT_EQ (stream->getTotalLength(), 10);
+
+    char bytes[16] {};
+    EXPECT_EQ (stream->read (bytes, 4), 4);
+    EXPECT_EQ (std::string (bytes, 4), "0123");
+    ASSERT_TRUE (stream->setPosition (7));
+    EXPECT_EQ (stream->read (bytes, 16), 3) << "a read stops at the end";
+    EXPECT_EQ (std::string (bytes, 3), "789");
+    EXPECT_TRUE (stream->isExhausted());
+    EXPECT_EQ (stream->read (bytes, 16), 0);
+
+    ASSERT_TRUE (stream->setPosition (20));
+    EXPECT_EQ (stream->read (bytes, 16), 0) << "past the end nothing is read";
+    EXPECT_FALSE (stream->setPosition (-1));
+
+    const auto fifo = child ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    for (const auto& refused : { fifo, juce::File ("/dev/zero"), folder })
+    {
+        juce::String whyNot;
+        EXPECT_EQ (Ovlo::files::RegularFileInputStream::open (refused, &whyNot), nullptr)
+            << refused.getFullPathName();
+        EXPECT_EQ (whyNot, "not a regular file") << refused.getFullPathName();
+    }
+}
 } // namespace

@@ -5,6 +5,7 @@
 // find every process a host left behind, and kill them when a test fails.
 
 #include "Main/ProcessorWrapper.h"
+#include "crash/ReportServer.h"
 #include "editor/WebViewProcess.h"
 #include "editor/web/WebBridge.h"
 #include "hosts/Lv2Host.h"
@@ -768,6 +769,88 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
 
     EXPECT_TRUE (pumpUntil ([helperPid] { return kill (helperPid, 0) != 0; }, 2000))
         << "the helper quits and is collected";
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// The page may reach its own origin only. The page here comes from a plain server of the test's
+// (no Content-Security-Policy, which the editor's own server adds) and tries a second server on
+// another loopback port in every way a page loads things; that server must never see a
+// connection. The page reports what happened to its own origin, which shows it ran.
+TEST (WebViewHelper, RefusesEveryRequestOfThePageToAnotherOrigin)
+{
+    Ovlo::test::ReportServer other (200);
+    Ovlo::test::ReportServer page (200);
+    const auto elsewhere = other.getAddress().toStdString();
+    const auto elsewhereSocket = "ws" + elsewhere.substr (4);
+
+    page.setAnswer ("text/html", R"(<!doctype html><html><body><script>
+const settle = (element, name, attach) => new Promise ((resolve) => {
+    element.onload = () => resolve (name + " reached");
+    element.onerror = () => resolve (name + " blocked");
+    attach (element);
+});
+const tries = [
+    fetch (")" + elsewhere + R"(/fetch").then (() => "fetch reached", () => "fetch blocked"),
+    settle (new Image(), "image", (image) => { image.src = ")"
+                                     + elsewhere + R"(/image.png"; }),
+    settle (document.createElement ("script"), "script", (script) => {
+        script.src = ")" + elsewhere + R"(/script.js";
+        document.body.appendChild (script);
+    }),
+    new Promise ((resolve) => {
+        const socket = new WebSocket (")"
+                                     + elsewhereSocket + R"(/socket");
+        socket.onopen = () => resolve ("socket reached");
+        socket.onerror = () => resolve ("socket blocked");
+    }),
+];
+Promise.all (tries).then ((results) => fetch ("/done?" + encodeURIComponent (results.join (","))));
+</script></body></html>)");
+
+    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto parent =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 300, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    {
+        Ovlo::WebViewProcess::Settings settings;
+        settings.address = page.getAddress() + "/page/";
+        settings.width = 400;
+        settings.height = 300;
+        settings.parentWindow = parent;
+        Ovlo::WebViewProcess helper (juce::File (OVLO_WEBVIEW_HELPER), settings);
+
+        const auto findReport = [&page]() -> std::optional<std::string>
+        {
+            for (const auto& request : page.getRequests())
+                if (request.target.rfind ("/done?", 0) == 0)
+                    return juce::URL::removeEscapeChars (request.target.substr (6)).toStdString();
+            return std::nullopt;
+        };
+
+        juce::StringArray failures;
+        EXPECT_TRUE (pumpUntil (
+            [&]
+            {
+                for (const auto& message : helper.readMessages())
+                    if (message.kind == Ovlo::WebViewProcess::Message::Kind::failed)
+                        failures.add (message.text);
+
+                return findReport().has_value() || ! failures.isEmpty();
+            },
+            60000))
+            << "the page never reported";
+
+        EXPECT_TRUE (failures.isEmpty()) << failures.joinIntoString (" ");
+        EXPECT_EQ (findReport().value_or ("no report"),
+                   "fetch blocked,image blocked,script blocked,socket blocked");
+    }
+
+    EXPECT_EQ (other.getConnectionCount(), 0u) << "the other server was contacted";
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 }

@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using Ovlo::test::readAudio;
 
@@ -399,6 +400,92 @@ TEST_F (RenderTool, NumbersInOptionsAreParsedStrictly)
     const auto result = runTool ({ input.getFullPathName(), output.getFullPathName(), "--param",
                                    "mix=5e1", "--tempo", "+120.5", "--block-size", "0256" });
     EXPECT_EQ (result.exitCode, 0) << result.output;
+}
+
+// A FIFO without a writer, a device, or a file over the bound where a file is expected: status 1
+// with a message at once, never a wait or an endless read (the runner's deadline catches a hang).
+TEST_F (RenderTool, FilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
+{
+    const auto fifo = dir.getChildFile ("fifo");
+    ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto zeroLink = dir.getChildFile ("zero.state");
+    ASSERT_EQ (symlink ("/dev/zero", zeroLink.getFullPathName().toRawUTF8()), 0);
+    // Sparse: 16 MiB and one byte that take no disk space.
+    const auto huge = dir.getChildFile ("huge.state");
+    ASSERT_TRUE (huge.create());
+    ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), 16 * 1024 * 1024 + 1), 0);
+
+    const auto in = input.getFullPathName(), out = output.getFullPathName();
+    const struct
+    {
+        juce::StringArray arguments;
+        const char* expectedMessage;
+    } cases[] = {
+        { { fifo.getFullPathName(), out }, "not a regular file" },
+        { { "/dev/zero", out }, "not a regular file" },
+        { { zeroLink.getFullPathName(), out }, "not a regular file" },
+        { { in, out, "--state", fifo.getFullPathName() }, "not a regular file" },
+        { { in, out, "--state", zeroLink.getFullPathName() }, "not a regular file" },
+        { { in, out, "--state", dir.getFullPathName() }, "not a regular file" },
+        { { in, out, "--state", huge.getFullPathName() }, "larger than 16 MiB" },
+        { { in, out, "--modulation", fifo.getFullPathName() }, "not a regular file" },
+        { { in, out, "--modulation", "/dev/zero" }, "not a regular file" },
+        { { in, out, "--modulation", huge.getFullPathName() }, "larger than 16 MiB" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runTool (c.arguments);
+        EXPECT_EQ (result.exitCode, 1) << c.arguments.joinIntoString (" ") << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (c.expectedMessage))
+            << c.arguments.joinIntoString (" ") << "\n"
+            << result.output;
+    }
+    EXPECT_FALSE (output.exists());
+}
+
+// Switches and choices read the same words as the page host's automation input; anything else
+// is refused, never taken as zero.
+TEST_F (RenderTool, SwitchAndChoiceWordsAreReadOrRefused)
+{
+    const auto in = input.getFullPathName(), out = output.getFullPathName();
+
+    for (const auto* accepted :
+         { "bypass=yes", "delta=OFF", "lowpassEnabled=True", "scaleType=harmonic min",
+           "highpassSlope=24 dB/oct", "oversamplingFactor=off" })
+    {
+        const auto result = runTool ({ in, out, "--param", accepted });
+        EXPECT_EQ (result.exitCode, 0) << accepted << "\n" << result.output;
+    }
+
+    const std::pair<const char*, const char*> refused[] = {
+        { "bypass=2", "must be on or off" },
+        { "delta=", "must be on or off" },
+        { "delta=onn", "must be on or off" },
+        { "scaleType=Lydian", "not a choice of scaleType" },
+        { "highpassSlope=4", "not a choice of highpassSlope" },
+        { "morph=on", "is not a number" },
+    };
+    for (const auto& [assignment, message] : refused)
+    {
+        const auto result = runTool (
+            { in, dir.getChildFile ("refused.wav").getFullPathName(), "--param", assignment });
+        EXPECT_EQ (result.exitCode, 1) << assignment << "\n" << result.output;
+        EXPECT_TRUE (result.output.contains (message)) << assignment << "\n" << result.output;
+    }
+    EXPECT_FALSE (dir.getChildFile ("refused.wav").exists());
+
+    // Bytes that are not UTF-8 are refused before anything reads them as text.
+    const juce::TemporaryFile log ("log");
+    Ovlo::test::ChildProcess render (
+        OVLO_RENDER_BINARY,
+        { in.toStdString(), dir.getChildFile ("refused.wav").getFullPathName().toStdString(),
+          "--param", "bypass=\xf9Qn" },
+        {}, log.getFile());
+    const auto ending = render.wait (120000);
+    EXPECT_TRUE (ending.exited && ending.exitCode == 1) << Ovlo::test::describe (ending);
+    EXPECT_TRUE (render.getOutput().contains ("argument 4 is not UTF-8 text"))
+        << render.getOutput();
 }
 
 TEST_F (RenderTool, OutputFileIsReplacedOnlyByACompleteRender)

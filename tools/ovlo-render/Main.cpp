@@ -2,7 +2,9 @@
 
 #include "AudioFileDecoder.h"
 #include "Main/ProcessorWrapper.h"
+#include "files/RegularFile.h"
 #include "modulation/ModulationState.h"
+#include "processor/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <optional>
 
 #include <sys/stat.h>
@@ -24,7 +27,8 @@ OUT is replaced only once the whole render has succeeded; IN and OUT may be the 
 options:
   --preset NAME          play a factory preset (default: "Basic 4-Band Morph")
   --param ID=VALUE       set a parameter in its own units; choices take an index or their
-                         text (--param oversamplingFactor=4x), switches on/off; repeatable
+                         text (--param oversamplingFactor=4x), switches on/off, true/false,
+                         yes/no or 1/0; repeatable
   --morph-sweep FROM:TO  automate "morph" from FROM to TO over the length of the file
   --oversampling CHOICE  shorthand for --param oversamplingFactor=CHOICE (off, 2x .. 16x)
   --block-size N         processing block size, 1 to 8192 (default 512)
@@ -70,18 +74,12 @@ juce::File resolvePath (const juce::String& path)
 /** A plain decimal number, whole text only: "1-2", ".", "e5", "inf" and "0x10" are refused. */
 bool parseNumber (const juce::String& text, float& value)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.-+eE"))
+    const auto parsed = Ovlo::parseDecimalNumber (text);
+    if (! parsed || ! std::isfinite ((float) *parsed))
         return false;
 
-    const auto digits = trimmed.toStdString();
-    char* end = nullptr;
-    const auto parsed = std::strtod (digits.c_str(), &end);
-    if (end != digits.c_str() + digits.size())
-        return false;
-
-    value = (float) parsed;
-    return std::isfinite (value);
+    value = (float) *parsed;
+    return true;
 }
 
 Options parseArguments (const juce::StringArray& args)
@@ -184,40 +182,12 @@ Options parseArguments (const juce::StringArray& args)
 }
 
 /** Converts VALUE to the parameter's normalised value, or explains why it can't. */
-float normalisedValueFor (juce::RangedAudioParameter& parameter, const juce::String& id,
-                          const juce::String& text)
+float normalisedValueFor (const juce::RangedAudioParameter& parameter, const juce::String& text)
 {
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-    {
-        auto index = choice->choices.indexOf (text, true);
-        float number = 0.0f;
-        if (index < 0 && parseNumber (text, number) && number == std::floor (number))
-            index = (int) number;
-        if (index < 0 || index >= choice->choices.size())
-            throw Failure { "value \"" + text + "\" is not a choice of " + id + " ("
-                            + choice->choices.joinIntoString (", ") + ", or 0 to "
-                            + juce::String (choice->choices.size() - 1) + ")" };
-        return choice->convertTo0to1 ((float) index);
-    }
-
-    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
-    {
-        const auto lower = text.toLowerCase();
-        if (lower == "on" || lower == "true" || lower == "1")
-            return 1.0f;
-        if (lower == "off" || lower == "false" || lower == "0")
-            return 0.0f;
-        throw Failure { "value \"" + text + "\" for " + id + " must be on or off" };
-    }
-
-    float value = 0.0f;
-    const auto& range = parameter.getNormalisableRange();
-    if (! parseNumber (text, value))
-        throw Failure { "value \"" + text + "\" for " + id + " is not a number" };
-    if (value < range.start || value > range.end)
-        throw Failure { "value " + text + " is out of range for " + id + " ("
-                        + juce::String (range.start) + " to " + juce::String (range.end) + ")" };
-    return parameter.convertTo0to1 (value);
+    juce::String whyNot;
+    if (const auto value = Ovlo::readParameterValue (parameter, text, whyNot))
+        return *value;
+    throw Failure { whyNot };
 }
 
 void listParameters (Ovlo::OvloAudioProcessor& processor)
@@ -404,16 +374,19 @@ private:
 
 constexpr juce::int64 maxStateFileBytes = 16 * 1024 * 1024;
 
+/** Reads a file given on the command line: a regular file only (a FIFO or a device is refused at
+    once, never waited on or read without end), bounded while it is read. */
 juce::MemoryBlock readSmallFile (const juce::File& file, const juce::String& what)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
         throw Failure { what + " file not found: " + file.getFullPathName() };
-    if (file.getSize() > maxStateFileBytes)
-        throw Failure { what + " file is too large (over 16 MB): " + file.getFullPathName() };
-    juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
-        throw Failure { "cannot read " + file.getFullPathName() };
-    return data;
+
+    juce::String whyNot;
+    auto data = Ovlo::files::readRegularFile (file, (size_t) maxStateFileBytes, &whyNot);
+    if (! data)
+        throw Failure { "cannot read " + what + " file " + file.getFullPathName() + ": "
+                        + (whyNot.startsWith ("larger than") ? "larger than 16 MiB" : whyNot) };
+    return std::move (*data);
 }
 
 void restoreState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
@@ -469,13 +442,13 @@ int run (const Options& options)
         && processor.getPresetManager().findPresetByName (options.preset) == nullptr)
         throw Failure { "unknown preset \"" + options.preset + "\" (see --list-presets)" };
 
-    if (! options.input.existsAsFile())
+    if (! options.input.exists())
         throw Failure { "input file not found: " + options.input.getFullPathName() };
 
     juce::String error;
-    auto input = std::make_unique<juce::FileInputStream> (options.input);
-    if (! input->openedOk())
-        throw Failure { "cannot read " + options.input.getFullPathName() };
+    auto input = Ovlo::files::RegularFileInputStream::open (options.input, &error);
+    if (input == nullptr)
+        throw Failure { "cannot read " + options.input.getFullPathName() + ": " + error };
     const auto reader = Ovlo::render::AudioFileDecoder::open (std::move (input), error);
     if (reader == nullptr)
         throw Failure { "cannot read " + options.input.getFullPathName() + ": " + error };
@@ -497,7 +470,7 @@ int run (const Options& options)
         auto* parameter = processor.getParameterTree().getParameter (id);
         if (parameter == nullptr)
             throw Failure { "unknown parameter \"" + id + "\" (see --list-params)" };
-        parameter->setValueNotifyingHost (normalisedValueFor (*parameter, id, value));
+        parameter->setValueNotifyingHost (normalisedValueFor (*parameter, value));
     }
 
     const auto channelSet = juce::AudioChannelSet::canonicalChannelSet (numChannels);
@@ -615,7 +588,15 @@ int main (int argc, char** argv)
     const juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
+    {
+        // The framework's strings read invalid UTF-8 past their end: such an argument is refused.
+        if (! juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            std::cerr << "ovlo-render: argument " << i << " is not UTF-8 text\n";
+            return 1;
+        }
         args.add (juce::CharPointer_UTF8 (argv[i]));
+    }
 
     try
     {

@@ -12,11 +12,15 @@
 //                           then exits
 //
 // Standard input takes host automation, one command a line:
-//   set ID VALUE   sets the parameter ID to VALUE in its own units, as one host gesture
+//   set ID VALUE   sets the parameter ID to VALUE in its own units, as one host gesture: a
+//                  number in range, a choice's text or index, a switch's on/off; a value that
+//                  cannot be read is refused with "error: ..." and changes nothing
 //   get ID         prints "ID = VALUE"
 
 #include "Main/ProcessorWrapper.h"
 #include "editor/EditorBridge.h"
+#include "files/RegularFile.h"
+#include "processor/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -26,6 +30,7 @@
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -154,10 +159,10 @@ public:
                 std::string line;
                 while (std::getline (std::cin, line))
                     juce::MessageManager::callAsync (
-                        [alive, this, text = juce::String (line)]
+                        [alive, this, line]
                         {
                             if (*alive)
-                                run (text);
+                                run (line);
                         });
             })
             .detach();
@@ -175,10 +180,31 @@ private:
         return nullptr;
     }
 
-    void run (const juce::String& line)
+    /** The first word of `text` and what follows it, without the spaces between. */
+    static std::pair<juce::String, juce::String> splitFirstWord (const juce::String& text)
     {
-        const auto words = juce::StringArray::fromTokens (line, true);
-        auto* parameter = words.size() >= 2 ? find (words[1]) : nullptr;
+        const auto trimmed = text.trimStart();
+        const auto end = trimmed.indexOfAnyOf (" \t");
+        if (end < 0)
+            return { trimmed.trimEnd(), {} };
+        return { trimmed.substring (0, end), trimmed.substring (end).trim() };
+    }
+
+    void run (const std::string& bytes)
+    {
+        // The framework's strings read invalid UTF-8 past their end: such a line is refused.
+        if (bytes.find ('\0') != std::string::npos
+            || ! juce::CharPointer_UTF8::isValidString (bytes.data(), (int) bytes.size()))
+        {
+            std::cout << "error: the line is not UTF-8 text" << std::endl;
+            return;
+        }
+
+        const auto line = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+        // The value is the rest of the line, so that choices with spaces ("24 dB/oct") read.
+        const auto [command, rest] = splitFirstWord (line);
+        const auto [id, value] = splitFirstWord (rest);
+        auto* parameter = id.isNotEmpty() ? find (id) : nullptr;
 
         if (parameter == nullptr)
         {
@@ -186,20 +212,28 @@ private:
             return;
         }
 
-        if (words[0] == "set" && words.size() == 3)
+        if (command == "set" && value.isNotEmpty())
         {
+            juce::String whyNot;
+            const auto normalised = Ovlo::readParameterValue (*parameter, value, whyNot);
+
+            if (! normalised)
+            {
+                std::cout << "error: " << whyNot << std::endl;
+                return;
+            }
+
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (words[2].getFloatValue()));
+            parameter->setValueNotifyingHost (*normalised);
             parameter->endChangeGesture();
         }
-        else if (words[0] != "get")
+        else if (command != "get" || value.isNotEmpty())
         {
             std::cout << "error: no such command: " << line << std::endl;
             return;
         }
 
-        std::cout << words[1] << " = " << parameter->convertFrom0to1 (parameter->getValue())
-                  << std::endl;
+        std::cout << id << " = " << parameter->convertFrom0to1 (parameter->getValue()) << std::endl;
     }
 
     juce::AudioProcessor& processor;
@@ -210,7 +244,13 @@ bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double&
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // A regular file only: a FIFO or a device given as the audio must not stall the start.
+    auto stream = Ovlo::files::RegularFileInputStream::open (file);
+    if (stream == nullptr)
+        return false;
+
+    const std::unique_ptr<juce::AudioFormatReader> reader (
+        formats.createReaderFor (std::move (stream)));
 
     if (reader == nullptr || reader->lengthInSamples < blockSize)
         return false;

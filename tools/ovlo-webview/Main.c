@@ -5,8 +5,11 @@
                   [--parent XID] [--background RRGGBB]
 
    The window is a GtkPlug that the editor embeds by XEmbed, or, with --parent, a window placed
-   inside the given X11 window. Only ADDRESS and the --allow addresses may be shown (compared as
-   whole strings); every other navigation and every new window is refused.
+   inside the given X11 window. ADDRESS and the --allow addresses must be loopback addresses
+   ("http://127.0.0.1:PORT/...", localhost or [::1]), read exactly (LoopbackAddress.h). Only they
+   may be shown (compared as whole strings); every other navigation and every new window is
+   refused. The page may request nothing but its own origins: every load (documents, scripts,
+   images, fetch, WebSockets) to another scheme, host or port is blocked before it goes out.
 
    Socket N talks to the editor in lines of text. To the editor: "window XID" once the window
    exists, "loaded ADDRESS" when a page has loaded, "refused ADDRESS" for a refused navigation,
@@ -18,9 +21,12 @@
 
 #include <gdk/gdkx.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
+
+#include "LoopbackAddress.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -50,6 +56,8 @@ typedef struct
     const char* url;
     const char* allowed[maxAllowed];
     int numAllowed;
+    LoopbackOrigin origins[maxAllowed + 1]; /* of --url and every --allow, each once */
+    int numOrigins;
     int width, height;
     unsigned long parent;
     GdkRGBA background;
@@ -88,8 +96,6 @@ static long parseNumber (const char* text, int base, long min, long max, const c
 /* The page is always served on the loopback interface. */
 static const char* checkAddress (const char* address)
 {
-    static const char* const prefixes[] = {
-        "http://127.0.0.1:", "http://localhost:", "http://[::1]:"};
     const size_t length = strlen (address);
 
     if (length > maxAddressLength)
@@ -99,12 +105,20 @@ static const char* checkAddress (const char* address)
         if ((unsigned char)address[i] <= ' ' || address[i] == 0x7f)
             usage ("the address holds spaces or control characters");
 
-    for (size_t i = 0; i < sizeof (prefixes) / sizeof (prefixes[0]); ++i)
-        if (strncmp (address, prefixes[i], strlen (prefixes[i])) == 0)
+    LoopbackOrigin origin;
+
+    if (options.numOrigins == maxAllowed + 1)
+        usage ("too many addresses");
+
+    if (!readLoopbackAddress (address, &origin))
+        usage ("only loopback http addresses can be shown");
+
+    for (int i = 0; i < options.numOrigins; ++i)
+        if (isSameLoopbackOrigin (&options.origins[i], &origin))
             return address;
 
-    usage ("only loopback http addresses can be shown");
-    return NULL;
+    options.origins[options.numOrigins++] = origin;
+    return address;
 }
 
 static void parseOptions (int argc, char** argv)
@@ -344,6 +358,110 @@ static gboolean readCommands (gint fd, GIOCondition condition, gpointer data)
 }
 
 //==============================================================================
+/* The page's requests to anything but its own origins are blocked by a content filter of
+   WebKit's own, compiled before the page loads: it blocks every load, then lets through the
+   page's origins (HTTP, their WebSockets and their blob: addresses) and data: addresses. The
+   compiled filter lives in a folder of this process's own only until the web view holds it. */
+static char* filterFolder;
+
+static void appendOriginRules (GString* rules, const LoopbackOrigin* origin)
+{
+    static const char* const schemes[] = {"http://", "ws://", "blob:http://"};
+    GString* host = g_string_new (NULL);
+
+    for (const char* c = origin->host; *c != '\0'; ++c)
+    {
+        if (strchr (".[]", *c) != NULL)
+            g_string_append (host, "\\\\"); /* a backslash, escaped for JSON */
+
+        g_string_append_c (host, *c);
+    }
+
+    for (size_t i = 0; i < sizeof (schemes) / sizeof (schemes[0]); ++i)
+        g_string_append_printf (rules,
+                                ",{\"trigger\":{\"url-filter\":\"^%s%s:%u/\"},"
+                                "\"action\":{\"type\":\"ignore-previous-rules\"}}",
+                                schemes[i], host->str, origin->port);
+
+    g_string_free (host, TRUE);
+}
+
+static void removeFilterFolder (void)
+{
+    GDir* folder = g_dir_open (filterFolder, 0, NULL);
+
+    if (folder != NULL)
+    {
+        for (const char* name; (name = g_dir_read_name (folder)) != NULL;)
+        {
+            char* path = g_build_filename (filterFolder, name, NULL);
+            g_unlink (path);
+            g_free (path);
+        }
+
+        g_dir_close (folder);
+    }
+
+    g_rmdir (filterFolder);
+    g_free (filterFolder);
+    filterFolder = NULL;
+}
+
+static void requestFilterReady (GObject* source, GAsyncResult* result, gpointer data)
+{
+    (void)data;
+    WebKitUserContentFilterStore* store = WEBKIT_USER_CONTENT_FILTER_STORE (source);
+    GError* error = NULL;
+    WebKitUserContentFilter* filter =
+        webkit_user_content_filter_store_save_finish (store, result, &error);
+
+    if (filter != NULL)
+    {
+        webkit_user_content_manager_add_filter (webkit_web_view_get_user_content_manager (webView),
+                                                filter);
+        webkit_user_content_filter_unref (filter);
+    }
+
+    g_object_unref (store);
+    removeFilterFolder();
+
+    if (filter == NULL)
+    {
+        char message[maxLineLength];
+        snprintf (message, sizeof (message), "cannot set up the request filter: %s",
+                  error != NULL ? error->message : "unknown error");
+        fail (message);
+    }
+
+    webkit_web_view_load_uri (webView, options.url);
+}
+
+/* Loads the page once the filter is in place; nothing is loaded without it. */
+static void loadPageBehindRequestFilter (void)
+{
+    GError* error = NULL;
+    filterFolder = g_dir_make_tmp ("ovlo-webview-XXXXXX", &error);
+
+    if (filterFolder == NULL)
+        fail ("cannot create a folder for the request filter");
+
+    GString* rules = g_string_new ("[{\"trigger\":{\"url-filter\":\".*\"},"
+                                   "\"action\":{\"type\":\"block\"}},"
+                                   "{\"trigger\":{\"url-filter\":\"^data:\"},"
+                                   "\"action\":{\"type\":\"ignore-previous-rules\"}}");
+
+    for (int i = 0; i < options.numOrigins; ++i)
+        appendOriginRules (rules, &options.origins[i]);
+
+    g_string_append (rules, "]");
+    GBytes* source = g_string_free_to_bytes (rules);
+    webkit_user_content_filter_store_save (webkit_user_content_filter_store_new (filterFolder),
+                                           "loopback-only", source, NULL, requestFilterReady,
+                                           NULL);
+    g_bytes_unref (source);
+}
+
+//==============================================================================
 static GtkWidget* createWindow (void)
 {
     if (options.parent == 0)
@@ -442,7 +560,7 @@ int main (int argc, char** argv)
     sendLine ("window", id);
 
     g_unix_fd_add (options.fd, G_IO_IN | G_IO_HUP | G_IO_ERR, readCommands, NULL);
-    webkit_web_view_load_uri (webView, options.url);
+    loadPageBehindRequestFilter();
     gtk_main();
     return 0;
 }
