@@ -3,7 +3,8 @@
 #   per target, ovlo-fuzz-<name>, and nothing else.
 # - In the normal tree: ovlo-fuzz-regressions, a test that runs every input ever kept in
 #   fuzz/regressions/<name> and every seed in fuzz/corpus/<name> through the same entries.
-set(OVLO_FUZZ_TARGETS state-blob modulation-state preset-document page-message audio-file)
+set(OVLO_FUZZ_TARGETS state-blob modulation-state preset-document page-message audio-file
+    user-preset-file)
 
 if(OVLO_FUZZ)
     add_library(OvloFuzzEntries STATIC "${CMAKE_SOURCE_DIR}/fuzz/FuzzEntries.cpp")

@@ -18,7 +18,10 @@ void setReason (juce::String* whyNot, const juce::String& reason)
 
 struct Descriptor
 {
-    explicit Descriptor (int fdToOwn) : fd (fdToOwn) {}
+    explicit Descriptor (int fdToOwn)
+        : fd (fdToOwn)
+    {
+    }
     ~Descriptor()
     {
         if (fd >= 0)
@@ -35,15 +38,17 @@ int openRegularFile (const juce::File& file, juce::String* whyNot)
 {
     // O_NONBLOCK keeps the open of a FIFO without a writer from waiting; it is cleared again once
     // the descriptor is known to be a regular file, where it has no effect anyway.
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(),
-                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const auto fd =
+        ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
     {
         setReason (whyNot, juce::String ("cannot open: ") + std::strerror (errno));
         return -1;
     }
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat (fd, &status) != 0 || ! S_ISREG (status.st_mode))
     {
         ::close (fd);
@@ -65,7 +70,9 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
     if (descriptor.fd < 0)
         return std::nullopt;
 
-    struct stat status {};
+    struct stat status
+    {
+    };
     if (::fstat (descriptor.fd, &status) != 0 || status.st_size < 0
         || (unsigned long long) status.st_size > maxBytes)
     {

@@ -16,9 +16,9 @@ namespace Ovlo::files
 /** The whole content of a regular file (see openRegularFile) of at most `maxBytes`. The bound
     holds while reading, so a file that grows after it was opened is refused too. */
 [[nodiscard]] std::optional<juce::MemoryBlock>
-    readRegularFile (const juce::File& file, size_t maxBytes, juce::String* whyNot = nullptr);
+readRegularFile (const juce::File& file, size_t maxBytes, juce::String* whyNot = nullptr);
 
 /** As readRegularFile, as text (UTF-8, a byte-order mark skipped). */
 [[nodiscard]] std::optional<juce::String>
-    readRegularTextFile (const juce::File& file, size_t maxBytes, juce::String* whyNot = nullptr);
+readRegularTextFile (const juce::File& file, size_t maxBytes, juce::String* whyNot = nullptr);
 } // namespace Ovlo::files

@@ -50,10 +50,8 @@ TEST_F (RegularFileTest, RefusesWhatIsNotARegularFileWithoutBlocking)
         const char* reason;
     };
     const Case cases[] = {
-        { fifo, "not a regular file" },
-        { deviceLink, "not a regular file" },
-        { folder, "not a regular file" },
-        { child ("missing.json"), "cannot open" },
+        { fifo, "not a regular file" },      { deviceLink, "not a regular file" },
+        { folder, "not a regular file" },    { child ("missing.json"), "cannot open" },
         { large, "larger than 1000 bytes" },
     };
 
