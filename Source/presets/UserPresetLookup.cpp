@@ -6,7 +6,10 @@ namespace Ovlo
 {
 struct UserPresetLookup::Search
 {
-    explicit Search (juce::String nameToFind) : name (std::move (nameToFind)) {}
+    explicit Search (juce::String nameToFind)
+        : name (std::move (nameToFind))
+    {
+    }
 
     const juce::String name;
     std::atomic<bool> stop { false }, ended { false };

@@ -1,5 +1,6 @@
 #include "Main/ProcessorWrapper.h"
 #include "hosts/Vst3Host.h"
+#include "modulation/ModulationState.h"
 #include "support/LargeModulation.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,8 @@ namespace
 /** Far above a linear restore on a loaded machine, far below the minutes of the square. */
 constexpr double restoreDeadlineSeconds = 60.0;
 
-/** The modulation JSON the instance would save, read back with the state reader. */
+/** The modulation the instance would save, read back as the processor reads it (its numbers
+    are single-precision values: text to double and back is not exact in the framework). */
 juce::String savedModulation (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostBlob;
@@ -26,10 +28,11 @@ juce::String savedModulation (juce::AudioPluginInstance& plugin)
         return {};
 
     const auto state = Ovlo::StateBlob::readXml (component.getData(), (int) component.getSize());
-    return state == nullptr ? juce::String()
-                            : juce::JSON::toString (
-                                juce::JSON::parse (state->getStringAttribute ("modulationState")),
-                                true);
+    if (state == nullptr)
+        return {};
+    Ovlo::ModulationEngine engine;
+    engine.fromVar (Ovlo::ModulationState::parse (state->getStringAttribute ("modulationState")));
+    return juce::JSON::toString (engine.toVar(), true);
 }
 } // namespace
 
@@ -48,10 +51,11 @@ TEST (HostState, AProjectWithSixtyFullEnvelopesReopensInTheVst3InEitherForm)
         ASSERT_NE (host.instance, nullptr);
 
         const auto seconds = Ovlo::test::secondsFor (
-            [&]
-            { host.instance->setStateInformation (hostState.getData(), (int) hostState.getSize()); });
+            [&] {
+                host.instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            });
         EXPECT_LT (seconds, restoreDeadlineSeconds) << pluginState.getSize() << " bytes";
-        EXPECT_TRUE (savedModulation (*host.instance) == expected)
-            << pluginState.getSize() << " bytes";
+        const auto saved = savedModulation (*host.instance);
+        EXPECT_TRUE (saved == expected) << pluginState.getSize() << " bytes";
     }
 }

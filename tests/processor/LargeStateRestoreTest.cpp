@@ -87,7 +87,8 @@ TEST (LargeStateRestore, ReadsEveryAttributeAsTheFrameworksParserDoes)
 
     for (const auto& text : texts)
     {
-        const auto framework = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        const auto framework =
+            juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
         ASSERT_NE (framework, nullptr) << text;
         const auto blob = test::blobOfText (text);
         const auto ours = StateBlob::readXml (blob.getData(), (int) blob.getSize());

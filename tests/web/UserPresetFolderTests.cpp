@@ -115,7 +115,8 @@ TEST_F (UserPresetFolder, TheLargestAcceptedPresetWithSixtyFullEnvelopesSavesAnd
         ASSERT_GE (presets.addWorkingState (presets.workingPreset.states.getFirst()), 0);
     const auto refused = call ("saveUserPreset", { "Large" });
     EXPECT_EQ (refused["success"], juce::var (false));
-    EXPECT_TRUE (refused["error"].toString().startsWith ("The preset is too large")) << json (refused);
+    EXPECT_TRUE (refused["error"].toString().startsWith ("The preset is too large"))
+        << json (refused);
     juce::MemoryBlock after;
     ASSERT_TRUE (file.loadFileAsData (after));
     EXPECT_TRUE (after == bytes);
@@ -155,9 +156,10 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
     const auto filler = presetText ("Filler") + juce::String::repeatedString (" ", 1000000);
     ASSERT_TRUE (folder().getChildFile ("Aaa").createDirectory());
     for (int i = 0; i < 40; ++i)
-        ASSERT_TRUE (folder()
-                         .getChildFile ("Aaa/Filler " + juce::String (i).paddedLeft ('0', 3) + ".json")
-                         .replaceWithText (filler));
+        ASSERT_TRUE (
+            folder()
+                .getChildFile ("Aaa/Filler " + juce::String (i).paddedLeft ('0', 3) + ".json")
+                .replaceWithText (filler));
 
     const auto peakBefore = peakResidentKilobytes();
     (void) session->takeLogs();
@@ -186,9 +188,11 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
     {
         if (refusal.file == device && ! haveDevice)
             continue;
-        const auto answer = timedCall ("loadUserPreset", { refusal.file.getFullPathName() }, seconds);
+        const auto answer =
+            timedCall ("loadUserPreset", { refusal.file.getFullPathName() }, seconds);
         EXPECT_LT (seconds, deadlineSeconds);
-        EXPECT_EQ (answer, juce::var (json (web::test::makeObject ({ { "error", refusal.error } }))))
+        EXPECT_EQ (answer,
+                   juce::var (json (web::test::makeObject ({ { "error", refusal.error } }))))
             << refusal.file.getFullPathName();
     }
 
@@ -198,8 +202,8 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
         [&] { reopened->setStateInformation (oldProject.getData(), (int) oldProject.getSize()); });
     EXPECT_LT (seconds, 1.0) << "the folder is not read inside the host's restore";
     EXPECT_EQ (reopened->getCurrentPresetName(), "Real");
-    EXPECT_TRUE (web::test::pumpMessagesUntil ([&] { return reopened->getCurrentPreset() != nullptr; },
-                                               (int) deadlineSeconds * 1000));
+    EXPECT_TRUE (web::test::pumpMessagesUntil (
+        [&] { return reopened->getCurrentPreset() != nullptr; }, (int) deadlineSeconds * 1000));
     EXPECT_EQ (reopened->getCurrentPreset()->numPoints, 3);
     EXPECT_FALSE (reopened->isLookingUpUserPreset());
 
@@ -232,16 +236,21 @@ TEST_F (UserPresetFolder, NamesThatShareAFileNameDotNamesAndDeepCategoriesAreAll
         const char* name;
         const char* fileName;
     } saves[] = {
-        { "a/b", "a-b.json" },     { "a\\b", "a-b-2.json" },   { "Lead 1", "Lead-1.json" },
-        { "Lead-1", "Lead-1-2.json" }, { "a/b", "a-b.json" }, // the same name again: its own file
-        { "x", "x-2.json" },       { ".hidden", "-hidden.json" }, { "-hidden", "-hidden-2.json" },
+        { "a/b", "a-b.json" },
+        { "a\\b", "a-b-2.json" },
+        { "Lead 1", "Lead-1.json" },
+        { "Lead-1", "Lead-1-2.json" },
+        { "a/b", "a-b.json" }, // the same name again: its own file
+        { "x", "x-2.json" },
+        { ".hidden", "-hidden.json" },
+        { "-hidden", "-hidden-2.json" },
     };
     for (const auto& s : saves)
     {
         const auto answer = save (s.name, "Shared");
         ASSERT_EQ (answer["success"], juce::var (true)) << json (answer);
-        EXPECT_EQ (answer["path"], juce::var (folder().getChildFile ("Shared").getFullPathName() + "/"
-                                               + s.fileName))
+        EXPECT_EQ (answer["path"], juce::var (folder().getChildFile ("Shared").getFullPathName()
+                                              + "/" + s.fileName))
             << s.name;
     }
     EXPECT_EQ (notes.loadFileAsString(), "my notes");
@@ -256,11 +265,13 @@ TEST_F (UserPresetFolder, NamesThatShareAFileNameDotNamesAndDeepCategoriesAreAll
     const juce::String deepest = "1/2/3/4/5/6/7/8";
     EXPECT_EQ (save ("Deep", deepest)["success"], juce::var (true));
     const auto tooDeep = save ("Deeper", deepest + "/9");
-    EXPECT_TRUE (test::answers (tooDeep, R"({"success": false, "error": "Category is too deep: at most 8 folders"})"));
+    EXPECT_TRUE (test::answers (
+        tooDeep, R"({"success": false, "error": "Category is too deep: at most 8 folders"})"));
     EXPECT_FALSE (folder().getChildFile (deepest + "/9").exists());
 
     // In path order: "-hidden-2.json" comes before "-hidden.json".
-    juce::StringArray expected { "Deep", "-hidden", ".hidden", "Lead-1", "Lead 1", "a/b", "renamed", "x" };
+    juce::StringArray expected { "Deep",   "-hidden", ".hidden", "Lead-1",
+                                 "Lead 1", "a/b",     "renamed", "x" };
     EXPECT_EQ (listedNames(), expected);
 }
 

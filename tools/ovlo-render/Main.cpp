@@ -3,6 +3,7 @@
 #include "AudioFileDecoder.h"
 #include "Main/ProcessorWrapper.h"
 #include "modulation/ModulationState.h"
+#include "processor/StateBlob.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -419,7 +420,8 @@ juce::MemoryBlock readSmallFile (const juce::File& file, const juce::String& wha
 void restoreState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
 {
     const auto data = readSmallFile (file, "state");
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    // The processor's own reader: linear in the size, whatever references the text holds.
+    const auto xml = Ovlo::StateBlob::readXml (data.getData(), (int) data.getSize());
     if (xml == nullptr || ! xml->hasTagName ("STATE"))
         throw Failure { file.getFullPathName() + " is not a saved oVlo state" };
     processor.setStateInformation (data.getData(), (int) data.getSize());
