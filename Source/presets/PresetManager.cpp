@@ -9,7 +9,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -590,23 +593,79 @@ juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& categor
 }
 
 //==================================================================================================
+namespace
+{
+/** What a listing learnt of one file: a later listing reads it again only when it changed. */
+struct ListedFile
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modifiedNs = 0;
+    std::optional<PresetManager::UserPresetEntry> entry; ///< nothing: not a playable preset
+
+    [[nodiscard]] bool isSameFileAs (const ListedFile& other) const noexcept
+    {
+        return device == other.device && inode == other.inode && size == other.size
+               && modifiedNs == other.modifiedNs;
+    }
+};
+
+/** The files of the last listing, so that a folder of large presets is read once and not at
+    every refresh of the page's list. */
+std::mutex listedFilesLock;
+std::map<juce::String, ListedFile> listedFiles;
+} // namespace
+
 std::vector<PresetManager::UserPresetEntry>
 PresetManager::listUserPresets (juce::StringArray& unreadable)
 {
     std::vector<UserPresetEntry> found;
+    std::map<juce::String, ListedFile> listed;
 
     for (const auto& file : sortedPresetFiles())
     {
         if ((int) found.size() == maxListedUserPresets)
             break;
 
-        juce::String error;
-        if (auto preset = readUserPreset (file, error))
-            found.push_back ({ preset->preset.name, preset->preset.categoryPath, preset->file });
+        const auto path = file.getFullPathName();
+        struct stat status
+        {
+        };
+        if (::stat (path.toRawUTF8(), &status) != 0)
+            continue; // gone since the walk
+
+        ListedFile now { status.st_dev, status.st_ino, status.st_size,
+                         (long long) status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec,
+                         std::nullopt };
+        {
+            const std::lock_guard<std::mutex> guard (listedFilesLock);
+            if (const auto known = listedFiles.find (path);
+                known != listedFiles.end() && known->second.isSameFileAs (now))
+                now.entry = known->second.entry;
+            else
+                now.size = -1; // not known yet
+        }
+
+        if (now.size < 0)
+        {
+            now.size = status.st_size;
+            juce::String error;
+            if (auto preset = readUserPreset (file, error))
+                now.entry = UserPresetEntry { preset->preset.name, preset->preset.categoryPath,
+                                              preset->file };
+        }
+
+        if (now.entry.has_value())
+            found.push_back (*now.entry);
         else
-            unreadable.add (file.getFullPathName());
+            unreadable.add (path);
+
+        listed[path] = std::move (now);
     }
 
+    const std::lock_guard<std::mutex> guard (listedFilesLock);
+    listedFiles = std::move (listed);
     return found;
 }
 

@@ -35,12 +35,34 @@ protected:
         return home.getFolder().getChildFile (".config/Ovlo/User Presets");
     }
 
+    /** call(), timed from the call until its answer has arrived whole (the test client's own
+        reading of the answer is not counted). */
     juce::var timedCall (const juce::String& name, const std::vector<juce::var>& args,
                          double& seconds)
     {
-        juce::var answer;
-        seconds = test::secondsFor ([&] { answer = call (name, args); });
-        return answer;
+        auto& page = *session->page;
+        page.forgetMessages();
+        const auto id = ++session->resultId;
+        std::string answer;
+        seconds = test::secondsFor (
+            [&]
+            {
+                page.invoke (name, juce::Array<juce::var> (args.data(), (int) args.size()), id);
+                web::test::pumpMessagesUntil (
+                    [&]
+                    {
+                        for (const auto& message : page.getRawMessages())
+                            if (message.find ("\"__juce__complete\"") != std::string::npos)
+                                answer = message;
+                        return ! answer.empty();
+                    },
+                    (int) deadlineSeconds * 1000);
+            });
+        page.forgetMessages();
+        const auto completion =
+            juce::JSON::parse (juce::String::fromUTF8 (answer.data(), (int) answer.size()));
+        EXPECT_EQ (completion["payload"]["promiseId"], juce::var (id)) << name;
+        return completion["payload"]["result"];
     }
 
     /** The names the page's list shows, in its order. */
@@ -97,7 +119,6 @@ TEST_F (UserPresetFolder, TheLargestAcceptedPresetWithSixtyFullEnvelopesSavesAnd
     ASSERT_EQ (call ("removeMSEG", { 1 }), juce::var (true));
     ASSERT_EQ (call ("exitEditMode"), juce::var (true));
     const auto loaded = timedCall ("loadUserPreset", { file.getFullPathName() }, loadSeconds);
-    session->page->forgetMessages();
     EXPECT_LT (loadSeconds, deadlineSeconds);
     const auto document = juce::JSON::parse (loaded.toString());
     EXPECT_EQ (document["preset"]["name"], juce::var ("Big"));
@@ -173,6 +194,17 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
     EXPECT_TRUE (logs.contains ("Skipped unreadable user preset: " + huge.getFullPathName()));
     if (haveDevice)
         EXPECT_TRUE (logs.contains ("Skipped unreadable user preset: " + device.getFullPathName()));
+
+    // Listed again, only what changed is read again.
+    const auto changed = folder().getChildFile ("Aaa/Filler 000.json");
+    ASSERT_TRUE (changed.replaceWithText (presetText ("Changed")));
+    double again = 0.0;
+    const auto relisted = timedCall ("getUserPresets", {}, again);
+    ASSERT_EQ (relisted.size(), 41);
+    EXPECT_EQ (relisted[0]["name"], juce::var ("Changed"));
+    EXPECT_EQ (relisted[1]["name"], juce::var ("Filler"));
+    std::cout << "[ figures  ] listing 40 presets of 1 MB and a FIFO, a device and a huge file: "
+              << seconds << " s, again with one changed: " << again << " s\n";
 
     const struct
     {
