@@ -42,7 +42,7 @@ int openRegularFile (const juce::File& file, juce::String* whyNot)
         ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
     {
-        setReason (whyNot, juce::String ("cannot open: ") + std::strerror (errno));
+        setReason (whyNot, "cannot open: " + juce::String (std::strerror (errno)));
         return -1;
     }
 
@@ -102,7 +102,7 @@ std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, size_t
             continue;
         if (got < 0)
         {
-            setReason (whyNot, juce::String ("cannot read: ") + std::strerror (errno));
+            setReason (whyNot, "cannot read: " + juce::String (std::strerror (errno)));
             return std::nullopt;
         }
         if (got == 0)
