@@ -178,8 +178,12 @@ void userPresetFile (const uint8_t* data, size_t size)
     const auto folder = PresetManager::getUserPresetsDirectory().getChildFile ("Fuzz");
     folder.deleteRecursively();
     folder.createDirectory();
+    // Written through a stream: the framework's replaceWithData deletes the file for no bytes.
     const auto file = folder.getChildFile ("Fuzzed.json");
-    require (file.replaceWithData (data, size), "the input is written");
+    {
+        juce::FileOutputStream out (file);
+        require (out.openedOk() && out.write (data, size), "the input is written");
+    }
 
     juce::String error;
     if (const auto read = PresetManager::readUserPreset (file, error))

@@ -224,13 +224,7 @@ void OvloAudioProcessor::loadPresetCopy (const juce::String& name,
     userPresetLookup.cancel();
     setCurrentPresetName (name);
     const auto usable = preset != nullptr && preset->isUsable();
-    const auto fromLibrary = presetManager.findPresetByName (name) != nullptr;
-    selectPreset (preset);
-    if (! fromLibrary && preset != nullptr)
-    {
-        const juce::SpinLock::ScopedLockType lock (presetNameLock);
-        selectedUserPreset = std::move (preset);
-    }
+    selectPreset (std::move (preset), presetManager.findPresetByName (name) == nullptr);
 
     backendLog ("Preset loaded: " + name);
     CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
@@ -247,12 +241,12 @@ void OvloAudioProcessor::playWorkingPreset (bool play)
                                     : nullptr);
 }
 
-void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset)
+void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset)
 {
     {
         const juce::SpinLock::ScopedLockType lock (presetNameLock);
         currentPreset = preset;
-        selectedUserPreset.reset();
+        selectedUserPreset = isUserPreset ? preset : nullptr;
     }
     morphPlayer.play (std::move (preset));
 }
@@ -347,10 +341,7 @@ void OvloAudioProcessor::restorePreset (const juce::String& name, const juce::Va
         {
             kept->categoryPath = PresetManager::categoryPathOfDocument (document);
             backendLog ("Restored user preset: " + name);
-            auto preset = std::make_shared<const Preset> (std::move (*kept));
-            selectPreset (preset);
-            const juce::SpinLock::ScopedLockType lock (presetNameLock);
-            selectedUserPreset = std::move (preset);
+            selectPreset (std::make_shared<const Preset> (std::move (*kept)), true);
             return;
         }
     }
@@ -365,12 +356,7 @@ void OvloAudioProcessor::selectFoundUserPreset()
         return;
 
     backendLog ("Restored user preset: " + found->file.getFullPathName());
-    auto preset = std::make_shared<const Preset> (std::move (found->preset));
-    selectPreset (preset);
-    {
-        const juce::SpinLock::ScopedLockType lock (presetNameLock);
-        selectedUserPreset = preset;
-    }
+    selectPreset (std::make_shared<const Preset> (std::move (found->preset)), true);
     updateEQFromMorph (morphPlayer.getMorph(), true);
     presetChanged = true;
 }

@@ -173,7 +173,8 @@ public:
 
 private:
     void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
-    void selectPreset (std::shared_ptr<const Preset> preset);
+    /** Plays `preset`; a user preset (not from the library) is also kept in the saved state. */
+    void selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset = false);
     /** Selects the preset a saved state names: the library's first of that name, else (full
         edition) the user preset the state keeps, else the user presets folder's, which is looked
         up on a thread of its own and selected from the timer once found; logs which one. */
