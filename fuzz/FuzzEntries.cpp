@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace juce
 {
@@ -210,7 +211,8 @@ void userPresetFile (const uint8_t* data, size_t size)
     if (! heldThisName)
     {
         juce::MemoryBlock after;
-        require (file.loadFileAsData (after) && after.matches (data, size),
+        require (file.loadFileAsData (after) && after.getSize() == size
+                     && (size == 0 || std::memcmp (after.getData(), data, size) == 0),
                  "a save never replaces a file that holds no preset of its name");
     }
 }
