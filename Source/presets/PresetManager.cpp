@@ -522,13 +522,14 @@ juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& categor
 
     const auto root = getUserPresetsDirectory();
     const auto pieces = categoryPieces (category);
-    if (pieces.size() > maxCategoryDepth)
-        return juce::Result::fail ("Category is too deep: at most "
-                                   + juce::String (maxCategoryDepth) + " folders");
-
     const auto folder = categoryFolder (root, pieces);
     if (! folder.has_value())
         return juce::Result::fail (invalidCategoryMessage);
+
+    // The list would never show a preset below the folders it walks.
+    if (pieces.size() > maxCategoryDepth)
+        return juce::Result::fail ("Category is too deep: at most "
+                                   + juce::String (maxCategoryDepth) + " folders");
 
     if (utf8Length (makeSafeFileName (workingPreset.name) + ".json") > maxFileNameBytes)
         return juce::Result::fail ("Preset name is too long");
