@@ -304,7 +304,8 @@ void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     // A user preset travels with the project, so reopening it never needs the user presets
     // folder (the modulation is already in the state).
-    if (auto userPreset = getSelectedUserPreset())
+    if (auto userPreset = getSelectedUserPreset();
+        userPreset != nullptr && userPreset->name == getCurrentPresetName())
     {
         auto kept = *userPreset;
         kept.modulation = juce::var();
