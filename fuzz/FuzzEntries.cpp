@@ -9,6 +9,7 @@
 #include "modulation/ModulationEngine.h"
 #include "modulation/ModulationState.h"
 #include "presets/Preset.h"
+#include "presets/PresetManager.h"
 #include "processor/MorphInterpolation.h"
 #include "processor/ParameterText.h"
 #include "processor/StateBlob.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace juce
 {
@@ -162,6 +164,60 @@ void modulationState (const uint8_t* data, size_t size)
     // What the engine writes must read back.
     const auto saved = juce::JSON::toString (engine.toVar());
     require (ModulationState::parse (saved).isObject(), "a saved modulation state parses again");
+}
+
+void userPresetFile (const uint8_t* data, size_t size)
+{
+    deliverPendingMessages();
+    static const auto home = []
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                .getNonexistentChildFile ("ovlo-fuzz-home", "");
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+        return folder;
+    }();
+    juce::ignoreUnused (home);
+
+    const auto folder = PresetManager::getUserPresetsDirectory().getChildFile ("Fuzz");
+    folder.deleteRecursively();
+    folder.createDirectory();
+    // Written through a stream: the framework's replaceWithData deletes the file for no bytes.
+    const auto file = folder.getChildFile ("Fuzzed.json");
+    {
+        juce::FileOutputStream out (file);
+        require (out.openedOk() && out.write (data, size), "the input is written");
+    }
+
+    juce::String error;
+    if (const auto read = PresetManager::readUserPreset (file, error))
+    {
+        require (read->preset.isUsable()
+                     && read->preset.states.size() <= PresetManager::maxUserPresetStates,
+                 "a user preset that reads is playable");
+        for (const auto& state : read->preset.states)
+            for (const auto& point : state)
+                require (std::isfinite (point.freq) && point.freq >= 20.0f && point.freq <= 20000.0f
+                             && std::isfinite (point.q) && std::isfinite (point.gain)
+                             && std::isfinite (point.drive),
+                         "user preset points are finite and in range");
+    }
+
+    juce::StringArray unreadable;
+    const auto listed = PresetManager::listUserPresets (unreadable);
+    require (listed.size() + (size_t) unreadable.size() == 1, "the file is listed or skipped");
+
+    static PresetManager presets;
+    presets.createWorkingPreset ("Fuzzed", 2);
+    const auto heldThisName = listed.size() == 1 && listed.front().name == "Fuzzed";
+    require (presets.saveWorkingPresetToFile ("Fuzz").wasOk(), "the save works");
+    if (! heldThisName)
+    {
+        juce::MemoryBlock after;
+        require (file.loadFileAsData (after) && after.getSize() == size
+                     && (size == 0 || std::memcmp (after.getData(), data, size) == 0),
+                 "a save never replaces a file that holds no preset of its name");
+    }
 }
 
 void presetDocument (const uint8_t* data, size_t size)
@@ -331,13 +387,10 @@ void loopbackAddress (const uint8_t* data, size_t size)
 const std::vector<Target>& allTargets()
 {
     static const std::vector<Target> targets {
-        { "state-blob", &stateBlob },
-        { "modulation-state", &modulationState },
-        { "preset-document", &presetDocument },
-        { "page-message", &pageMessage },
-        { "audio-file", &audioFile },
-        { "parameter-text", &parameterText },
-        { "loopback-address", &loopbackAddress },
+        { "state-blob", &stateBlob },           { "modulation-state", &modulationState },
+        { "preset-document", &presetDocument }, { "page-message", &pageMessage },
+        { "audio-file", &audioFile },           { "user-preset-file", &userPresetFile },
+        { "parameter-text", &parameterText },   { "loopback-address", &loopbackAddress },
     };
     return targets;
 }

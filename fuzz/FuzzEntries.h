@@ -22,6 +22,12 @@ void modulationState (const uint8_t* data, size_t size);
     through the morph interpolation and the EQ: the output finite. */
 void presetDocument (const uint8_t* data, size_t size);
 
+/** The bytes as a file in the user presets folder (of a temporary home): read as the page's
+    load reads it (a result is playable: at most the states a file may hold, every point finite
+    and in the EQ's range) and listed; then a preset whose name has that file's file name is
+    saved, which must leave the file alone unless it held a preset of that name. */
+void userPresetFile (const uint8_t* data, size_t size);
+
 /** The bytes as one message from the page through the web bridge's message handling, with
     native functions, an event listener and relays bound to parameters. */
 void pageMessage (const uint8_t* data, size_t size);

@@ -237,12 +237,20 @@ void addTargetFunctions (FunctionList& functions, OvloAudioProcessor& processor,
                                               }));
 }
 
+/** Answers the new modulator's id, or {"error": message} when the kind is full. */
 Handler addition (OvloAudioProcessor& processor, std::function<int (ModulationEngine&)> add,
-                  juce::String logPrefix)
+                  juce::String logPrefix, juce::String kindName)
 {
-    return [&processor, add, logPrefix] (const Arguments&, Completion done)
+    return [&processor, add, logPrefix, kindName] (const Arguments&, Completion done)
     {
         const auto id = add (processor.getModulationEngine());
+        if (id == ModulationEngine::notAdded)
+        {
+            done (errorText ("No more " + kindName + " can be added: a project keeps at most "
+                             + juce::String (ModulationState::maxModulatorsPerKind)));
+            return;
+        }
+
         processor.backendLog (logPrefix + juce::String (id));
         done (id);
     };
@@ -269,7 +277,7 @@ void addLfoFunctions (FunctionList& functions, OvloAudioProcessor& processor)
     functions.emplace_back ("addModulator",
                             addition (
                                 processor, [] (ModulationEngine& e) { return e.addLfo(); },
-                                "Added modulator with id: "));
+                                "Added modulator with id: ", "LFOs"));
     functions.emplace_back ("removeModulator",
                             removal (processor, ModulatorKind::lfo, "Removed modulator with id: "));
     functions.emplace_back ("setModulatorConfig",
@@ -325,7 +333,7 @@ void addEnvelopeFollowerFunctions (FunctionList& functions, OvloAudioProcessor& 
                             addition (
                                 processor,
                                 [] (ModulationEngine& e) { return e.addEnvelopeFollower(); },
-                                "Added envelope follower with id: "));
+                                "Added envelope follower with id: ", "envelope followers"));
     functions.emplace_back ("removeEnvelopeFollower",
                             removal (processor, ModulatorKind::envelopeFollower,
                                      "Removed envelope follower with id: "));
@@ -379,7 +387,7 @@ void addStepSequencerFunctions (FunctionList& functions, OvloAudioProcessor& pro
                             addition (
                                 processor,
                                 [] (ModulationEngine& e) { return e.addStepSequencer(); },
-                                "Added step sequencer with id: "));
+                                "Added step sequencer with id: ", "step sequencers"));
     functions.emplace_back ("removeStepSequencer", removal (processor, ModulatorKind::stepSequencer,
                                                             "Removed step sequencer with id: "));
     functions.emplace_back ("setStepSequencerConfig",
@@ -429,10 +437,10 @@ void addMSEGFunctions (FunctionList& functions, OvloAudioProcessor& processor)
                            toInt (args[first + 2]), toFloat (args[first + 3]) };
     };
 
-    functions.emplace_back (
-        "addMSEG",
-        addition (
-            processor, [] (ModulationEngine& e) { return e.addMSEG(); }, "Added MSEG with id: "));
+    functions.emplace_back ("addMSEG",
+                            addition (
+                                processor, [] (ModulationEngine& e) { return e.addMSEG(); },
+                                "Added MSEG with id: ", "MSEGs"));
     functions.emplace_back ("removeMSEG",
                             removal (processor, ModulatorKind::mseg, "Removed MSEG with id: "));
     functions.emplace_back ("setMSEGConfig", needs (7, false,
@@ -744,15 +752,15 @@ void addUserPresetFunctions (FunctionList& functions, OvloAudioProcessor& proces
         [&processor] (const Arguments&, Completion done)
         {
             juce::StringArray unreadable;
-            const auto found = PresetManager::findUserPresets (unreadable);
+            const auto found = PresetManager::listUserPresets (unreadable);
 
             for (const auto& path : unreadable)
                 processor.backendLog ("Skipped unreadable user preset: " + path);
 
             juce::Array<juce::var> list;
             for (const auto& entry : found)
-                list.add (makeObject ({ { "name", entry.preset.name },
-                                        { "categoryPath", entry.preset.categoryPath },
+                list.add (makeObject ({ { "name", entry.name },
+                                        { "categoryPath", entry.categoryPath },
                                         { "filePath", entry.file.getFullPathName() } }));
             done (list);
         });
@@ -779,7 +787,7 @@ void addUserPresetFunctions (FunctionList& functions, OvloAudioProcessor& proces
 
             const auto preset = std::make_shared<const Preset> (loaded->preset);
             UserPresetLoadAction::loadAsUndoableStep (processor, preset);
-            done (processor.getPresetManager().presetToJson (*preset));
+            done (processor.getPresetManager().presetToJson (*preset, true));
         });
 }
 
@@ -845,9 +853,11 @@ juce::var currentPresetDocument (OvloAudioProcessor& processor)
     auto& presets = processor.getPresetManager();
 
     // The selected copy first: a user preset may share its name with a library preset.
+    // A user preset on one line: with rich modulation it stays well within what the page's
+    // connection carries in one message.
     if (const auto selected = processor.getCurrentPreset();
         selected != nullptr && selected->name == name)
-        return presets.presetToJson (*selected);
+        return presets.presetToJson (*selected, presets.findPresetByName (name) == nullptr);
 
     return presetDocumentOrEmpty (processor, name);
 }

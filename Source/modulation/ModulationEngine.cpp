@@ -374,6 +374,8 @@ juce::var ModulationEngine::getModulatorList() const
 int ModulationEngine::addLfo()
 {
     const juce::ScopedLock edit (editLock);
+    if ((int) lfos.size() >= ModulationState::maxModulatorsPerKind)
+        return notAdded;
     auto& slot = lfos.emplace_back();
     slot.config.id = takeId();
     slot.serial = nextSerial++;
@@ -385,6 +387,8 @@ int ModulationEngine::addLfo()
 int ModulationEngine::addEnvelopeFollower()
 {
     const juce::ScopedLock edit (editLock);
+    if ((int) envelopeFollowers.size() >= ModulationState::maxModulatorsPerKind)
+        return notAdded;
     auto& slot = envelopeFollowers.emplace_back();
     slot.config.id = takeId();
     slot.serial = nextSerial++;
@@ -397,6 +401,8 @@ int ModulationEngine::addEnvelopeFollower()
 int ModulationEngine::addStepSequencer()
 {
     const juce::ScopedLock edit (editLock);
+    if ((int) stepSequencers.size() >= ModulationState::maxModulatorsPerKind)
+        return notAdded;
     auto& slot = stepSequencers.emplace_back();
     slot.config.id = takeId();
     slot.serial = nextSerial++;
@@ -408,6 +414,8 @@ int ModulationEngine::addStepSequencer()
 int ModulationEngine::addMSEG()
 {
     const juce::ScopedLock edit (editLock);
+    if ((int) msegs.size() >= ModulationState::maxModulatorsPerKind)
+        return notAdded;
     auto& slot = msegs.emplace_back();
     slot.config.id = takeId();
     slot.config.tempoSync = false;

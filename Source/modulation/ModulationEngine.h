@@ -82,7 +82,12 @@ public:
         "bipolar" and its fields. */
     [[nodiscard]] juce::var getModulatorList() const;
 
-    /** Adds a modulator with default settings and answers its id. */
+    /** Answered by an add when the kind already holds what a restore keeps. */
+    static constexpr int notAdded = -1;
+
+    /** Adds a modulator with default settings and answers its id, or notAdded when the kind
+        already holds ModulationState::maxModulatorsPerKind (more would be lost at the next
+        restore). */
     int addLfo();
     int addEnvelopeFollower();
     int addStepSequencer();

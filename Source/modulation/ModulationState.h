@@ -13,7 +13,8 @@ namespace Ovlo::ModulationState
     can build, low enough that a damaged or hostile state cannot exhaust memory or time. */
 inline constexpr int maxModulatorsPerKind = 256;
 inline constexpr int maxTargetsPerModulator = 64;
-inline constexpr int maxStateTextLength = 4 * 1024 * 1024;
+/** Holds 60 envelopes of 1 024 points also in the multi-line form that earlier versions wrote. */
+inline constexpr int maxStateTextLength = 16 * 1024 * 1024;
 inline constexpr int maxStateNesting = 16;
 
 // Objects of the saved state, keys in their fixed order.

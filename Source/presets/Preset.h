@@ -43,9 +43,10 @@ struct Preset
     per point, numbers widened to double; saturation codes outside 1..4 are "none". */
 [[nodiscard]] juce::var pointsToVar (const juce::Array<EQPoint>& points);
 
-/** The longest preset document text read, in characters, and its deepest nesting of arrays
-    and objects (a document with modulation nests seven deep). */
-inline constexpr int kMaxPresetDocumentLength = 4 * 1024 * 1024;
+/** The longest preset document text read, in bytes, and its deepest nesting of arrays and
+    objects (a document with modulation nests seven deep). The length holds a user preset whose
+    modulation has 60 envelopes of 1 024 points in the multi-line form a save writes. */
+inline constexpr int kMaxPresetDocumentLength = 16 * 1024 * 1024;
 inline constexpr int kMaxPresetDocumentNesting = 16;
 
 /** Reads a preset document ({"preset": {...}}). Gives nothing for empty text, text that is not

@@ -1,23 +1,24 @@
 #include "presets/PresetManager.h"
 
 #include "PresetBinaryData.h"
-#include "modulation/ModulationState.h"
+#include "files/RegularFile.h"
+#include "presets/BoundedJson.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
 {
 /** Most bytes a file name may have on the usual file systems. */
 constexpr int maxFileNameBytes = 255;
-/** Bounds of the user presets walk: deeper folders and further files are not read. */
-constexpr int maxUserPresetFolderDepth = 8;
-constexpr int maxUserPresetFiles = 2000;
 
 const char* const invalidCategoryMessage =
     "Category is not valid: it must name folders inside the user presets folder";
@@ -107,15 +108,32 @@ bool writeNewFile (const juce::File& file, const char* bytes, size_t size)
     return ok;
 }
 
-/** Writes `text` with CR LF line breaks into a new file beside `target` and renames it over
-    `target`, so `target` is either the old file or the complete new one. */
-bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+/** The UTF-8 bytes of `text` with every LF that has no CR before it preceded by one, in one pass
+    (a whole-text replace per kind of break copies the text once per line). */
+std::string withCrLfLineBreaks (const juce::String& text)
+{
+    const auto* utf8 = text.toRawUTF8();
+    const auto length = text.getNumBytesAsUTF8();
+    std::string bytes;
+    bytes.reserve (length + length / 16);
+
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (utf8[i] == '\n' && (i == 0 || utf8[i - 1] != '\r'))
+            bytes += '\r';
+        bytes += utf8[i];
+    }
+
+    return bytes;
+}
+
+/** Writes `bytes` into a new file beside `target` and renames it over `target`, so `target` is
+    either the old file or the complete new one. */
+bool replaceFileAtomically (const juce::File& target, const std::string& bytes)
 {
     const auto temporary = target.getSiblingFile (
         ".ovlo-save-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
         + ".tmp");
-    const auto bytes = text.replace ("\r\n", "\n").replace ("\n", "\r\n").toStdString();
-
     if (! writeNewFile (temporary, bytes.data(), bytes.size()))
         return false;
 
@@ -150,15 +168,18 @@ juce::File fileIn (const juce::File& folder, const juce::String& fileName)
 
 bool isHidden (const juce::File& file) { return file.getFileName().startsWithChar ('.'); }
 
-void collectPresetFiles (const juce::File& folder, int depth, juce::Array<juce::File>& files)
+/** Adds the preset files below `folder` (not hidden, not links) up to the walk's depth, looking
+    at no more than `entriesLeft` folder entries in all. */
+void collectPresetFiles (const juce::File& folder, int depth, juce::Array<juce::File>& files,
+                         int& entriesLeft)
 {
-    if (depth > maxUserPresetFolderDepth)
+    if (depth > PresetManager::maxCategoryDepth)
         return;
 
     for (const auto& entry :
          juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories))
     {
-        if (files.size() >= maxUserPresetFiles)
+        if (--entriesLeft < 0)
             return;
 
         const auto& file = entry.getFile();
@@ -166,7 +187,7 @@ void collectPresetFiles (const juce::File& folder, int depth, juce::Array<juce::
             continue;
 
         if (entry.isDirectory())
-            collectPresetFiles (file, depth + 1, files);
+            collectPresetFiles (file, depth + 1, files, entriesLeft);
         else if (file.getFileExtension().equalsIgnoreCase (".json"))
             files.add (file);
     }
@@ -236,7 +257,7 @@ juce::var PresetManager::getPresetList() const
     return list;
 }
 
-juce::String PresetManager::presetToJson (const Preset& preset) const
+juce::String PresetManager::presetToJson (const Preset& preset, bool allOnOneLine) const
 {
     juce::Array<juce::var> states;
 
@@ -254,7 +275,19 @@ juce::String PresetManager::presetToJson (const Preset& preset) const
 
     auto* document = new juce::DynamicObject();
     document->setProperty ("preset", juce::var (object));
-    return juce::JSON::toString (juce::var (document), false);
+    return juce::JSON::toString (juce::var (document), allOnOneLine);
+}
+
+juce::StringArray PresetManager::categoryPathOfDocument (const juce::String& text)
+{
+    juce::StringArray path;
+    const auto document =
+        Ovlo::parseBoundedJson (text, kMaxPresetDocumentLength, kMaxPresetDocumentNesting);
+    if (const auto* pieces = document["preset"]["categoryPath"].getArray())
+        for (const auto& piece : *pieces)
+            if (piece.isString())
+                path.add (piece.toString());
+    return path;
 }
 
 juce::File PresetManager::getUserPresetsDirectory()
@@ -431,7 +464,51 @@ juce::String PresetManager::makeSafeFileName (const juce::String& name)
             safe << juce::String::charToString (character);
     }
 
+    // A name starting with "." would make a hidden file, which no listing shows.
+    if (safe.startsWithChar ('.'))
+        safe = "-" + safe.substring (1);
+
     return safe;
+}
+
+juce::File PresetManager::fileForName (const juce::File& folder, const juce::String& name,
+                                       const juce::String& replaceable, bool forSaving)
+{
+    const auto stem = makeSafeFileName (name);
+    juce::File holdingReplaceable, firstFree;
+
+    for (int variant = 1; variant <= maxFileNameVariants; ++variant)
+    {
+        const auto fileName =
+            stem + (variant == 1 ? juce::String() : "-" + juce::String (variant)) + ".json";
+        if (utf8Length (fileName) > maxFileNameBytes)
+            break;
+
+        const auto file = fileIn (folder, fileName);
+
+        // Nothing there (not even a dangling link), or a folder, which a save then fails to
+        // replace, as it always did.
+        if ((! file.exists() && ! file.isSymbolicLink()) || file.isDirectory())
+        {
+            if (firstFree == juce::File())
+                firstFree = file;
+            continue;
+        }
+
+        juce::String error;
+        const auto existing = readUserPreset (file, error);
+        if (! existing.has_value())
+            continue;
+        if (existing->preset.name == name)
+            return file;
+        if (replaceable.isNotEmpty() && existing->preset.name == replaceable
+            && holdingReplaceable == juce::File())
+            holdingReplaceable = file;
+    }
+
+    if (! forSaving)
+        return {};
+    return holdingReplaceable != juce::File() ? holdingReplaceable : firstFree;
 }
 
 juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& category,
@@ -449,9 +526,17 @@ juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& categor
     if (! folder.has_value())
         return juce::Result::fail (invalidCategoryMessage);
 
-    const auto fileName = makeSafeFileName (workingPreset.name) + ".json";
-    if (utf8Length (fileName) > maxFileNameBytes)
+    // The list would never show a preset below the folders it walks.
+    if (pieces.size() > maxCategoryDepth)
+        return juce::Result::fail ("Category is too deep: at most "
+                                   + juce::String (maxCategoryDepth) + " folders");
+
+    if (utf8Length (makeSafeFileName (workingPreset.name) + ".json") > maxFileNameBytes)
         return juce::Result::fail ("Preset name is too long");
+
+    if (workingPreset.states.size() > maxUserPresetStates)
+        return juce::Result::fail ("The preset has too many states to be read back: at most "
+                                   + juce::String (maxUserPresetStates));
 
     // A link inside the folder must not carry the save elsewhere: the deepest part of the path
     // that exists already has to resolve inside the user presets folder.
@@ -472,18 +557,29 @@ juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& categor
         if (const auto created = folder->createDirectory(); created.failed())
             return juce::Result::fail ("Failed to create directory: " + created.getErrorMessage());
 
-    workingPreset.categoryPath = pieces;
+    // Names that differ can share a file name ("a/b" and "a\b"); a file holding another preset
+    // (or anything that is not a preset) is never replaced: the save takes the next free variant.
+    // The file of this preset's previous name may be taken over: it goes after the save.
+    const auto renamed = previousName != workingPreset.name ? previousName : juce::String();
+    const auto file = fileForName (*folder, workingPreset.name, renamed, true);
+    if (file == juce::File())
+        return juce::Result::fail ("Too many files already use the file name of this preset");
 
-    const auto file = fileIn (*folder, fileName);
-    if (file.isDirectory() || ! replaceFileAtomically (file, presetToJson (workingPreset)))
+    workingPreset.categoryPath = pieces;
+    const auto bytes = withCrLfLineBreaks (presetToJson (workingPreset));
+    if (bytes.size() > maxUserPresetFileBytes)
+        return juce::Result::fail ("The preset is too large to be read back: remove modulators "
+                                   "or envelope points");
+
+    if (file.isDirectory() || ! replaceFileAtomically (file, bytes))
         return juce::Result::fail ("Failed to write preset file");
 
-    // Only once the new file is in place does the one of the previous name go.
+    // Only once the new file is in place does the one of the previous name go: the file that
+    // holds a preset of that name, never one that only shares its file name.
     if (previousName.isNotEmpty() && previousName != workingPreset.name)
     {
-        const auto previousFile = fileIn (*folder, makeSafeFileName (previousName) + ".json");
-        // A folder of that name stays; a link is removed itself, never what it points at.
-        if (previousFile != file && previousFile.existsAsFile())
+        const auto previousFile = fileForName (*folder, previousName, {}, false);
+        if (previousFile != juce::File() && previousFile != file)
             previousFile.deleteFile();
 
         removePresetByName (previousName);
@@ -498,44 +594,125 @@ juce::Result PresetManager::saveWorkingPresetToFile (const juce::String& categor
 }
 
 //==================================================================================================
-std::vector<PresetManager::UserPresetFile>
-PresetManager::findUserPresets (juce::StringArray& unreadable)
+namespace
 {
-    const auto root = getUserPresetsDirectory();
-    juce::Array<juce::File> files;
+/** What a listing learnt of one file: a later listing reads it again only when it changed. */
+struct ListedFile
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = -1;
+    long long modifiedNs = 0;
+    std::optional<PresetManager::UserPresetEntry> entry; ///< nothing: not a playable preset
 
-    if (root.isDirectory())
-        collectPresetFiles (root, 0, files);
-
-    std::sort (files.begin(), files.end(),
-               [] (const juce::File& a, const juce::File& b)
-               { return a.getFullPathName() < b.getFullPathName(); });
-
-    std::vector<UserPresetFile> found;
-    for (const auto& file : files)
+    [[nodiscard]] bool isSameFileAs (const ListedFile& other) const noexcept
     {
-        juce::String error;
-        if (auto preset = readUserPreset (file, error))
-            found.push_back (std::move (*preset));
+        return device == other.device && inode == other.inode && size == other.size
+               && modifiedNs == other.modifiedNs;
+    }
+};
+
+/** The files of the last listing, so that a folder of large presets is read once and not at
+    every refresh of the page's list. */
+std::mutex listedFilesLock;
+std::map<juce::String, ListedFile> listedFiles;
+} // namespace
+
+std::vector<PresetManager::UserPresetEntry>
+PresetManager::listUserPresets (juce::StringArray& unreadable)
+{
+    std::vector<UserPresetEntry> found;
+    std::map<juce::String, ListedFile> listed;
+
+    for (const auto& file : sortedPresetFiles())
+    {
+        if ((int) found.size() == maxListedUserPresets)
+            break;
+
+        const auto path = file.getFullPathName();
+        struct stat status
+        {
+        };
+        if (::stat (path.toRawUTF8(), &status) != 0)
+            continue; // gone since the walk
+
+        ListedFile now { status.st_dev, status.st_ino, status.st_size,
+                         (long long) status.st_mtim.tv_sec * 1000000000LL + status.st_mtim.tv_nsec,
+                         std::nullopt };
+        {
+            const std::lock_guard<std::mutex> guard (listedFilesLock);
+            if (const auto known = listedFiles.find (path);
+                known != listedFiles.end() && known->second.isSameFileAs (now))
+                now.entry = known->second.entry;
+            else
+                now.size = -1; // not known yet
+        }
+
+        if (now.size < 0)
+        {
+            now.size = status.st_size;
+            juce::String error;
+            if (auto preset = readUserPreset (file, error))
+                now.entry = UserPresetEntry { preset->preset.name, preset->preset.categoryPath,
+                                              preset->file };
+        }
+
+        if (now.entry.has_value())
+            found.push_back (*now.entry);
         else
-            unreadable.add (file.getFullPathName());
+            unreadable.add (path);
+
+        listed[path] = std::move (now);
     }
 
+    const std::lock_guard<std::mutex> guard (listedFilesLock);
+    listedFiles = std::move (listed);
     return found;
 }
 
 std::optional<PresetManager::UserPresetFile>
-PresetManager::findUserPresetByName (const juce::String& name)
+PresetManager::findUserPresetByName (const juce::String& name,
+                                     const std::function<bool()>& shouldStop)
 {
-    juce::StringArray unreadable;
-    auto found = findUserPresets (unreadable);
-    const auto match =
-        std::find_if (found.begin(), found.end(),
-                      [&name] (const auto& entry) { return entry.preset.name == name; });
+    for (const auto& file : sortedPresetFiles())
+    {
+        if (shouldStop != nullptr && shouldStop())
+            break;
 
-    if (match == found.end())
+        juce::String error;
+        if (auto preset = readUserPreset (file, error); preset && preset->preset.name == name)
+            return preset;
+    }
+
+    return std::nullopt;
+}
+
+juce::Array<juce::File> PresetManager::sortedPresetFiles()
+{
+    const auto root = getUserPresetsDirectory();
+    juce::Array<juce::File> files;
+    int entriesLeft = maxUserPresetFolderEntries;
+
+    if (root.isDirectory())
+        collectPresetFiles (root, 0, files, entriesLeft);
+
+    std::sort (files.begin(), files.end(),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFullPathName() < b.getFullPathName(); });
+    return files;
+}
+
+std::optional<Preset> PresetManager::readUserPresetDocument (const juce::String& text)
+{
+    auto preset = parsePresetDocument (text);
+    if (! preset.has_value() || ! preset->isUsable() || preset->states.size() > maxUserPresetStates)
         return std::nullopt;
-    return std::move (*match);
+
+    for (auto& state : preset->states)
+        for (auto& point : state)
+            point = playablePoint (point);
+
+    return preset;
 }
 
 std::optional<PresetManager::UserPresetFile> PresetManager::readUserPreset (const juce::File& file,
@@ -551,26 +728,24 @@ std::optional<PresetManager::UserPresetFile> PresetManager::readUserPreset (cons
         return std::nullopt;
     }
 
-    if (resolved->getSize() > Ovlo::ModulationState::maxStateTextLength)
+    // Only a regular file is read (a FIFO or a device is refused at once, never waited on or
+    // read without end), and never more of it than a preset can hold.
+    juce::String whyNot;
+    const auto text = Ovlo::files::readRegularTextFile (*resolved, maxUserPresetFileBytes, &whyNot);
+    if (! text.has_value())
     {
-        error = "The preset file is too large";
+        error = whyNot.startsWith ("larger")
+                    ? "The preset file is too large"
+                    : "The file is not a preset in the user presets folder";
         return std::nullopt;
     }
 
-    const auto text = resolved->loadFileAsString();
-
-    // The bounded reader refuses text nested too deeply before the document is read.
-    auto preset =
-        Ovlo::ModulationState::parse (text).isObject() ? parsePresetDocument (text) : std::nullopt;
-    if (! preset.has_value() || ! preset->isUsable() || preset->states.size() > 1024)
+    auto preset = readUserPresetDocument (*text);
+    if (! preset.has_value())
     {
         error = "The preset file is damaged or holds no playable preset";
         return std::nullopt;
     }
-
-    for (auto& state : preset->states)
-        for (auto& point : state)
-            point = playablePoint (point);
 
     juce::StringArray categoryPath;
     for (auto folder = resolved->getParentDirectory(); folder != *root && folder.isAChildOf (*root);

@@ -2,6 +2,8 @@
 
 #include "presets/Preset.h"
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 /** The factory preset library, read from the embedded PresetBinaryData table in table order
@@ -36,10 +38,13 @@ public:
     [[nodiscard]] juce::var getPresetList() const;
 
     /** The preset document text of `preset`: {"preset": {"name", "categoryPath", "numPoints",
-        "states", and "modulation" when not void}} in the framework's multi-line JSON form. Numbers
-        are the single-precision values widened to double; saturation codes outside 1..4 are
-        written as "none". */
-    [[nodiscard]] juce::String presetToJson (const Preset& preset) const;
+        "states", and "modulation" when not void}} in the framework's multi-line JSON form, or on
+        one line. Numbers are the single-precision values widened to double; saturation codes
+        outside 1..4 are written as "none". */
+    [[nodiscard]] juce::String presetToJson (const Preset& preset, bool allOnOneLine = false) const;
+
+    /** The "categoryPath" strings of a preset document's preset, empty when it has none. */
+    [[nodiscard]] static juce::StringArray categoryPathOfDocument (const juce::String& text);
 
     /** "User Presets" inside "Ovlo" inside the user application-data folder (on Linux
         ~/.config/Ovlo/User Presets). Neither created nor checked. */
@@ -95,18 +100,37 @@ public:
     //==============================================================================================
     // User presets
 
-    /** Writes the working preset (with its modulation) as "<safe name>.json" into the folder the
-        category names below the user presets folder, through a temporary file in the same folder
-        that is renamed into place, so an earlier file survives a failed save. When the name
-        changed since it was created, opened or last saved, the file of the previous name is then
-        deleted and the library preset of that name removed. A category that would leave the user
-        presets folder (a "." or ".." piece, an absolute path, an empty piece) is refused.
-        `written` receives the file on success. */
+    /** Folders below the user presets folder that the listing walks; deeper categories are
+        refused at save. */
+    static constexpr int maxCategoryDepth = 8;
+    /** The listing holds the first presets in path order up to this count. */
+    static constexpr int maxListedUserPresets = 2000;
+    /** Folder entries the listing looks at in all, so a huge folder cannot stall it. */
+    static constexpr int maxUserPresetFolderEntries = 100000;
+    /** The largest user preset file read, and so the largest a save writes. */
+    static constexpr size_t maxUserPresetFileBytes = (size_t) kMaxPresetDocumentLength;
+    /** The most states a user preset file may hold. */
+    static constexpr int maxUserPresetStates = 1024;
+    /** File names tried for one preset name: "<safe name>.json", then "<safe name>-2.json"... */
+    static constexpr int maxFileNameVariants = 99;
+
+    /** Writes the working preset (with its modulation) into the folder the category names below
+        the user presets folder, through a temporary file in the same folder that is renamed into
+        place, so an earlier file survives a failed save. The file is "<safe name>.json" unless
+        that holds anything but a preset of the same name (names that differ can share a safe
+        name), then the first of "<safe name>-2.json", "-3"... that is free or holds this name (or
+        the previous name of this preset): a save never replaces another preset. When the name
+       changed since it was created, opened or last saved, the file holding the previous name in
+       that folder is then deleted and the library preset of that name removed. A category that
+       would leave the user presets folder (a "." or ".." piece, an absolute path, an empty piece)
+       or is deeper than maxCategoryDepth is refused, and so is a preset larger than a read accepts.
+       `written` receives the file on success. */
     juce::Result saveWorkingPresetToFile (const juce::String& category,
                                           juce::File* written = nullptr);
 
     /** The file name stem of a preset name: space, "/", "\", ":", "*", "?", the double quote,
-        "<", ">", "|" and control characters each become "-". */
+        "<", ">", "|" and control characters each become "-", and so does a leading "." (which
+        would hide the file). */
     [[nodiscard]] static juce::String makeSafeFileName (const juce::String& name);
 
     /** A preset file below the user presets folder. */
@@ -116,21 +140,37 @@ public:
         juce::File file;
     };
 
-    /** Every readable preset file below the user presets folder, ordered by path. Hidden files,
-        symbolic links, files that are too large and folders nested too deeply are not read; the
-        paths of files that could not be read as a playable preset are added to `unreadable`. */
-    [[nodiscard]] static std::vector<UserPresetFile>
-    findUserPresets (juce::StringArray& unreadable);
+    /** What the listing shows of one user preset file. */
+    struct UserPresetEntry
+    {
+        juce::String name;
+        juce::StringArray categoryPath;
+        juce::File file;
+    };
 
-    /** The first readable preset file, in path order, whose preset carries exactly this name. */
+    /** The first maxListedUserPresets readable preset files below the user presets folder, in
+        path order. Hidden files, symbolic links, files that are not regular (FIFOs, devices), too
+        large, or in folders nested deeper than maxCategoryDepth are not read; the paths of files
+        that could not be read as a playable preset are added to `unreadable`. Only one file's
+        content is held at a time. */
+    [[nodiscard]] static std::vector<UserPresetEntry>
+    listUserPresets (juce::StringArray& unreadable);
+
+    /** The first readable preset file, in path order, whose preset carries exactly this name.
+        `shouldStop`, asked before each file, ends the search early. */
     [[nodiscard]] static std::optional<UserPresetFile>
-    findUserPresetByName (const juce::String& name);
+    findUserPresetByName (const juce::String& name,
+                          const std::function<bool()>& shouldStop = nullptr);
 
     /** Reads one user preset file: the file must lie below the user presets folder (after
-        resolving links) and hold a playable preset. Gives nothing otherwise, with the reason in
-        `error`. */
+        resolving links), be a regular file of at most maxUserPresetFileBytes and hold a playable
+        preset. Gives nothing otherwise, with the reason in `error`. Never waits on a FIFO. */
     [[nodiscard]] static std::optional<UserPresetFile> readUserPreset (const juce::File& file,
                                                                        juce::String& error);
+
+    /** A user preset document as a user preset file holds it: playable (at most
+        maxUserPresetStates states, points brought into the EQ's range), or nothing. */
+    [[nodiscard]] static std::optional<Preset> readUserPresetDocument (const juce::String& text);
 
     juce::Array<Preset> presets;
 
@@ -139,6 +179,15 @@ public:
     bool hasWorkingPreset = false;
 
 private:
+    /** The preset files below the user presets folder in path order (see listUserPresets). */
+    [[nodiscard]] static juce::Array<juce::File> sortedPresetFiles();
+
+    /** The file in `folder` that holds a preset named `name` among its file name variants; for
+        saving, otherwise the one holding a preset named `replaceable` (a renamed preset's own
+        earlier file), otherwise the first free variant (none when every variant is taken). */
+    [[nodiscard]] static juce::File fileForName (const juce::File& folder, const juce::String& name,
+                                                 const juce::String& replaceable, bool forSaving);
+
     /** {"name", "numPoints", ["categoryPath",] "states"} of the working preset. */
     [[nodiscard]] juce::var workingPresetObject (bool withCategoryPath) const;
 };

@@ -183,11 +183,15 @@ void OvloAudioProcessor::timerCallback()
     // telling the host is not safe on a real-time thread.
     if (getLatencySamples() != reportedLatency.load())
         setLatencySamples (reportedLatency);
+
+    selectFoundUserPreset();
 }
 
 //==============================================================================
 void OvloAudioProcessor::loadPresetByName (const juce::String& name)
 {
+    userPresetLookup.cancel();
+
     if (name.isEmpty())
     {
         backendLog ("Preset cleared (no preset)");
@@ -217,9 +221,10 @@ void OvloAudioProcessor::loadPresetCopy (const juce::String& name,
         return;
     }
 
+    userPresetLookup.cancel();
     setCurrentPresetName (name);
     const auto usable = preset != nullptr && preset->isUsable();
-    selectPreset (std::move (preset));
+    selectPreset (std::move (preset), presetManager.findPresetByName (name) == nullptr);
 
     backendLog ("Preset loaded: " + name);
     CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
@@ -236,10 +241,26 @@ void OvloAudioProcessor::playWorkingPreset (bool play)
                                     : nullptr);
 }
 
-void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset)
+void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset)
 {
-    currentPreset = preset;
+    {
+        const juce::SpinLock::ScopedLockType lock (presetNameLock);
+        currentPreset = preset;
+        selectedUserPreset = isUserPreset ? preset : nullptr;
+    }
     morphPlayer.play (std::move (preset));
+}
+
+std::shared_ptr<const Preset> OvloAudioProcessor::getCurrentPreset() const
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    return currentPreset;
+}
+
+std::shared_ptr<const Preset> OvloAudioProcessor::getSelectedUserPreset() const
+{
+    const juce::SpinLock::ScopedLockType lock (presetNameLock);
+    return selectedUserPreset;
 }
 
 void OvloAudioProcessor::setCurrentPresetName (const juce::String& name)
@@ -277,37 +298,74 @@ void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     state.setProperty ("editorWidth", editorWidth, nullptr);
     state.setProperty ("editorHeight", editorHeight, nullptr);
     state.setProperty ("modulationSidebarCollapsed", modulationSidebarCollapsed, nullptr);
-    state.setProperty ("modulationState", juce::JSON::toString (modulationEngine.toVar()), nullptr);
+    // On one line: a line break in an attribute is written as a character reference.
+    state.setProperty ("modulationState", juce::JSON::toString (modulationEngine.toVar(), true),
+                       nullptr);
+
+    // A user preset travels with the project, so reopening it never needs the user presets
+    // folder (the modulation is already in the state).
+    if (auto userPreset = getSelectedUserPreset();
+        userPreset != nullptr && userPreset->name == getCurrentPresetName())
+    {
+        auto kept = *userPreset;
+        kept.modulation = juce::var();
+        state.setProperty ("userPreset", presetManager.presetToJson (kept, true), nullptr);
+    }
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
 }
 
-std::shared_ptr<const Preset> OvloAudioProcessor::findRestoredPreset (const juce::String& name)
+void OvloAudioProcessor::restorePreset (const juce::String& name, const juce::ValueTree& state)
 {
     if (const auto* preset = presetManager.findPresetByName (name))
     {
         backendLog ("Restored preset: " + name);
-        return std::make_shared<const Preset> (*preset);
+        selectPreset (std::make_shared<const Preset> (*preset));
+        return;
     }
 
-    // A project that played a user preset (only the full edition loads them) gets it back from
-    // the user presets folder, or it would reopen with a different sound.
-    if (edition == Edition::pro)
+    selectPreset (nullptr);
+
+    // A project that played a user preset (only the full edition loads them) gets it back, or it
+    // would reopen with a different sound: from the state, or for a project saved before states
+    // kept it, from the user presets folder, read on a thread of its own so that the host's
+    // restore never waits on the folder.
+    if (edition != Edition::pro)
+        return;
+
+    const auto document = state.getProperty ("userPreset", juce::String()).toString();
+    if (document.isNotEmpty())
     {
-        if (auto userPreset = PresetManager::findUserPresetByName (name))
+        auto kept = PresetManager::readUserPresetDocument (document);
+        if (kept.has_value() && kept->name == name)
         {
-            backendLog ("Restored user preset: " + userPreset->file.getFullPathName());
-            return std::make_shared<const Preset> (std::move (userPreset->preset));
+            kept->categoryPath = PresetManager::categoryPathOfDocument (document);
+            backendLog ("Restored user preset: " + name);
+            selectPreset (std::make_shared<const Preset> (std::move (*kept)), true);
+            return;
         }
     }
 
-    return nullptr;
+    userPresetLookup.start (name);
+}
+
+void OvloAudioProcessor::selectFoundUserPreset()
+{
+    auto found = userPresetLookup.takeFound();
+    if (! found.has_value() || found->preset.name != getCurrentPresetName())
+        return;
+
+    backendLog ("Restored user preset: " + found->file.getFullPathName());
+    selectPreset (std::make_shared<const Preset> (std::move (found->preset)), true);
+    updateEQFromMorph (morphPlayer.getMorph(), true);
+    presetChanged = true;
 }
 
 void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     stateRestored = true;
+    userPresetLookup.cancel();
 
     // Damaged or hostile data (too large, nested too deeply for the XML reader) is ignored whole.
     const auto xml = StateBlob::readXml (data, sizeInBytes);
@@ -338,9 +396,8 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     const auto restoredName = getCurrentPresetName();
     if (restoredName.isNotEmpty())
     {
-        const auto restored = findRestoredPreset (restoredName);
-        selectPreset (restored);
-        if (restored != nullptr)
+        restorePreset (restoredName, tree);
+        if (getCurrentPreset() != nullptr)
             updateEQFromMorph (morphPlayer.getMorph(), true);
     }
 

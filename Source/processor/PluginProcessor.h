@@ -5,6 +5,7 @@
 #include "modulation/ControlRateClock.h"
 #include "modulation/ModulationEngine.h"
 #include "presets/PresetManager.h"
+#include "presets/UserPresetLookup.h"
 #include "processor/Edition.h"
 #include "processor/LogBuffer.h"
 #include "processor/MorphPlayer.h"
@@ -117,7 +118,11 @@ public:
 
     /** The selected preset: the processor's own copy, so later library changes never leave it
         dangling. Null when none is selected or the name matched nothing. */
-    [[nodiscard]] std::shared_ptr<const Preset> getCurrentPreset() const { return currentPreset; }
+    [[nodiscard]] std::shared_ptr<const Preset> getCurrentPreset() const;
+
+    /** True while a restored project's user preset is being looked up in the user presets
+        folder (a project saved before states kept their user preset). */
+    [[nodiscard]] bool isLookingUpUserPreset() const { return userPresetLookup.isLookingUp(); }
 
     /** Copies the interpolated points if they changed since the last copy and the lock is free
         (message thread; never waits). */
@@ -168,10 +173,16 @@ public:
 
 private:
     void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
-    void selectPreset (std::shared_ptr<const Preset> preset);
-    /** The preset a saved state names: the library's first of that name, else (full edition) the
-        user presets folder's; logs which one. Null when neither holds it. */
-    [[nodiscard]] std::shared_ptr<const Preset> findRestoredPreset (const juce::String& name);
+    /** Plays `preset`; a user preset (not from the library) is also kept in the saved state. */
+    void selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset = false);
+    /** Selects the preset a saved state names: the library's first of that name, else (full
+        edition) the user preset the state keeps, else the user presets folder's, which is looked
+        up on a thread of its own and selected from the timer once found; logs which one. */
+    void restorePreset (const juce::String& name, const juce::ValueTree& state);
+    /** Selects a user preset found after a restore, unless another preset was chosen since. */
+    void selectFoundUserPreset();
+    /** The selected preset when it is not a library preset (a user preset), else null. */
+    [[nodiscard]] std::shared_ptr<const Preset> getSelectedUserPreset() const;
     void setCurrentPresetName (const juce::String& name);
     [[nodiscard]] RenderSettings readRenderSettings() const noexcept;
     void reportLatency (int latency);
@@ -198,6 +209,8 @@ private:
     mutable juce::SpinLock presetNameLock;
     juce::String currentPresetName;
     std::shared_ptr<const Preset> currentPreset;
+    std::shared_ptr<const Preset> selectedUserPreset; // kept in the saved state
+    UserPresetLookup userPresetLookup;
 
     int editorWidth = 1024, editorHeight = 768;
     bool modulationSidebarCollapsed = true;

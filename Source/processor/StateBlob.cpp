@@ -1,11 +1,13 @@
 #include "processor/StateBlob.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace Ovlo::StateBlob
 {
@@ -263,6 +265,175 @@ private:
     int depth = 0;
 };
 
+void appendUtf8 (std::string& out, uint32_t codePoint)
+{
+    if (codePoint < 0x80)
+    {
+        out += (char) codePoint;
+        return;
+    }
+
+    if (codePoint < 0x800)
+    {
+        out += (char) (0xc0 | (codePoint >> 6));
+    }
+    else
+    {
+        if (codePoint < 0x10000)
+        {
+            out += (char) (0xe0 | (codePoint >> 12));
+        }
+        else
+        {
+            out += (char) (0xf0 | (codePoint >> 18));
+            out += (char) (0x80 | ((codePoint >> 12) & 0x3f));
+        }
+        out += (char) (0x80 | ((codePoint >> 6) & 0x3f));
+    }
+    out += (char) (0x80 | (codePoint & 0x3f));
+}
+
+/** The text of an attribute value that passed PlainXmlScanner, its references replaced. */
+std::string decodeReferences (std::string_view value)
+{
+    std::string decoded;
+    decoded.reserve (value.size());
+
+    for (size_t i = 0; i < value.size();)
+    {
+        if (value[i] != '&')
+        {
+            const auto next = std::min (value.find ('&', i), value.size());
+            decoded.append (value.substr (i, next - i));
+            i = next;
+            continue;
+        }
+
+        const auto semicolon = value.find (';', i);
+        const auto name = value.substr (i + 1, semicolon - i - 1);
+        i = semicolon + 1;
+
+        if (name == "amp")
+            decoded += '&';
+        else if (name == "lt")
+            decoded += '<';
+        else if (name == "gt")
+            decoded += '>';
+        else if (name == "quot")
+            decoded += '"';
+        else if (name == "apos")
+            decoded += '\'';
+        else
+        {
+            const bool hex = name.size() > 1 && name[1] == 'x';
+            uint32_t codePoint = 0;
+            std::from_chars (name.data() + (hex ? 2 : 1), name.data() + name.size(), codePoint,
+                             hex ? 16 : 10);
+            appendUtf8 (decoded, codePoint);
+        }
+    }
+
+    return decoded;
+}
+
+/** An attribute whose value held references, taken out of the text given to the parser. */
+struct DecodedAttribute
+{
+    size_t elementIndex; ///< in document order
+    std::string name, value;
+};
+
+/** Text that passed PlainXmlScanner, made ready for the framework's parser: its reader appends
+    every reference to the text read so far by measuring and copying all of it, so a value with
+    many references (every line break and quote of a JSON text) costs the square of its length.
+    Attribute values holding references are therefore decoded here, in one pass, and left empty
+    in the text; text content, which the value tree ignores, is dropped. */
+struct PreparedXml
+{
+    std::string text;
+    std::vector<DecodedAttribute> attributes;
+};
+
+PreparedXml prepareForParser (const char* p, const char* end)
+{
+    PreparedXml prepared;
+    prepared.text.reserve ((size_t) (end - p));
+    size_t elementCount = 0;
+
+    const auto copyThrough = [&] (std::string_view last)
+    {
+        const auto rest = std::string_view (p, (size_t) (end - p));
+        const auto stop = rest.find (last) + last.size();
+        prepared.text.append (p, stop);
+        p += stop;
+    };
+
+    while (p != end)
+    {
+        if (*p != '<')
+        {
+            ++p; // text content and white space between tags
+            continue;
+        }
+
+        if (p[1] == '?' || p[1] == '/')
+        {
+            copyThrough (p[1] == '?' ? "?>" : ">");
+            continue;
+        }
+
+        const auto elementIndex = elementCount++;
+        for (;;)
+        {
+            const auto c = *p;
+            if (c == '>')
+            {
+                prepared.text += c;
+                ++p;
+                break;
+            }
+
+            if (c != '"' && c != '\'')
+            {
+                prepared.text += c;
+                ++p;
+                continue;
+            }
+
+            const auto* valueStart = p + 1;
+            const auto* valueEnd =
+                static_cast<const char*> (std::memchr (valueStart, c, (size_t) (end - valueStart)));
+            const std::string_view value (valueStart, (size_t) (valueEnd - valueStart));
+
+            if (value.find ('&') == std::string_view::npos)
+            {
+                prepared.text.append (p, (size_t) (valueEnd - p + 1));
+            }
+            else
+            {
+                // The name is what precedes '=' and optional white space.
+                auto nameEnd = prepared.text.find_last_not_of (" \t\r\n=");
+                auto nameStart = prepared.text.find_last_of (" \t\r\n", nameEnd);
+                prepared.attributes.push_back (
+                    { elementIndex, prepared.text.substr (nameStart + 1, nameEnd - nameStart),
+                      decodeReferences (value) });
+                prepared.text += c;
+                prepared.text += c;
+            }
+            p = valueEnd + 1;
+        }
+    }
+
+    return prepared;
+}
+
+void collectInDocumentOrder (juce::XmlElement& element, std::vector<juce::XmlElement*>& elements)
+{
+    elements.push_back (&element);
+    for (auto* child : element.getChildIterator())
+        collectInDocumentOrder (*child, elements);
+}
+
 /** A plain decimal number that is finite; nothing for other text, binary data or void. */
 std::optional<double> readFiniteNumber (const juce::var& value)
 {
@@ -311,7 +482,22 @@ std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes)
     if (! isPlainXml (text, (size_t) length))
         return {};
 
-    return juce::parseXML (juce::String::fromUTF8 (text, length));
+    const auto prepared = prepareForParser (text, text + length);
+    auto root =
+        juce::parseXML (juce::String::fromUTF8 (prepared.text.data(), (int) prepared.text.size()));
+    if (root == nullptr)
+        return {};
+
+    std::vector<juce::XmlElement*> elements;
+    collectInDocumentOrder (*root, elements);
+    for (const auto& attribute : prepared.attributes)
+        if (attribute.elementIndex < elements.size())
+            elements[attribute.elementIndex]->setAttribute (
+                juce::Identifier (
+                    juce::String::fromUTF8 (attribute.name.data(), (int) attribute.name.size())),
+                juce::String::fromUTF8 (attribute.value.data(), (int) attribute.value.size()));
+
+    return root;
 }
 
 void replaceInvalidParameterValues (juce::ValueTree& state,

@@ -7,8 +7,8 @@
 namespace Ovlo::StateBlob
 {
 /** The largest XML text a saved state may hold. The modulation state inside it is limited to
-    4 M characters of JSON, which XML escaping can roughly double. */
-inline constexpr int maxXmlBytes = 16 * 1024 * 1024;
+    16 MiB of JSON, which XML escaping can roughly double. */
+inline constexpr int maxXmlBytes = 32 * 1024 * 1024;
 
 /** The deepest element nesting a saved state may hold; the plug-in writes two levels. */
 inline constexpr int maxElementNesting = 8;
@@ -26,7 +26,10 @@ inline constexpr int maxEditorDimension = 8192;
 
 /** The root element of a state blob in the framework's XML-in-binary format ("VC2!", length,
     text), read like juce::AudioProcessor::getXmlFromBinary but checked with isPlainXml before
-    the parser sees the text; null for anything else. */
+    the parser sees the text; null for anything else. Attribute values are decoded in time
+    linear in their length, however many character references they hold (a state written with
+    multi-line JSON has one per line and quote); text content, which no state holds, is left
+    out. */
 [[nodiscard]] std::unique_ptr<juce::XmlElement> readXml (const void* data, int sizeInBytes);
 
 /** Replaces every "value" of the children of `state` (PARAM, or any other type: the parameter

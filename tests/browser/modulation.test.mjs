@@ -498,3 +498,30 @@ test ("what the live values cost the page", { timeout }, async (t) => {
     console.log (report);
     await openSidebar ();
 });
+
+test ("an add beyond what a project keeps is refused on the page, and the count stays", { timeout }, async () => {
+    await openPage ();
+    await removeAllModulators ();
+    const limit = 256;
+    const ids = [];
+    for (let i = 0; i < limit; ++i)
+        ids.push (await callNative ("addModulator"));
+    assert.ok (ids.every (Number.isInteger), "every add up to the limit answers an id");
+    await openSidebar ();
+    await page.waitForFunction ((count) => document.querySelectorAll ('.mod-card[data-kind="lfo"]').length === count, limit);
+    assert.equal (await page.locator ("#mod-message").isVisible (), false);
+
+    await page.click ("#mod-add-lfo");
+    await page.waitForSelector ("#mod-message", { state: "visible" });
+    assert.match (await page.textContent ("#mod-message"), /No more LFOs can be added: a project keeps at most 256/);
+    assert.equal ((await callNative ("getModulators")).length, limit, "nothing was added");
+    assert.equal (await page.locator ('.mod-card[data-kind="lfo"]').count (), limit);
+    await screenshot ("modulation-limit");
+
+    // Once there is room again, an add works and the message goes.
+    await callNative ("removeModulator", ids[0]);
+    await page.click ("#mod-add-lfo");
+    await page.waitForSelector ("#mod-message", { state: "hidden" });
+    assert.equal ((await callNative ("getModulators")).length, limit);
+    await removeAllModulators ();
+});

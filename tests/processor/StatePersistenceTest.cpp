@@ -1,3 +1,4 @@
+#include "processor/StateBlob.h"
 #include "support/ProcessorFixture.h"
 #include "support/StateBlobText.h"
 
@@ -178,8 +179,8 @@ TEST (StatePersistence, HostileXmlIsIgnoredWhole)
         { "invalid UTF-8", head + "<STATE editorWidth=\"800\" x=\"\xc0\xaf\"/>" },
         { "a NUL byte", head + "<STATE editorWidth=\"800\"/>" + std::string (1, '\0') },
         { "a second root", head + "<STATE editorWidth=\"800\"/><STATE/>" },
-        { "more than 16 MiB",
-          head + "<STATE editorWidth=\"800\" x=\"" + std::string (16 << 20, 'x') + "\"/>" },
+        { "more than the size limit", head + "<STATE editorWidth=\"800\" x=\""
+                                          + std::string (StateBlob::maxXmlBytes, 'x') + "\"/>" },
     };
 
     for (const auto& c : cases)

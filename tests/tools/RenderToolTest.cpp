@@ -410,10 +410,17 @@ TEST_F (RenderTool, FilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
     ASSERT_EQ (mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const auto zeroLink = dir.getChildFile ("zero.state");
     ASSERT_EQ (symlink ("/dev/zero", zeroLink.getFullPathName().toRawUTF8()), 0);
-    // Sparse: 16 MiB and one byte that take no disk space.
-    const auto huge = dir.getChildFile ("huge.state");
-    ASSERT_TRUE (huge.create());
-    ASSERT_EQ (truncate (huge.getFullPathName().toRawUTF8(), 16 * 1024 * 1024 + 1), 0);
+    // Sparse files just over each bound, taking no disk space: a saved state may hold 32 MiB of
+    // XML after the framework's 8-byte header, a modulation state 16 MiB of JSON.
+    const auto sparseFile = [this] (const char* name, off_t size)
+    {
+        const auto file = dir.getChildFile (name);
+        EXPECT_TRUE (file.create());
+        EXPECT_EQ (truncate (file.getFullPathName().toRawUTF8(), size), 0);
+        return file;
+    };
+    const auto hugeState = sparseFile ("huge.state", 32 * 1024 * 1024 + 10);
+    const auto hugeModulation = sparseFile ("huge.json", 16 * 1024 * 1024 + 1);
 
     const auto in = input.getFullPathName(), out = output.getFullPathName();
     const struct
@@ -427,10 +434,10 @@ TEST_F (RenderTool, FilesThatAreNotSmallRegularFilesAreRefusedAtOnce)
         { { in, out, "--state", fifo.getFullPathName() }, "not a regular file" },
         { { in, out, "--state", zeroLink.getFullPathName() }, "not a regular file" },
         { { in, out, "--state", dir.getFullPathName() }, "not a regular file" },
-        { { in, out, "--state", huge.getFullPathName() }, "larger than 16 MiB" },
+        { { in, out, "--state", hugeState.getFullPathName() }, "larger than 32 MiB" },
         { { in, out, "--modulation", fifo.getFullPathName() }, "not a regular file" },
         { { in, out, "--modulation", "/dev/zero" }, "not a regular file" },
-        { { in, out, "--modulation", huge.getFullPathName() }, "larger than 16 MiB" },
+        { { in, out, "--modulation", hugeModulation.getFullPathName() }, "larger than 16 MiB" },
     };
 
     for (const auto& c : cases)

@@ -369,6 +369,12 @@ std::vector<std::string> WebSocketClient::getRawMessages() const
     return impl->messages;
 }
 
+void WebSocketClient::forgetMessages()
+{
+    const std::scoped_lock lock (impl->messagesLock);
+    impl->messages.clear();
+}
+
 std::vector<juce::var> WebSocketClient::getMessages() const
 {
     std::vector<std::string> texts;

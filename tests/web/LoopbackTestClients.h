@@ -87,6 +87,9 @@ public:
     /** Every message received so far as it came, in order of arrival. */
     [[nodiscard]] std::vector<std::string> getRawMessages() const;
 
+    /** Drops every message received so far (each wait reads them all again). */
+    void forgetMessages();
+
     /** Every message received so far, parsed, in order of arrival. */
     [[nodiscard]] std::vector<juce::var> getMessages() const;
 

@@ -219,12 +219,14 @@ TEST_F (UserPresets, HostileCategoriesAreRefusedAndNamesStayInsideTheFolder)
         juce::String fileName; // empty: refused as too long
     };
     const auto longest = juce::String::repeatedString ("n", 250); // 255 bytes with ".json"
+    // A leading "." becomes "-" too (a hidden file is never listed); "/" then finds "-.json"
+    // holding the preset ".", so it takes the next file name.
     const NameCase names[] {
-        { "../../../victim", "..-..-..-victim.json" },
-        { "..", "...json" },
-        { ".", "..json" },
+        { "../../../victim", "-.-..-..-victim.json" },
+        { "..", "-..json" },
+        { ".", "-.json" },
         { "???", "---.json" },
-        { "/", "-.json" },
+        { "/", "--2.json" },
         { "\"<>|*", "-----.json" },
         { "a\nb\tc\x7f", "a-b-c-.json" },
         { "~root", "~root.json" },
@@ -258,7 +260,7 @@ TEST_F (UserPresets, HostileCategoriesAreRefusedAndNamesStayInsideTheFolder)
     ASSERT_EQ (call ("renameWorkingPreset", { "renamed" }), juce::var (true));
     ASSERT_EQ (call ("saveUserPreset", { "" })["success"], juce::var (true));
     EXPECT_EQ (victim.loadFileAsString(), "keep me");
-    EXPECT_FALSE (folder().getChildFile ("..-..-..-victim.json").exists());
+    EXPECT_FALSE (folder().getChildFile ("-.-..-..-victim.json").exists());
 
     // A link inside the folder does not carry a save out of it.
     const auto elsewhere = home.getFolder().getChildFile ("elsewhere");
@@ -438,7 +440,8 @@ TEST_F (UserPresets, AProjectThatPlayedAUserPresetReopensWithIt)
     ASSERT_EQ (warmPlayed.size(), 3);
     EXPECT_EQ (reopen (warmProject, Edition::pro), warmPlayed);
     EXPECT_EQ (call ("getCurrentPresetName"), juce::var ("Warm Keys"));
-    EXPECT_TRUE (session->takeLogs().contains ("Restored user preset: " + warmPath));
+    EXPECT_TRUE (session->takeLogs().contains ("Restored user preset: Warm Keys"))
+        << "kept in the project: the folder is not read";
 
     // Names select the library first, as every lookup by name does.
     const auto [tiltProject, tiltPlayed] = savedProject (tiltPath);

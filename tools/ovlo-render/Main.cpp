@@ -5,6 +5,7 @@
 #include "files/RegularFile.h"
 #include "modulation/ModulationState.h"
 #include "processor/ParameterText.h"
+#include "processor/StateBlob.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -372,27 +373,32 @@ private:
     juce::int64 position = 0;
 };
 
-constexpr juce::int64 maxStateFileBytes = 16 * 1024 * 1024;
+// A saved state is the framework's 8-byte header, the XML and its terminating zero.
+constexpr size_t maxStateFileBytes = (size_t) Ovlo::StateBlob::maxXmlBytes + 9;
+constexpr size_t maxModulationFileBytes = 16 * 1024 * 1024;
 
 /** Reads a file given on the command line: a regular file only (a FIFO or a device is refused at
     once, never waited on or read without end), bounded while it is read. */
-juce::MemoryBlock readSmallFile (const juce::File& file, const juce::String& what)
+juce::MemoryBlock readSmallFile (const juce::File& file, const juce::String& what, size_t maxBytes)
 {
     if (! file.exists())
         throw Failure { what + " file not found: " + file.getFullPathName() };
 
     juce::String whyNot;
-    auto data = Ovlo::files::readRegularFile (file, (size_t) maxStateFileBytes, &whyNot);
+    auto data = Ovlo::files::readRegularFile (file, maxBytes, &whyNot);
     if (! data)
         throw Failure { "cannot read " + what + " file " + file.getFullPathName() + ": "
-                        + (whyNot.startsWith ("larger than") ? "larger than 16 MiB" : whyNot) };
+                        + (whyNot.startsWith ("larger than")
+                               ? "larger than " + juce::String (maxBytes / (1024 * 1024)) + " MiB"
+                               : whyNot) };
     return std::move (*data);
 }
 
 void restoreState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
 {
-    const auto data = readSmallFile (file, "state");
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    const auto data = readSmallFile (file, "state", maxStateFileBytes);
+    // The processor's own reader: linear in the size, whatever references the text holds.
+    const auto xml = Ovlo::StateBlob::readXml (data.getData(), (int) data.getSize());
     if (xml == nullptr || ! xml->hasTagName ("STATE"))
         throw Failure { file.getFullPathName() + " is not a saved oVlo state" };
     processor.setStateInformation (data.getData(), (int) data.getSize());
@@ -400,7 +406,7 @@ void restoreState (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
 
 void restoreModulation (Ovlo::OvloAudioProcessor& processor, const juce::File& file)
 {
-    const auto data = readSmallFile (file, "modulation");
+    const auto data = readSmallFile (file, "modulation", maxModulationFileBytes);
     const auto state = Ovlo::ModulationState::parse (data.toString());
     if (! state.isObject() || state.isArray())
         throw Failure { file.getFullPathName()

@@ -6,6 +6,7 @@
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
 import { element } from "../dom";
+import { errorOf } from "../editing/editing";
 import { Kind, kindFunctions, keyOf, modulation, Modulator, readModulatorList, UnknownModulator } from "./model";
 
 export interface ModulationPanelElements {
@@ -25,6 +26,8 @@ const overlayQuery = "(max-width: 1099px)";
 export class ModulationPanel {
     private readonly list: HTMLElement;
     private readonly empty: HTMLElement;
+    /** Why the last add was refused; empty after an add that worked. */
+    private readonly message: HTMLElement;
     private readonly cards = new Map<string, ModulatorCard | HTMLElement>();
     private readonly context: CardContext;
     private open = false;
@@ -74,8 +77,12 @@ export class ModulationPanel {
         }
         this.empty = element ("p", "mod-note mod-empty", "No modulators yet. Add one to move Morph, Intensity, Sharpness"
                                                          + (isPro ? " or Drive." : "."));
+        this.message = element ("p", "mod-note mod-message");
+        this.message.id = "mod-message";
+        this.message.setAttribute ("role", "status");
+        this.message.hidden = true;
         this.list = element ("div", "mod-list");
-        panel.append (head, adders, this.empty, this.list);
+        panel.append (head, adders, this.message, this.empty, this.list);
 
         ui.toggle.addEventListener ("click", () => this.setOpen (! this.open, true));
         onFeedEvent ("modulatorsChanged", () => { void this.refresh(); });
@@ -148,6 +155,9 @@ export class ModulationPanel {
 
     private async add (kind: Kind): Promise<void> {
         const id = await kindFunctions[kind].add();
+        const refusal = errorOf (id);
+        this.message.textContent = refusal ?? "";
+        this.message.hidden = refusal === null;
         await this.refresh();
         const card = typeof id === "number" ? this.cards.get (`${kind}-${id}`) : undefined;
         if (card instanceof ModulatorCard)
