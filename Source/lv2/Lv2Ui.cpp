@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace Ovlo::lv2
 {
@@ -31,6 +32,70 @@ const void* findFeature (const LV2_Feature* const* features, const char* uri)
 
     return nullptr;
 }
+
+/** While alive, X errors on the UI's own display connection are counted here instead of reaching
+    the handler the host installed (Xlib's default one ends the process: a parent window that no
+    longer exists would take the host down). Errors on other connections still go to the handler
+    that was installed before; the destructor waits for the replies of every call made so far and
+    puts that handler back. Traps of several UIs nest. */
+class XErrorTrap
+{
+public:
+    explicit XErrorTrap (Display* displayToWatch)
+        : display (displayToWatch)
+    {
+        const std::scoped_lock lock (trapsLock);
+        outer = innermost;
+        innermost = this;
+        previousHandler = XSetErrorHandler (&handleError);
+    }
+
+    ~XErrorTrap()
+    {
+        XSync (display, False);
+        const std::scoped_lock lock (trapsLock);
+        XSetErrorHandler (previousHandler);
+        innermost = outer;
+    }
+
+    /** Whether any call made on the display so far failed. */
+    [[nodiscard]] bool hasFailed()
+    {
+        XSync (display, False);
+        return errors > 0;
+    }
+
+private:
+    static int handleError (Display* errorDisplay, XErrorEvent* event)
+    {
+        XErrorHandler hostHandler = nullptr;
+        {
+            const std::scoped_lock lock (trapsLock);
+
+            for (auto* trap = innermost; trap != nullptr; trap = trap->outer)
+            {
+                if (trap->display == errorDisplay)
+                {
+                    ++trap->errors;
+                    return 0;
+                }
+
+                if (trap->previousHandler != &handleError)
+                    hostHandler = trap->previousHandler;
+            }
+        }
+
+        return hostHandler != nullptr ? hostHandler (errorDisplay, event) : 0;
+    }
+
+    static inline std::mutex trapsLock;
+    static inline XErrorTrap* innermost = nullptr;
+
+    Display* const display;
+    XErrorTrap* outer = nullptr;
+    XErrorHandler previousHandler = nullptr;
+    int errors = 0;
+};
 
 /** The page and its helper, on the message thread: the bridge serves the page, a 33 ms timer
     sends the event feed and reads the helper's messages. */
@@ -149,13 +214,24 @@ public:
 
         width = juce::jlimit (minWidth, maxSide, processor.getEditorWidth());
         height = juce::jlimit (minHeight, maxSide, processor.getEditorHeight());
-        window = XCreateSimpleWindow (display, (Window) parent, 0, 0, (unsigned int) width,
-                                      (unsigned int) height, 0, 0, pageBackground);
-        XSelectInput (display, window, ExposureMask | ButtonPressMask);
-        XClassHint hint { const_cast<char*> ("ovlo-lv2-ui"), const_cast<char*> ("oVlo") };
-        XSetClassHint (display, window, &hint);
-        XMapWindow (display, window);
-        XSync (display, False);
+
+        {
+            XErrorTrap trap (display);
+            window = XCreateSimpleWindow (display, (Window) parent, 0, 0, (unsigned int) width,
+                                          (unsigned int) height, 0, 0, pageBackground);
+            XSelectInput (display, window, ExposureMask | ButtonPressMask);
+            XClassHint hint { const_cast<char*> ("ovlo-lv2-ui"), const_cast<char*> ("oVlo") };
+            XSetClassHint (display, window, &hint);
+            XMapWindow (display, window);
+
+            // A parent that is gone (the host closed it meanwhile) leaves no window to show in.
+            if (trap.hasFailed())
+            {
+                XDestroyWindow (display, window);
+                window = 0;
+                return;
+            }
+        }
 
         if (hostResize != nullptr)
             hostResize->ui_resize (hostResize->handle, width, height);
@@ -178,11 +254,15 @@ public:
 
         if (display != nullptr)
         {
-            if (window != 0)
-                XDestroyWindow (display, window);
+            {
+                XErrorTrap trap (display);
 
-            if (gc != nullptr)
-                XFreeGC (display, gc);
+                if (window != 0)
+                    XDestroyWindow (display, window);
+
+                if (gc != nullptr)
+                    XFreeGC (display, gc);
+            }
 
             XCloseDisplay (display);
         }
@@ -194,6 +274,7 @@ public:
     int idle()
     {
         tellHostAboutChanges();
+        XErrorTrap trap (display); // the host may have destroyed the parent with the window
 
         if (session->hasFailed() && ! showingFailure)
         {
@@ -220,8 +301,10 @@ public:
     {
         width = juce::jlimit (minWidth, maxSide, newWidth);
         height = juce::jlimit (minHeight, maxSide, newHeight);
-        XResizeWindow (display, window, (unsigned int) width, (unsigned int) height);
-        XFlush (display);
+        {
+            XErrorTrap trap (display);
+            XResizeWindow (display, window, (unsigned int) width, (unsigned int) height);
+        }
         processor.setEditorSize (width, height);
         messageThread->callAndWait ([this] { session->resize (width, height); });
         return 0;

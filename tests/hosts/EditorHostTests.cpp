@@ -14,6 +14,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -664,6 +665,58 @@ TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotM
 
     EXPECT_TRUE (pumpUntil ([helper] { return helper <= 0 || kill (helper, 0) != 0; }, 4000))
         << "the helper quits and is collected";
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// A host may hand the UI a parent window that is already gone. The UI's X errors must not reach
+// the host's handler (Xlib's default one ends the process): the UI fails to open, the host's
+// handler is back in place, and the next UI opens normally.
+TEST (EditorInRealHosts, Lv2UiWithAParentThatIsGoneFailsAndTheHostCarriesOn)
+{
+    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto gone =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 100, 100, 0, 0, 0);
+    XDestroyWindow (display, gone);
+    const auto parent =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1024, 768, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    static std::atomic<int> hostErrors { 0 };
+    const auto hostHandler = +[] (Display*, XErrorEvent*)
+    {
+        ++hostErrors;
+        return 0;
+    };
+    const auto handlerBefore = XSetErrorHandler (hostHandler);
+
+    {
+        Ovlo::test::Lv2Host host (pro.lv2Bundle, pro.lv2Uri, 48000.0, 256);
+        ASSERT_TRUE (host.isLoaded());
+
+        for (const auto bogus : { (unsigned long) gone, 0x7ffffffful })
+        {
+            SCOPED_TRACE (bogus);
+            EXPECT_FALSE (host.openUi (bogus, {}));
+            EXPECT_EQ (hostErrors.load(), 0) << "the UI's errors reached the host";
+            EXPECT_EQ (XSetErrorHandler (hostHandler), hostHandler) << "the host's handler is back";
+        }
+
+        std::vector<std::vector<float>> audio (4, std::vector<float> (256));
+        std::vector<const float*> inputs { audio[0].data(), audio[1].data(), nullptr, nullptr };
+        std::vector<float*> outputs { audio[2].data(), audio[3].data() };
+        host.run (inputs.data(), outputs.data(), 256);
+
+        EXPECT_TRUE (host.openUi (parent, {})) << "a parent that exists still works";
+        host.idleUi();
+        host.closeUi();
+        EXPECT_EQ (hostErrors.load(), 0);
+    }
+
+    XSetErrorHandler (handlerBefore);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 }
