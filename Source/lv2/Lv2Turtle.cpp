@@ -134,6 +134,13 @@ juce::String parameterPort (const juce::RangedAudioParameter& parameter, uint32_
             text << "\t\t" << unit << "\n";
     }
 
+    // Parameters hosts should not offer (those that do nothing in this edition).
+    if (! parameter.isAutomatable())
+    {
+        properties.add ("pprop:notOnGUI");
+        properties.add ("pprop:notAutomatic");
+    }
+
     if (! properties.isEmpty())
         text << "\t\tlv2:portProperty " << properties.joinIntoString (" , ") << " ;\n";
 

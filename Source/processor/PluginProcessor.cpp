@@ -23,7 +23,7 @@ OvloAudioProcessor::OvloAudioProcessor (juce::AudioProcessorValueTreeState::Para
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , edition (editionToBuild)
-    , params (layout)
+    , params (layout, editionToBuild == Edition::pro)
     , apvts (*this, &undoManager, "STATE", std::move (layout))
     , logBuffer (&ParameterReactions::formatLogLine)
     , reactions ({ morphPlayer, renderPath, [this] (int latency) { reportLatency (latency); } },

@@ -172,6 +172,7 @@ TEST (Lv2Plugin, InstalledBundlesDescribeEveryParameterInItsOwnUnits)
     auto* unitProperty = uri (LV2_UNITS__unit);
     auto* enabled = uri (LV2_CORE_PREFIX "enabled") /* not in JUCE's copy of lv2.h */;
     auto* latency = uri (LV2_CORE__latency);
+    auto* notOnGui = uri (LV2_PORT_PROPS__notOnGUI);
 
     for (const auto& product : products)
     {
@@ -204,6 +205,11 @@ TEST (Lv2Plugin, InstalledBundlesDescribeEveryParameterInItsOwnUnits)
             auto& parameter =
                 *dynamic_cast<juce::RangedAudioParameter*> (parameters[parameterPorts++]);
             EXPECT_EQ (symbol, parameter.getParameterID()) << "the parameter order is kept";
+
+            // Free has no saturation: hosts are told not to show the two controls of it.
+            const auto doesNothing = product.edition == Ovlo::Edition::free
+                                     && (symbol == "driveScale" || symbol == "oversamplingFactor");
+            EXPECT_EQ (lilv_port_has_property (plugin, port, notOnGui), doesNothing);
 
             auto* designation = lilv_port_get (plugin, port, uri (LV2_CORE__designation));
             ASSERT_NE (designation, nullptr);
@@ -284,9 +290,9 @@ TEST (Lv2Plugin, InstalledBundlesDescribeEveryParameterInItsOwnUnits)
         lilv_node_free (designated);
     }
 
-    for (auto* node :
-         std::initializer_list<LilvNode*> { inputClass, controlClass, enumeration, toggled, integer,
-                                            reportsLatency, unitProperty, enabled, latency })
+    for (auto* node : std::initializer_list<LilvNode*> { inputClass, controlClass, enumeration,
+                                                         toggled, integer, reportsLatency,
+                                                         unitProperty, enabled, latency, notOnGui })
         lilv_node_free (node);
 
     lilv_world_free (world);
