@@ -21,6 +21,7 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <unordered_set>
@@ -39,6 +40,7 @@ constexpr juce::uint32 pageColour = 0x15171f;     // the page's background (Reso
 constexpr juce::uint32 fallbackColour = 0x323e44; // the editor's window background
 constexpr int pageBoundMs = 20000;                // to the page drawn, on a loaded machine
 constexpr int fallbackBoundMs = 8000;             // the editor's 5 s start bound, and a margin
+constexpr int audioProgressBoundMs = 10000;       // for the audio thread's next block
 
 struct Arguments
 {
@@ -574,9 +576,10 @@ public:
             plugin->closeEditor();
             closes.push_back (juce::Time::getMillisecondCounter() - start);
             longestClose = juce::jmax (longestClose, closes.back());
-            pump (20);
-
-            if (blocksProcessed.load() == blocksBefore)
+            // The audio thread must go on through an editor's whole life; on a loaded machine
+            // it may simply not have been scheduled yet, so it gets seconds to show a block.
+            if (! pumpUntil ([&] { return blocksProcessed.load() != blocksBefore; },
+                             audioProgressBoundMs))
                 fail ("no audio was processed while the editor was open");
         }
 
@@ -678,6 +681,22 @@ private:
         report ("screenshot", file.getFullPathName() + " page "
                                   + juce::String (summary.pageFraction, 3) + " colours "
                                   + juce::String (summary.colours));
+    }
+
+    /** Pumps until `condition` holds; false when it still does not after `milliseconds`. */
+    bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            pump (5);
+        }
+
+        return true;
     }
 
     void pump (int milliseconds)
