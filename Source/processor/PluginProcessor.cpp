@@ -344,6 +344,9 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
             updateEQFromMorph (morphPlayer.getMorph(), true);
     }
 
+    // An open page names what plays now: a host's preset or project arrives as a state.
+    presetChanged = true;
+
     juce::Component::SafePointer<juce::AudioProcessorEditor> editor (getActiveEditor());
     const auto resize = [editor, width = editorWidth, height = editorHeight]
     {

@@ -502,6 +502,40 @@ TEST (Lv2Plugin, ListsTheFactoryPresetsByNameAndLoadsThem)
     }
 }
 
+// Hosts apply a preset in two ways: jalv.gtk3 (like the test above) loads every preset's files
+// when it lists them, jalv's console applies one straight from the world it loaded at start.
+// Both must play the preset, set the ports to the preset's values, and name it.
+TEST (Lv2Plugin, PresetsPlayWhetherOrNotTheHostLoadedTheirFilesFirst)
+{
+    constexpr int blockSize = 256;
+    const auto input = makeNoise (2, blockSize * 20);
+    const std::pair<const char*, const char*> presets[] { { "808 Character", "808-character" },
+                                                          { "Lo-Fi", "lo-fi" } };
+
+    for (const auto& product : products)
+        for (const auto listedFirst : { false, true })
+            for (const auto& [name, slug] : presets)
+            {
+                SCOPED_TRACE (std::string (product.name) + ", " + name
+                              + (listedFirst ? ", listed first" : ", applied directly"));
+                Ovlo::test::Lv2Host host (product.bundle, product.uri, 48000.0, blockSize);
+                ASSERT_TRUE (host.isLoaded());
+
+                if (listedFirst)
+                    ASSERT_FALSE (host.getPresets().empty());
+
+                host.setControlPort ("outputGain", -12.0f);
+                ASSERT_TRUE (host.loadPreset (std::string (product.uri) + ":preset-" + slug));
+                EXPECT_FLOAT_EQ (host.getControlPort ("outputGain"), 0.0f);
+
+                const auto output = renderInHost (host, input, blockSize);
+                const auto expected = renderInProcess (
+                    product.edition, 48000.0, blockSize, input, {},
+                    [name = name] (Ovlo::OvloAudioProcessor& p) { p.loadPresetByName (name); });
+                EXPECT_EQ (compare (output, expected, 1.0e-6f), "");
+            }
+}
+
 //==============================================================================
 namespace
 {
@@ -643,7 +677,7 @@ TEST (Lv2Plugin, BothBundlesPassLv2Validate)
              juce::File (product.bundle).findChildFiles (juce::File::findFiles, false, "*.ttl"))
             arguments.add (file.getFullPathName());
 
-        ASSERT_GE (arguments.size(), 5) << "manifest, plug-in, UI and presets";
+        ASSERT_GE (arguments.size(), 4) << "manifest (with the presets), plug-in and UI";
         int exitCode = 0;
         const auto output = runProgram (arguments, exitCode);
         EXPECT_EQ (exitCode, 0) << output;
