@@ -46,7 +46,8 @@ TEST (BypassInRealHosts, Lv2EnableAndBypassPortsCrossfadeWithoutAClick)
     };
 
     for (const auto& product : products)
-        for (const auto& control : { Switch { "enabled", 0.0f, 1.0f }, Switch { "bypass", 1.0f, 0.0f } })
+        for (const auto& control :
+             { Switch { "enabled", 0.0f, 1.0f }, Switch { "bypass", 1.0f, 0.0f } })
         {
             SCOPED_TRACE (std::string (product.name) + ", " + control.port);
             Ovlo::test::Lv2Host host (product.lv2Bundle, product.lv2Uri, Run::sampleRate,

@@ -15,7 +15,7 @@ struct BypassSwitchRun
     static constexpr double sampleRate = 48000.0;
     static constexpr double frequency = 240.0;
     static constexpr float amplitude = 0.5f;
-    static constexpr int period = 200; // samples of one cycle
+    static constexpr int period = 200;  // samples of one cycle
     static constexpr int settle = 4800; // 0.1 s for the EQ's own start, left out of the measure
     static constexpr int fadeAllowance = 1440; // 30 ms, twice the longest fade allowed
     // Whole cycles, and whole blocks of any power of two up to 256.
@@ -49,9 +49,8 @@ struct BypassSwitchRun
                                     const std::vector<float>& output, int latency)
     {
         std::ostringstream problems;
-        const auto normal =
-            std::max (largestStep (output, settle, bypassOn),
-                      largestStep (output, bypassOn + fadeAllowance, bypassOff));
+        const auto normal = std::max (largestStep (output, settle, bypassOn),
+                                      largestStep (output, bypassOn + fadeAllowance, bypassOff));
         const auto largest = largestStep (output, settle, length);
 
         if (! (largest <= 2.0f * normal))
