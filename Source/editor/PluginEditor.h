@@ -20,8 +20,10 @@ class WebViewProcess;
     and to the development server, both compared as whole strings: links inside the page cannot
     replace it, and the page opens outside addresses through "openUrlInBrowser".
 
-    When the helper cannot be found, does not answer within startTimeoutMs, fails or stops, the
-    component gives up, says why, and calls onStateChanged. */
+    A busy machine may take many seconds to start the helper: the component waits as long as the
+    helper lives, up to startTimeoutMs. When the helper cannot be found, fails, exits or has not
+    handed over its window by then, the component gives up, says why, and calls
+    onStateChanged; retry() starts a new helper. */
 class SinglePageBrowser : public juce::Component, private juce::Timer
 {
 public:
@@ -60,8 +62,11 @@ public:
     /** Called when the state changes, when set. */
     std::function<void()> onStateChanged;
 
-    /** How long the helper may take to hand over its window. */
-    static constexpr int startTimeoutMs = 5000;
+    /** After a failure, starts a new helper (as when first shown). */
+    void retry();
+
+    /** How long a helper that lives may take to hand over its window. */
+    static constexpr int startTimeoutMs = 30000;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -122,6 +127,7 @@ private:
     void timerCallback() override;
     void openInBrowser();
     void updateStatus();
+    void retry();
 
     OvloAudioProcessor& processor;
 
@@ -130,6 +136,7 @@ private:
 
     juce::Label statusLabel;
     juce::TextButton openInBrowserButton { "Open in browser" };
+    juce::TextButton retryButton { "Retry" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvloAudioProcessorEditor)
 };

@@ -22,7 +22,10 @@ constexpr unsigned long pageBackground = 0x15171f;
 constexpr unsigned long fallbackBackground = 0x323e44; // the other formats' editor window
 constexpr unsigned long textColour = 0xe0e4ea;
 constexpr int minWidth = 500, minHeight = 300, maxSide = 4096;
-constexpr juce::uint32 helperStartTimeoutMs = 5000; // as the plug-in window allows it
+// A helper that lives may take this long to hand over its window (a busy machine is slow to
+// start WebKitGTK); one that fails or exits is given up on at once. As the plug-in window.
+constexpr juce::uint32 helperStartTimeoutMs = 30000;
+constexpr int retryButtonWidth = 80, buttonHeight = 24;
 
 const void* findFeature (const LV2_Feature* const* features, const char* uri)
 {
@@ -287,11 +290,10 @@ public:
             XEvent event;
             XNextEvent (display, &event);
 
-            if (event.type == Expose && event.xexpose.count == 0 && showingFailure)
-                drawFailure();
+            if (event.type == Expose && event.xexpose.count == 0)
+                showingFailure ? drawFailure() : drawStarting();
             else if (event.type == ButtonPress && showingFailure)
-                // Runs before a later cleanup resets the session: messages keep their order.
-                juce::MessageManager::callAsync ([this] { session->openInBrowser(); });
+                pressFallbackButton (event.xbutton.x, event.xbutton.y);
         }
 
         return 0;
@@ -356,31 +358,70 @@ private:
         }
     }
 
-    void drawFailure()
+    void prepareToDraw (unsigned long background)
     {
         if (gc == nullptr)
-        {
             gc = XCreateGC (display, window, 0, nullptr);
-            XSetForeground (display, gc, textColour);
-        }
 
-        XSetWindowBackground (display, window, fallbackBackground);
+        XSetForeground (display, gc, textColour);
+        XSetWindowBackground (display, window, background);
         XClearWindow (display, window);
-        const juce::StringArray lines {
-            "This window cannot show the oVlo page:",
-            session->getFailure(),
-            "",
-            "Click here to open the page in your default web browser instead.",
-        };
+    }
 
+    void drawLines (const juce::StringArray& lines, int top)
+    {
         for (int i = 0; i < lines.size(); ++i)
         {
             const auto text = lines[i].substring (0, 200).toStdString();
-            XDrawString (display, window, gc, 20, height / 2 - 30 + i * 18, text.c_str(),
-                         (int) text.size());
+            XDrawString (display, window, gc, 20, top + i * 18, text.c_str(), (int) text.size());
+        }
+    }
+
+    /** Until the helper's window covers it: the page is on its way. */
+    void drawStarting()
+    {
+        prepareToDraw (pageBackground);
+        drawLines ({ "Starting the page..." }, height / 2);
+        XFlush (display);
+    }
+
+    juce::Rectangle<int> retryButton() const
+    {
+        return { 20, height / 2 + 50, retryButtonWidth, buttonHeight };
+    }
+
+    void drawFailure()
+    {
+        prepareToDraw (fallbackBackground);
+        drawLines ({ "This window cannot show the oVlo page:", session->getFailure(), "",
+                     "Click here to open the page in your default web browser instead." },
+                   height / 2 - 30);
+
+        const auto button = retryButton();
+        XDrawRectangle (display, window, gc, button.getX(), button.getY(),
+                        (unsigned int) button.getWidth(), (unsigned int) button.getHeight());
+        XDrawString (display, window, gc, button.getX() + 24, button.getY() + 16, "Retry", 5);
+        XFlush (display);
+    }
+
+    /** "Retry" starts a new helper; a click anywhere else opens the page in the browser. */
+    void pressFallbackButton (int x, int y)
+    {
+        if (! retryButton().contains (x, y))
+        {
+            // Runs before a later cleanup resets the session: messages keep their order.
+            juce::MessageManager::callAsync ([this] { session->openInBrowser(); });
+            return;
         }
 
-        XFlush (display);
+        showingFailure = false;
+        drawStarting();
+        messageThread->callAndWait (
+            [this]
+            {
+                session.reset();
+                session = std::make_unique<PageSession> (processor, window, width, height);
+            });
     }
 
     juce::SharedResourcePointer<MessageThread> messageThread;

@@ -380,9 +380,10 @@ TEST (EditorInRealHosts, OpensAndClosesFiftyTimesWhileAudioRuns)
         EXPECT_EQ (host.value ("toolkit-libraries"), 0) << "no GTK or WebKit in the host";
         EXPECT_EQ (host.value ("child-processes"), 0) << "every helper was collected";
         EXPECT_GT (host.value ("audio-blocks"), 0);
-        // Hang guards only; the figures themselves are in the log.
-        EXPECT_LT (host.value ("longest-open-ms"), 1000) << host.log;
-        EXPECT_LT (host.value ("longest-close-ms"), 1000) << host.log;
+        // Hang guards only, loose enough for a machine at a load of 10 and more; the figures
+        // themselves are in the log.
+        EXPECT_LT (host.value ("longest-open-ms"), 10000) << host.log;
+        EXPECT_LT (host.value ("longest-close-ms"), 10000) << host.log;
         EXPECT_TRUE (screenshot.existsAsFile());
         std::cout << format << ":\n" << host.log;
 
@@ -421,12 +422,13 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
         int minMs, boundMs;
     };
 
-    // A helper that never answers is given the editor's five seconds.
+    // A helper that fails or exits is given up on at once; one that lives but never answers is
+    // given the editor's 30 seconds, which a busy machine may need to start the web view.
     const Case cases[] {
         { "missing", nullptr, 0, 2000 },
         { "exits at once", "#!/bin/sh\nexit 1\n", 0, 2000 },
         { "crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000 },
-        { "never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000 },
+        { "never answers", "#!/bin/sh\nexec sleep 60\n", 29900, 34000 },
     };
 
     for (const std::string format : { "vst3", "lv2" })
@@ -479,6 +481,43 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
                       << " ms at most\n";
             folder.getFile().deleteRecursively();
         }
+}
+
+// Busy loops on every core, twice over: the web view helper is slow to start, and the editor
+// waits for it as long as it lives rather than falling back.
+TEST (EditorInRealHosts, ShowsThePageInEveryOpenOnABusyMachine)
+{
+    struct BusyLoops
+    {
+        BusyLoops()
+        {
+            for (unsigned int i = 0; i < 2 * juce::jmax (1u, std::thread::hardware_concurrency());
+                 ++i)
+                pids.push_back (spawn ({ "sh", "-c", "while :; do :; done" }, {}, nullptr));
+        }
+
+        ~BusyLoops()
+        {
+            for (const auto pid : pids)
+                if (pid > 0)
+                {
+                    kill (pid, SIGKILL);
+                    waitpid (pid, nullptr, 0);
+                }
+        }
+
+        std::vector<pid_t> pids;
+    } load;
+
+    for (const std::string format : { "vst3", "lv2" })
+    {
+        SCOPED_TRACE (format);
+        EditorHostRun host (hostOptions (format, pro)
+                            + std::vector<std::string> { "--cycles", "10", "--show-every-cycle" });
+        ASSERT_EQ (host.waitForExit (600000), 0) << host.log;
+        EXPECT_EQ (host.value ("shown"), 10);
+        std::cout << format << ":\n" << host.log;
+    }
 }
 
 TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)

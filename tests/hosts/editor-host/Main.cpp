@@ -7,6 +7,7 @@
 //
 //   ovlo-editor-host --format vst3|lv2 --plugin PATH [--uri URI] [--cycles N]
 //                    [--expect page|fallback] [--screenshot FILE] [--hold] [--preload-gtk2]
+//                    [--show-every-cycle]
 //
 // Exit status 0 when every check held; otherwise a line "error TEXT" says what did not.
 
@@ -38,15 +39,15 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr juce::uint32 pageColour = 0x15171f;     // the page's background (Resources/gui)
 constexpr juce::uint32 fallbackColour = 0x323e44; // the editor's window background
-constexpr int pageBoundMs = 20000;                // to the page drawn, on a loaded machine
-constexpr int fallbackBoundMs = 8000;             // the editor's 5 s start bound, and a margin
-constexpr int audioProgressBoundMs = 10000;       // for the audio thread's next block
+constexpr int pageBoundMs = 40000;          // to the page drawn: the editor's 30 s, and a margin
+constexpr int fallbackBoundMs = 36000;      // the editor's 30 s start bound, and a margin
+constexpr int audioProgressBoundMs = 10000; // for the audio thread's next block
 
 struct Arguments
 {
     juce::String format, plugin, uri, expect = "page", screenshot;
     int cycles = 1;
-    bool hold = false, preloadGtk2 = false;
+    bool hold = false, preloadGtk2 = false, showEveryCycle = false;
 };
 
 [[noreturn]] void fail (const juce::String& message)
@@ -90,6 +91,8 @@ Arguments parseArguments (int argc, char** argv)
             arguments.hold = true;
         else if (name == "--preload-gtk2")
             arguments.preloadGtk2 = true;
+        else if (name == "--show-every-cycle")
+            arguments.showEveryCycle = true;
         else
             fail ("unknown option " + name);
     }
@@ -564,7 +567,7 @@ public:
 
             // Every fifth editor, the first and the last wait for the page (or the fallback);
             // the others close at once or after a short while, some before the helper answers.
-            if (cycle % 5 == 0 || cycle == arguments.cycles - 1)
+            if (arguments.showEveryCycle || cycle % 5 == 0 || cycle == arguments.cycles - 1)
             {
                 longestShow = juce::jmax (longestShow, waitForExpectedView (cycle == 0));
                 ++shown;
