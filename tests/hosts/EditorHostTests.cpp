@@ -483,6 +483,40 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
         }
 }
 
+// "Retry" in the fallback starts the helper again: a helper that exits at once counts its runs.
+TEST (EditorInRealHosts, RetryInTheFallbackStartsTheHelperAgain)
+{
+    for (const std::string format : { "vst3", "lv2" })
+    {
+        SCOPED_TRACE (format);
+        const juce::TemporaryFile folder;
+        const auto isVst3 = format == "vst3";
+        const auto bundle =
+            folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
+        ASSERT_TRUE ((isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
+                         .copyDirectoryTo (bundle));
+        const auto helper =
+            bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview" : "ovlo-webview");
+        const auto runs = folder.getFile().getChildFile ("runs");
+        ASSERT_TRUE (helper.replaceWithText ("#!/bin/sh\necho run >> '" + runs.getFullPathName()
+                                                 + "'\nexit 1\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (helper.setExecutePermission (true));
+
+        auto options = hostOptions (format, pro);
+        options[3] = bundle.getFullPathName().toStdString();
+        EditorHostRun host (options
+                            + std::vector<std::string> { "--cycles", "2", "--expect", "fallback",
+                                                         "--show-every-cycle", "--retry" });
+        ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
+        EXPECT_EQ (juce::StringArray::fromLines (runs.loadFileAsString().trim()).size(), 4)
+            << "one helper per open and one per retry\n"
+            << host.log;
+        EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
+        folder.getFile().deleteRecursively();
+    }
+}
+
 // Busy loops on every core, twice over: the web view helper is slow to start, and the editor
 // waits for it as long as it lives rather than falling back.
 TEST (EditorInRealHosts, ShowsThePageInEveryOpenOnABusyMachine)

@@ -7,7 +7,10 @@
 //
 //   ovlo-editor-host --format vst3|lv2 --plugin PATH [--uri URI] [--cycles N]
 //                    [--expect page|fallback] [--screenshot FILE] [--hold] [--preload-gtk2]
-//                    [--show-every-cycle]
+//                    [--show-every-cycle] [--retry]
+//
+// With --retry, every fallback shown is answered with a click on its "Retry" button (through
+// xdotool, as a user's click), and the fallback is expected again.
 //
 // Exit status 0 when every check held; otherwise a line "error TEXT" says what did not.
 
@@ -47,7 +50,7 @@ struct Arguments
 {
     juce::String format, plugin, uri, expect = "page", screenshot;
     int cycles = 1;
-    bool hold = false, preloadGtk2 = false, showEveryCycle = false;
+    bool hold = false, preloadGtk2 = false, showEveryCycle = false, retry = false;
 };
 
 [[noreturn]] void fail (const juce::String& message)
@@ -93,6 +96,8 @@ Arguments parseArguments (int argc, char** argv)
             arguments.preloadGtk2 = true;
         else if (name == "--show-every-cycle")
             arguments.showEveryCycle = true;
+        else if (name == "--retry")
+            arguments.retry = true;
         else
             fail ("unknown option " + name);
     }
@@ -571,6 +576,12 @@ public:
             {
                 longestShow = juce::jmax (longestShow, waitForExpectedView (cycle == 0));
                 ++shown;
+
+                if (arguments.retry && arguments.expect == "fallback")
+                {
+                    clickRetry();
+                    waitForExpectedView (false);
+                }
             }
             else
                 pump (pauses.nextInt (400));
@@ -684,6 +695,23 @@ private:
         report ("screenshot", file.getFullPathName() + " page "
                                   + juce::String (summary.pageFraction, 3) + " colours "
                                   + juce::String (summary.colours));
+    }
+
+    /** Clicks the fallback's "Retry": the LV2 UI draws it below its explanation, the editor
+        window left of "Open in browser" in its bottom strip. The window sits at the origin. */
+    void clickRetry()
+    {
+        const auto x = arguments.format == "lv2" ? 60 : window.getWidth() - 180;
+        const auto y =
+            arguments.format == "lv2" ? window.getHeight() / 2 + 62 : window.getHeight() - 14;
+        juce::ChildProcess xdotool;
+
+        if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (x),
+                                                 juce::String (y), "click", "1" })
+            || ! pumpUntil ([&] { return ! xdotool.isRunning(); }, 10000))
+            fail ("xdotool did not click (scripts/setup.sh installs it)");
+
+        report ("retried", juce::String (x) + " " + juce::String (y));
     }
 
     /** Pumps until `condition` holds; false when it still does not after `milliseconds`. */
