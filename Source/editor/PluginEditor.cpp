@@ -229,15 +229,23 @@ void OvloAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OvloAudioProcessorEditor::resized()
 {
+    // The page offers "Open in browser" itself and has the whole window. Until it shows, the
+    // strip lies over the bottom of it. The web view never changes size with its state: a
+    // resize of the embedded window just after it arrives queues work in the framework's
+    // XEmbedComponent that a quickly closed editor would not outlive.
+    const auto showing = webComponent.isShowingWebView();
+    const auto failed = webComponent.getState() == SinglePageBrowser::State::failed;
     auto area = getLocalBounds();
     auto strip = area.removeFromBottom (stripHeight);
-    openInBrowserButton.setBounds (strip.removeFromRight (140).reduced (3));
 
-    const auto failed = webComponent.getState() == SinglePageBrowser::State::failed;
+    webComponent.setVisible (! failed);
+    webComponent.setBounds (getLocalBounds());
+
+    openInBrowserButton.setVisible (! showing);
+    openInBrowserButton.setBounds (strip.removeFromRight (140).reduced (3));
     retryButton.setVisible (failed && bridge.isRunning());
     retryButton.setBounds (strip.removeFromRight (80).reduced (3));
-    webComponent.setVisible (! failed);
-    webComponent.setBounds (area);
+    statusLabel.setVisible (! showing);
     statusLabel.setBounds (failed ? area.reduced (20) : strip);
 
     processor.setEditorSize (getWidth(), getHeight());

@@ -90,9 +90,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SinglePageBrowser)
 };
 
-/** The plug-in window: the page in a web view, and below it a small strip with a button that
-    opens the same page in the user's default browser (for hosts that cannot show the web
-    view). When the web view cannot start, the window explains why.
+/** The plug-in window: the page in a web view, over the whole window once it shows (the page
+    offers "Open in browser" itself). While the web view starts, a strip at the bottom says so
+    and has a button that opens the same page in the user's default browser; when it cannot
+    start, the window explains why and offers that button and "Retry".
 
     The window keeps its size in the processor (500 x 300 to 4096 x 4096); a 33 ms timer sends
     the event feed to the page. */
@@ -120,7 +121,7 @@ public:
     /** The explanation shown when the page cannot be shown in the window (empty otherwise). */
     [[nodiscard]] juce::String getStatusText() const { return statusLabel.getText(); }
 
-    /** Height of the strip below the web view. */
+    /** Height of the strip below the web view while it is not showing. */
     static constexpr int stripHeight = 28;
 
 private:
