@@ -64,6 +64,7 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
     lowpassFilter.prepare (spec);
 
     dryBuffer.setSize (preparedChannels, preparedBlockSize);
+    bypassBuffer.setSize (preparedChannels, preparedBlockSize);
     for (size_t i = 0; i < dryOversamplers.size(); ++i)
         dryOversamplers[i] =
             MultiBandEQ::createOversampler (eq.getNumChannels(), (int) i + 1, preparedBlockSize);
@@ -75,6 +76,7 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
     inputGainSmoothed.setCurrentAndTargetValue (decibelsToGain (settings.inputGainDb));
     outputGainSmoothed.setCurrentAndTargetValue (decibelsToGain (settings.outputGainDb));
     mixSmoothed.setCurrentAndTargetValue (settings.mixPercent / 100.0f);
+    processedAmount.reset ((int) std::ceil (bypassFadeSeconds * spec.sampleRate));
 
     reset();
 }
@@ -83,6 +85,8 @@ void RenderPath::reset() noexcept
 {
     clearFilterStates();
     dryOversamplerInUse = 0;
+    bypassFadeArmed = false;
+    wasFullyBypassed = false;
 
     for (auto& history : inputHistory)
         history.fill (0.0f);
@@ -134,15 +138,68 @@ void RenderPath::processPiece (float* const* channels, int numChannels, int numO
 
     replaceNonFiniteSamples (channels, numChannels, numSamples);
 
+    const auto processedTarget = settings.bypass ? 0.0f : 1.0f;
+    if (bypassFadeArmed)
+        processedAmount.setTargetValue (processedTarget);
+    else
+        processedAmount.setCurrentAndTargetValue (processedTarget);
+    bypassFadeArmed = true;
+
+    if (processedAmount.isSmoothing())
+    {
+        crossfadeWithBypass (channels, numOutputs, numSamples, settings);
+        return;
+    }
+
     // Hosts compensate the reported latency whether or not the plug-in is bypassed.
-    if (settings.bypass)
+    if (processedAmount.getCurrentValue() == 0.0f)
     {
         delayByLatency (channels, numOutputs, numSamples, getLatencySamples());
         dryOversamplerInUse = 0;
+        wasFullyBypassed = true;
         return;
     }
-    delayByLatency (channels, numOutputs, numSamples, 0);
 
+    delayByLatency (channels, numOutputs, numSamples, 0);
+    processActive (channels, numOutputs, numSamples, settings);
+
+    if (numOutputs > 0)
+        tap.pushOutput (channels[0], numSamples);
+}
+
+// Both signals play during the fade: the delayed input from a copy, the processed one in place.
+void RenderPath::crossfadeWithBypass (float* const* channels, int numOutputs, int numSamples,
+                                      const RenderSettings& settings) noexcept
+{
+    for (int ch = 0; ch < numOutputs; ++ch)
+        bypassBuffer.copyFrom (ch, 0, channels[ch], numSamples);
+
+    delayByLatency (bypassBuffer.getArrayOfWritePointers(), numOutputs, numSamples,
+                    getLatencySamples());
+
+    // Filters that rested while bypassed hold a moment long gone; they start from silence, which
+    // the fade hides, rather than replay it.
+    if (wasFullyBypassed)
+        clearFilterStates();
+
+    processActive (channels, numOutputs, numSamples, settings);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto amount = processedAmount.getNextValue();
+        for (int ch = 0; ch < numOutputs; ++ch)
+            channels[ch][i] =
+                amount * channels[ch][i] + (1.0f - amount) * bypassBuffer.getSample (ch, i);
+    }
+
+    if (numOutputs > 0)
+        tap.pushOutput (channels[0], numSamples);
+}
+
+void RenderPath::processActive (float* const* channels, int numOutputs, int numSamples,
+                                const RenderSettings& settings) noexcept
+{
+    wasFullyBypassed = false;
     const auto useDryPath = settings.delta || settings.mixPercent / 100.0f < 0.999f;
     if (useDryPath)
         for (int ch = 0; ch < numOutputs; ++ch)
@@ -170,9 +227,6 @@ void RenderPath::processPiece (float* const* channels, int numChannels, int numO
         dryOversamplerInUse = 0;
 
     silenceNonFiniteOutput (channels, numOutputs, numSamples);
-
-    if (numOutputs > 0)
-        tap.pushOutput (channels[0], numSamples);
 }
 
 void RenderPath::applyRamp (juce::SmoothedValue<float>& ramp, float* const* channels,

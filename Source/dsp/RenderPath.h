@@ -34,7 +34,10 @@ struct RenderSettings
     Gains, mix and filter frequencies glide over 0.05 s towards the targets of their setters, which
     any thread may call; the switches, slopes and the choice between mix and a pure wet signal
     come from the settings of each block. With bypass the input passes unchanged but delayed by
-    the latency reported to the host, and no ramp, filter or analyser advances. */
+    the latency reported to the host, and no ramp, filter or analyser advances. Every change of
+    bypass crossfades between the processed and the delayed input over bypassFadeSeconds, so
+    that switching never clicks; the first block after prepare() or reset() starts at the
+    setting without a fade. */
 class RenderPath
 {
 public:
@@ -83,11 +86,16 @@ public:
     [[nodiscard]] static float decibelsToGain (float decibels) noexcept;
 
 private:
+    static constexpr double bypassFadeSeconds = 0.015;
     static constexpr int maxBufferChannels = 8;
     static constexpr int historyLength = 64; // longer than any oversampler's latency
 
     void processPiece (float* const* channels, int numChannels, int numOutputs, int numSamples,
                        const RenderSettings& settings) noexcept;
+    void processActive (float* const* channels, int numOutputs, int numSamples,
+                        const RenderSettings& settings) noexcept;
+    void crossfadeWithBypass (float* const* channels, int numOutputs, int numSamples,
+                              const RenderSettings& settings) noexcept;
     void applyDryPath (float* const* channels, int numChannels, int numSamples,
                        bool delta) noexcept;
     void alignDryWithEq (int numChannels, int numSamples) noexcept;
@@ -111,6 +119,12 @@ private:
         mixSmoothed { 1.0f };
     std::atomic<float> inputGainTarget { 1.0f }, outputGainTarget { 1.0f }, mixTarget { 1.0f },
         highpassFrequencyTarget { 80.0f }, lowpassFrequencyTarget { 10000.0f };
+
+    // 1 plays the processed signal, 0 the delayed input; it glides on every bypass change.
+    juce::SmoothedValue<float> processedAmount { 1.0f };
+    bool bypassFadeArmed = false;  // audio thread: false until a block ran since the reset
+    bool wasFullyBypassed = false; // audio thread: the last piece played the delayed input only
+    juce::AudioBuffer<float> bypassBuffer;
 
     juce::AudioBuffer<float> dryBuffer;
     std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> dryOversamplers;

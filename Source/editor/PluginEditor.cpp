@@ -128,6 +128,16 @@ void SinglePageBrowser::timerCallback()
     }
 }
 
+void SinglePageBrowser::retry()
+{
+    if (state != State::failed || resourceProviderRoot.isEmpty())
+        return;
+
+    failureReason.clear();
+    setState (State::waitingToBeShown);
+    startTimer (50);
+}
+
 void SinglePageBrowser::start()
 {
     WebViewProcess::Settings settings;
@@ -197,6 +207,8 @@ OvloAudioProcessorEditor::OvloAudioProcessorEditor (OvloAudioProcessor& processo
     openInBrowserButton.setEnabled (bridge.isRunning());
     openInBrowserButton.onClick = [this] { openInBrowser(); };
     addAndMakeVisible (openInBrowserButton);
+    retryButton.onClick = [this] { retry(); };
+    addChildComponent (retryButton);
 
     setResizable (true, false);
     setSize (processor.getEditorWidth(), processor.getEditorHeight());
@@ -217,13 +229,23 @@ void OvloAudioProcessorEditor::paint (juce::Graphics& g)
 
 void OvloAudioProcessorEditor::resized()
 {
+    // The page offers "Open in browser" itself and has the whole window. Until it shows, the
+    // strip lies over the bottom of it. The web view never changes size with its state: a
+    // resize of the embedded window just after it arrives queues work in the framework's
+    // XEmbedComponent that a quickly closed editor would not outlive.
+    const auto showing = webComponent.isShowingWebView();
+    const auto failed = webComponent.getState() == SinglePageBrowser::State::failed;
     auto area = getLocalBounds();
     auto strip = area.removeFromBottom (stripHeight);
-    openInBrowserButton.setBounds (strip.removeFromRight (140).reduced (3));
 
-    const auto failed = webComponent.getState() == SinglePageBrowser::State::failed;
     webComponent.setVisible (! failed);
-    webComponent.setBounds (area);
+    webComponent.setBounds (getLocalBounds());
+
+    openInBrowserButton.setVisible (! showing);
+    openInBrowserButton.setBounds (strip.removeFromRight (140).reduced (3));
+    retryButton.setVisible (failed && bridge.isRunning());
+    retryButton.setBounds (strip.removeFromRight (80).reduced (3));
+    statusLabel.setVisible (! showing);
     statusLabel.setBounds (failed ? area.reduced (20) : strip);
 
     processor.setEditorSize (getWidth(), getHeight());
@@ -237,9 +259,9 @@ void OvloAudioProcessorEditor::updateStatus()
         text = "The page could not be served: " + bridge.getErrorMessage();
     else if (webComponent.getState() == SinglePageBrowser::State::failed)
         text = "This window cannot show the page: " + webComponent.getFailureReason()
-               + ". Use \"Open in browser\" to work in your default browser instead.";
+               + ". Use \"Retry\", or \"Open in browser\" to work in your default browser.";
     else if (! webComponent.isShowingWebView())
-        text = "Starting the web view...";
+        text = juce::String::fromUTF8 ("Starting the page\u2026");
 
     statusLabel.setText (text, juce::dontSendNotification);
 }
@@ -250,6 +272,13 @@ int OvloAudioProcessorEditor::getControlParameterIndex (juce::Component&)
 }
 
 void OvloAudioProcessorEditor::timerCallback() { bridge.sendEventFeed(); }
+
+void OvloAudioProcessorEditor::retry()
+{
+    webComponent.retry();
+    updateStatus();
+    resized();
+}
 
 void OvloAudioProcessorEditor::openInBrowser()
 {

@@ -20,8 +20,10 @@ class WebViewProcess;
     and to the development server, both compared as whole strings: links inside the page cannot
     replace it, and the page opens outside addresses through "openUrlInBrowser".
 
-    When the helper cannot be found, does not answer within startTimeoutMs, fails or stops, the
-    component gives up, says why, and calls onStateChanged. */
+    A busy machine may take many seconds to start the helper: the component waits as long as the
+    helper lives, up to startTimeoutMs. When the helper cannot be found, fails, exits or has not
+    handed over its window by then, the component gives up, says why, and calls
+    onStateChanged; retry() starts a new helper. */
 class SinglePageBrowser : public juce::Component, private juce::Timer
 {
 public:
@@ -60,8 +62,11 @@ public:
     /** Called when the state changes, when set. */
     std::function<void()> onStateChanged;
 
-    /** How long the helper may take to hand over its window. */
-    static constexpr int startTimeoutMs = 5000;
+    /** After a failure, starts a new helper (as when first shown). */
+    void retry();
+
+    /** How long a helper that lives may take to hand over its window. */
+    static constexpr int startTimeoutMs = 30000;
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -85,9 +90,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SinglePageBrowser)
 };
 
-/** The plug-in window: the page in a web view, and below it a small strip with a button that
-    opens the same page in the user's default browser (for hosts that cannot show the web
-    view). When the web view cannot start, the window explains why.
+/** The plug-in window: the page in a web view, over the whole window once it shows (the page
+    offers "Open in browser" itself). While the web view starts, a strip at the bottom says so
+    and has a button that opens the same page in the user's default browser; when it cannot
+    start, the window explains why and offers that button and "Retry".
 
     The window keeps its size in the processor (500 x 300 to 4096 x 4096); a 33 ms timer sends
     the event feed to the page. */
@@ -115,13 +121,14 @@ public:
     /** The explanation shown when the page cannot be shown in the window (empty otherwise). */
     [[nodiscard]] juce::String getStatusText() const { return statusLabel.getText(); }
 
-    /** Height of the strip below the web view. */
+    /** Height of the strip below the web view while it is not showing. */
     static constexpr int stripHeight = 28;
 
 private:
     void timerCallback() override;
     void openInBrowser();
     void updateStatus();
+    void retry();
 
     OvloAudioProcessor& processor;
 
@@ -130,6 +137,7 @@ private:
 
     juce::Label statusLabel;
     juce::TextButton openInBrowserButton { "Open in browser" };
+    juce::TextButton retryButton { "Retry" };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OvloAudioProcessorEditor)
 };

@@ -134,6 +134,13 @@ juce::String parameterPort (const juce::RangedAudioParameter& parameter, uint32_
             text << "\t\t" << unit << "\n";
     }
 
+    // Parameters hosts should not offer (those that do nothing in this edition).
+    if (! parameter.isAutomatable())
+    {
+        properties.add ("pprop:notOnGUI");
+        properties.add ("pprop:notAutomatic");
+    }
+
     if (! properties.isEmpty())
         text << "\t\tlv2:portProperty " << properties.joinIntoString (" , ") << " ;\n";
 
@@ -303,8 +310,7 @@ std::vector<FactoryPreset> collectPresets (const BundleDescription& description,
     return presets;
 }
 
-juce::String manifest (const BundleDescription& description,
-                       const std::vector<FactoryPreset>& presets)
+juce::String manifest (const BundleDescription& description)
 {
     const auto binary = iri (juce::URL::addEscapeChars (description.binaryName, false));
     juce::String text (prefixes);
@@ -313,13 +319,6 @@ juce::String manifest (const BundleDescription& description,
          << " ;\n\trdfs:seeAlso <plugin.ttl> .\n\n"
          << iri (description.pluginUri + ":UI") << "\n\ta ui:X11UI ;\n\tlv2:binary " << binary
          << " ;\n\trdfs:seeAlso <ui.ttl> .\n";
-
-    for (const auto& preset : presets)
-        text << "\n"
-             << iri (preset.uri) << "\n\ta pset:Preset ;\n\tlv2:appliesTo "
-             << iri (description.pluginUri) << " ;\n\trdfs:label " << quoted (preset.name)
-             << " ;\n\trdfs:seeAlso <presets.ttl> .\n";
-
     return text;
 }
 
@@ -327,8 +326,8 @@ juce::String presetDescriptions (const BundleDescription& description,
                                  OvloAudioProcessor& processor,
                                  const std::vector<FactoryPreset>& presets)
 {
-    juce::String text (prefixes);
-    text << "@prefix plug:  <" << description.pluginUri << ":> .\n\n"
+    juce::String text;
+    text << "\n@prefix plug:  <" << description.pluginUri << ":> .\n\n"
          << stateProperty (description);
 
     std::map<juce::String, juce::String> banks;
@@ -383,12 +382,16 @@ juce::String writeBundleDescription (const BundleDescription& description, const
     for (auto* parameter : processor.getParameters())
         parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
+    // The presets stand whole in the manifest: some hosts (jalv's console) apply a preset
+    // without loading the files the manifest points to, and would get neither its port values
+    // nor its state from a file of their own.
     const std::pair<const char*, juce::String> files[] {
-        { "manifest.ttl", manifest (description, presets) },
+        { "manifest.ttl",
+          manifest (description) + presetDescriptions (description, processor, presets) },
         { "plugin.ttl", pluginDescription (description, processor) },
         { "ui.ttl", uiDescription (description) },
-        { "presets.ttl", presetDescriptions (description, processor, presets) },
     };
+    folder.getChildFile ("presets.ttl").deleteFile(); // what earlier builds wrote
 
     for (const auto& [name, text] : files)
     {

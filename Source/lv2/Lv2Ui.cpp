@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <cstring>
+#include <mutex>
 
 namespace Ovlo::lv2
 {
@@ -21,7 +22,10 @@ constexpr unsigned long pageBackground = 0x15171f;
 constexpr unsigned long fallbackBackground = 0x323e44; // the other formats' editor window
 constexpr unsigned long textColour = 0xe0e4ea;
 constexpr int minWidth = 500, minHeight = 300, maxSide = 4096;
-constexpr juce::uint32 helperStartTimeoutMs = 5000; // as the plug-in window allows it
+// A helper that lives may take this long to hand over its window (a busy machine is slow to
+// start WebKitGTK); one that fails or exits is given up on at once. As the plug-in window.
+constexpr juce::uint32 helperStartTimeoutMs = 30000;
+constexpr int retryButtonWidth = 80, buttonHeight = 24;
 
 const void* findFeature (const LV2_Feature* const* features, const char* uri)
 {
@@ -31,6 +35,70 @@ const void* findFeature (const LV2_Feature* const* features, const char* uri)
 
     return nullptr;
 }
+
+/** While alive, X errors on the UI's own display connection are counted here instead of reaching
+    the handler the host installed (Xlib's default one ends the process: a parent window that no
+    longer exists would take the host down). Errors on other connections still go to the handler
+    that was installed before; the destructor waits for the replies of every call made so far and
+    puts that handler back. Traps of several UIs nest. */
+class XErrorTrap
+{
+public:
+    explicit XErrorTrap (Display* displayToWatch)
+        : display (displayToWatch)
+    {
+        const std::scoped_lock lock (trapsLock);
+        outer = innermost;
+        innermost = this;
+        previousHandler = XSetErrorHandler (&handleError);
+    }
+
+    ~XErrorTrap()
+    {
+        XSync (display, False);
+        const std::scoped_lock lock (trapsLock);
+        XSetErrorHandler (previousHandler);
+        innermost = outer;
+    }
+
+    /** Whether any call made on the display so far failed. */
+    [[nodiscard]] bool hasFailed()
+    {
+        XSync (display, False);
+        return errors > 0;
+    }
+
+private:
+    static int handleError (Display* errorDisplay, XErrorEvent* event)
+    {
+        XErrorHandler hostHandler = nullptr;
+        {
+            const std::scoped_lock lock (trapsLock);
+
+            for (auto* trap = innermost; trap != nullptr; trap = trap->outer)
+            {
+                if (trap->display == errorDisplay)
+                {
+                    ++trap->errors;
+                    return 0;
+                }
+
+                if (trap->previousHandler != &handleError)
+                    hostHandler = trap->previousHandler;
+            }
+        }
+
+        return hostHandler != nullptr ? hostHandler (errorDisplay, event) : 0;
+    }
+
+    static inline std::mutex trapsLock;
+    static inline XErrorTrap* innermost = nullptr;
+
+    Display* const display;
+    XErrorTrap* outer = nullptr;
+    XErrorHandler previousHandler = nullptr;
+    int errors = 0;
+};
 
 /** The page and its helper, on the message thread: the bridge serves the page, a 33 ms timer
     sends the event feed and reads the helper's messages. */
@@ -149,13 +217,24 @@ public:
 
         width = juce::jlimit (minWidth, maxSide, processor.getEditorWidth());
         height = juce::jlimit (minHeight, maxSide, processor.getEditorHeight());
-        window = XCreateSimpleWindow (display, (Window) parent, 0, 0, (unsigned int) width,
-                                      (unsigned int) height, 0, 0, pageBackground);
-        XSelectInput (display, window, ExposureMask | ButtonPressMask);
-        XClassHint hint { const_cast<char*> ("ovlo-lv2-ui"), const_cast<char*> ("oVlo") };
-        XSetClassHint (display, window, &hint);
-        XMapWindow (display, window);
-        XSync (display, False);
+
+        {
+            XErrorTrap trap (display);
+            window = XCreateSimpleWindow (display, (Window) parent, 0, 0, (unsigned int) width,
+                                          (unsigned int) height, 0, 0, pageBackground);
+            XSelectInput (display, window, ExposureMask | ButtonPressMask);
+            XClassHint hint { const_cast<char*> ("ovlo-lv2-ui"), const_cast<char*> ("oVlo") };
+            XSetClassHint (display, window, &hint);
+            XMapWindow (display, window);
+
+            // A parent that is gone (the host closed it meanwhile) leaves no window to show in.
+            if (trap.hasFailed())
+            {
+                XDestroyWindow (display, window);
+                window = 0;
+                return;
+            }
+        }
 
         if (hostResize != nullptr)
             hostResize->ui_resize (hostResize->handle, width, height);
@@ -178,11 +257,15 @@ public:
 
         if (display != nullptr)
         {
-            if (window != 0)
-                XDestroyWindow (display, window);
+            {
+                XErrorTrap trap (display);
 
-            if (gc != nullptr)
-                XFreeGC (display, gc);
+                if (window != 0)
+                    XDestroyWindow (display, window);
+
+                if (gc != nullptr)
+                    XFreeGC (display, gc);
+            }
 
             XCloseDisplay (display);
         }
@@ -194,6 +277,7 @@ public:
     int idle()
     {
         tellHostAboutChanges();
+        XErrorTrap trap (display); // the host may have destroyed the parent with the window
 
         if (session->hasFailed() && ! showingFailure)
         {
@@ -206,11 +290,10 @@ public:
             XEvent event;
             XNextEvent (display, &event);
 
-            if (event.type == Expose && event.xexpose.count == 0 && showingFailure)
-                drawFailure();
+            if (event.type == Expose && event.xexpose.count == 0)
+                showingFailure ? drawFailure() : drawStarting();
             else if (event.type == ButtonPress && showingFailure)
-                // Runs before a later cleanup resets the session: messages keep their order.
-                juce::MessageManager::callAsync ([this] { session->openInBrowser(); });
+                pressFallbackButton (event.xbutton.x, event.xbutton.y);
         }
 
         return 0;
@@ -220,8 +303,10 @@ public:
     {
         width = juce::jlimit (minWidth, maxSide, newWidth);
         height = juce::jlimit (minHeight, maxSide, newHeight);
-        XResizeWindow (display, window, (unsigned int) width, (unsigned int) height);
-        XFlush (display);
+        {
+            XErrorTrap trap (display);
+            XResizeWindow (display, window, (unsigned int) width, (unsigned int) height);
+        }
         processor.setEditorSize (width, height);
         messageThread->callAndWait ([this] { session->resize (width, height); });
         return 0;
@@ -273,31 +358,70 @@ private:
         }
     }
 
-    void drawFailure()
+    void prepareToDraw (unsigned long background)
     {
         if (gc == nullptr)
-        {
             gc = XCreateGC (display, window, 0, nullptr);
-            XSetForeground (display, gc, textColour);
-        }
 
-        XSetWindowBackground (display, window, fallbackBackground);
+        XSetForeground (display, gc, textColour);
+        XSetWindowBackground (display, window, background);
         XClearWindow (display, window);
-        const juce::StringArray lines {
-            "This window cannot show the oVlo page:",
-            session->getFailure(),
-            "",
-            "Click here to open the page in your default web browser instead.",
-        };
+    }
 
+    void drawLines (const juce::StringArray& lines, int top)
+    {
         for (int i = 0; i < lines.size(); ++i)
         {
             const auto text = lines[i].substring (0, 200).toStdString();
-            XDrawString (display, window, gc, 20, height / 2 - 30 + i * 18, text.c_str(),
-                         (int) text.size());
+            XDrawString (display, window, gc, 20, top + i * 18, text.c_str(), (int) text.size());
+        }
+    }
+
+    /** Until the helper's window covers it: the page is on its way. */
+    void drawStarting()
+    {
+        prepareToDraw (pageBackground);
+        drawLines ({ "Starting the page..." }, height / 2);
+        XFlush (display);
+    }
+
+    juce::Rectangle<int> retryButton() const
+    {
+        return { 20, height / 2 + 50, retryButtonWidth, buttonHeight };
+    }
+
+    void drawFailure()
+    {
+        prepareToDraw (fallbackBackground);
+        drawLines ({ "This window cannot show the oVlo page:", session->getFailure(), "",
+                     "Click here to open the page in your default web browser instead." },
+                   height / 2 - 30);
+
+        const auto button = retryButton();
+        XDrawRectangle (display, window, gc, button.getX(), button.getY(),
+                        (unsigned int) button.getWidth(), (unsigned int) button.getHeight());
+        XDrawString (display, window, gc, button.getX() + 24, button.getY() + 16, "Retry", 5);
+        XFlush (display);
+    }
+
+    /** "Retry" starts a new helper; a click anywhere else opens the page in the browser. */
+    void pressFallbackButton (int x, int y)
+    {
+        if (! retryButton().contains (x, y))
+        {
+            // Runs before a later cleanup resets the session: messages keep their order.
+            juce::MessageManager::callAsync ([this] { session->openInBrowser(); });
+            return;
         }
 
-        XFlush (display);
+        showingFailure = false;
+        drawStarting();
+        messageThread->callAndWait (
+            [this]
+            {
+                session.reset();
+                session = std::make_unique<PageSession> (processor, window, width, height);
+            });
     }
 
     juce::SharedResourcePointer<MessageThread> messageThread;

@@ -65,7 +65,8 @@ juce::NormalisableRange<float> skewed (float min, float max, float step, float s
 }
 } // namespace
 
-Parameters::Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout)
+Parameters::Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                        bool saturationPlays)
 {
     using Choice = juce::AudioParameterChoice;
     using Bool = juce::AudioParameterBool;
@@ -74,14 +75,17 @@ Parameters::Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
     gainScale =
         addFloat (layout, ID::gainScale, "Intensity", linear (0.0f, 3.0f, 0.01f), 1.0f, "x");
     qScale = addFloat (layout, ID::qScale, "Sharpness", linear (-3.0f, 3.0f, 0.01f), 0.0f);
-    driveScale = addFloat (layout, ID::driveScale, "Drive", linear (0.0f, 3.0f, 0.01f), 0.1f, "x");
+    driveScale = addTo<juce::AudioParameterFloat> (
+        layout, ID::driveScale, "Drive", linear (0.0f, 3.0f, 0.01f), 0.1f,
+        juce::AudioParameterFloatAttributes().withLabel ("x").withAutomatable (saturationPlays));
     inputGain =
         addFloat (layout, ID::inputGain, "Input Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
     outputGain =
         addFloat (layout, ID::outputGain, "Output Gain", linear (-24.0f, 24.0f, 0.1f), 0.0f, "dB");
     mix = addFloat (layout, ID::mix, "Mix", linear (0.0f, 100.0f, 0.1f), 100.0f, "%");
     oversamplingFactor =
-        addTo<Choice> (layout, ID::oversamplingFactor, "Oversampling", oversamplingChoices, 1);
+        addTo<Choice> (layout, ID::oversamplingFactor, "Oversampling", oversamplingChoices, 1,
+                       juce::AudioParameterChoiceAttributes().withAutomatable (saturationPlays));
     highpassFreq = addFloat (layout, ID::highpassFreq, "Highpass Freq",
                              skewed (20.0f, 20000.0f, 1.0f, 0.3f), 80.0f, "Hz");
     lowpassFreq = addFloat (layout, ID::lowpassFreq, "Lowpass Freq",

@@ -31,7 +31,9 @@ extern const juce::ParameterID scaleType;
 class Parameters
 {
 public:
-    explicit Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout);
+    /** Without saturation (the Free edition) Drive and Oversampling do nothing: they stay, for
+        projects and the page, but are not offered to hosts for automation. */
+    Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& layout, bool saturationPlays);
 
     juce::AudioParameterFloat* morph = nullptr;
     juce::AudioParameterFloat* gainScale = nullptr;

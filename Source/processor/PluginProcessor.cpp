@@ -23,7 +23,7 @@ OvloAudioProcessor::OvloAudioProcessor (juce::AudioProcessorValueTreeState::Para
                                 .withInput ("Sidechain", juce::AudioChannelSet::stereo(), false)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
     , edition (editionToBuild)
-    , params (layout)
+    , params (layout, editionToBuild == Edition::pro)
     , apvts (*this, &undoManager, "STATE", std::move (layout))
     , logBuffer (&ParameterReactions::formatLogLine)
     , reactions ({ morphPlayer, renderPath, [this] (int latency) { reportLatency (latency); } },
@@ -400,6 +400,9 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (getCurrentPreset() != nullptr)
             updateEQFromMorph (morphPlayer.getMorph(), true);
     }
+
+    // An open page names what plays now: a host's preset or project arrives as a state.
+    presetChanged = true;
 
     juce::Component::SafePointer<juce::AudioProcessorEditor> editor (getActiveEditor());
     const auto resize = [editor, width = editorWidth, height = editorHeight]

@@ -367,6 +367,12 @@ test ("links open in the user's browser, and the page stays", { timeout }, async
                      "the default browser to be asked for the address");
     assert.equal (page.url (), address);
     assert.equal (await page.locator ("#logPanel").isVisible (), false, "the log shows only in debug builds");
+
+    // The page offers itself in the default browser: the editor window gives it all its room.
+    await page.click ("#openInBrowser");
+    await waitUntil (async () => (await readFile (path.join (tempDir, "opened.txt"), "utf8").catch (() => "")).includes (address),
+                     "the default browser to be asked for the page's own address");
+    assert.equal (page.url (), address);
 });
 
 test ("the Free edition shows no oversampling and no drive", { timeout }, async () => {

@@ -15,6 +15,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
@@ -380,9 +381,10 @@ TEST (EditorInRealHosts, OpensAndClosesFiftyTimesWhileAudioRuns)
         EXPECT_EQ (host.value ("toolkit-libraries"), 0) << "no GTK or WebKit in the host";
         EXPECT_EQ (host.value ("child-processes"), 0) << "every helper was collected";
         EXPECT_GT (host.value ("audio-blocks"), 0);
-        // Hang guards only; the figures themselves are in the log.
-        EXPECT_LT (host.value ("longest-open-ms"), 1000) << host.log;
-        EXPECT_LT (host.value ("longest-close-ms"), 1000) << host.log;
+        // Hang guards only, loose enough for a machine at a load of 10 and more; the figures
+        // themselves are in the log.
+        EXPECT_LT (host.value ("longest-open-ms"), 10000) << host.log;
+        EXPECT_LT (host.value ("longest-close-ms"), 10000) << host.log;
         EXPECT_TRUE (screenshot.existsAsFile());
         std::cout << format << ":\n" << host.log;
 
@@ -421,12 +423,13 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
         int minMs, boundMs;
     };
 
-    // A helper that never answers is given the editor's five seconds.
+    // A helper that fails or exits is given up on at once; one that lives but never answers is
+    // given the editor's 30 seconds, which a busy machine may need to start the web view.
     const Case cases[] {
         { "missing", nullptr, 0, 2000 },
         { "exits at once", "#!/bin/sh\nexit 1\n", 0, 2000 },
         { "crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000 },
-        { "never answers", "#!/bin/sh\nexec sleep 60\n", 4900, 7000 },
+        { "never answers", "#!/bin/sh\nexec sleep 60\n", 29900, 34000 },
     };
 
     for (const std::string format : { "vst3", "lv2" })
@@ -479,6 +482,77 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
                       << " ms at most\n";
             folder.getFile().deleteRecursively();
         }
+}
+
+// "Retry" in the fallback starts the helper again: a helper that exits at once counts its runs.
+TEST (EditorInRealHosts, RetryInTheFallbackStartsTheHelperAgain)
+{
+    for (const std::string format : { "vst3", "lv2" })
+    {
+        SCOPED_TRACE (format);
+        const juce::TemporaryFile folder;
+        const auto isVst3 = format == "vst3";
+        const auto bundle =
+            folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
+        ASSERT_TRUE ((isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
+                         .copyDirectoryTo (bundle));
+        const auto helper =
+            bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview" : "ovlo-webview");
+        const auto runs = folder.getFile().getChildFile ("runs");
+        ASSERT_TRUE (helper.replaceWithText ("#!/bin/sh\necho run >> '" + runs.getFullPathName()
+                                                 + "'\nexit 1\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (helper.setExecutePermission (true));
+
+        auto options = hostOptions (format, pro);
+        options[3] = bundle.getFullPathName().toStdString();
+        EditorHostRun host (options
+                            + std::vector<std::string> { "--cycles", "2", "--expect", "fallback",
+                                                         "--show-every-cycle", "--retry" });
+        ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
+        EXPECT_EQ (juce::StringArray::fromLines (runs.loadFileAsString().trim()).size(), 4)
+            << "one helper per open and one per retry\n"
+            << host.log;
+        EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
+        folder.getFile().deleteRecursively();
+    }
+}
+
+// Busy loops on every core, twice over: the web view helper is slow to start, and the editor
+// waits for it as long as it lives rather than falling back.
+TEST (EditorInRealHosts, ShowsThePageInEveryOpenOnABusyMachine)
+{
+    struct BusyLoops
+    {
+        BusyLoops()
+        {
+            for (unsigned int i = 0; i < 2 * juce::jmax (1u, std::thread::hardware_concurrency());
+                 ++i)
+                pids.push_back (spawn ({ "sh", "-c", "while :; do :; done" }, {}, nullptr));
+        }
+
+        ~BusyLoops()
+        {
+            for (const auto pid : pids)
+                if (pid > 0)
+                {
+                    kill (pid, SIGKILL);
+                    waitpid (pid, nullptr, 0);
+                }
+        }
+
+        std::vector<pid_t> pids;
+    } load;
+
+    for (const std::string format : { "vst3", "lv2" })
+    {
+        SCOPED_TRACE (format);
+        EditorHostRun host (hostOptions (format, pro)
+                            + std::vector<std::string> { "--cycles", "10", "--show-every-cycle" });
+        ASSERT_EQ (host.waitForExit (600000), 0) << host.log;
+        EXPECT_EQ (host.value ("shown"), 10);
+        std::cout << format << ":\n" << host.log;
+    }
 }
 
 TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)
@@ -665,6 +739,58 @@ TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotM
 
     EXPECT_TRUE (pumpUntil ([helper] { return helper <= 0 || kill (helper, 0) != 0; }, 4000))
         << "the helper quits and is collected";
+    XDestroyWindow (display, parent);
+    XCloseDisplay (display);
+}
+
+// A host may hand the UI a parent window that is already gone. The UI's X errors must not reach
+// the host's handler (Xlib's default one ends the process): the UI fails to open, the host's
+// handler is back in place, and the next UI opens normally.
+TEST (EditorInRealHosts, Lv2UiWithAParentThatIsGoneFailsAndTheHostCarriesOn)
+{
+    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    const auto gone =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 100, 100, 0, 0, 0);
+    XDestroyWindow (display, gone);
+    const auto parent =
+        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1024, 768, 0, 0, 0);
+    XMapWindow (display, parent);
+    XSync (display, False);
+
+    static std::atomic<int> hostErrors { 0 };
+    const auto hostHandler = +[] (Display*, XErrorEvent*)
+    {
+        ++hostErrors;
+        return 0;
+    };
+    const auto handlerBefore = XSetErrorHandler (hostHandler);
+
+    {
+        Ovlo::test::Lv2Host host (pro.lv2Bundle, pro.lv2Uri, 48000.0, 256);
+        ASSERT_TRUE (host.isLoaded());
+
+        for (const auto bogus : { (unsigned long) gone, 0x7ffffffful })
+        {
+            SCOPED_TRACE (bogus);
+            EXPECT_FALSE (host.openUi (bogus, {}));
+            EXPECT_EQ (hostErrors.load(), 0) << "the UI's errors reached the host";
+            EXPECT_EQ (XSetErrorHandler (hostHandler), hostHandler) << "the host's handler is back";
+        }
+
+        std::vector<std::vector<float>> audio (4, std::vector<float> (256));
+        std::vector<const float*> inputs { audio[0].data(), audio[1].data(), nullptr, nullptr };
+        std::vector<float*> outputs { audio[2].data(), audio[3].data() };
+        host.run (inputs.data(), outputs.data(), 256);
+
+        EXPECT_TRUE (host.openUi (parent, {})) << "a parent that exists still works";
+        host.idleUi();
+        host.closeUi();
+        EXPECT_EQ (hostErrors.load(), 0);
+    }
+
+    XSetErrorHandler (handlerBefore);
     XDestroyWindow (display, parent);
     XCloseDisplay (display);
 }

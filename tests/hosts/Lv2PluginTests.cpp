@@ -172,6 +172,7 @@ TEST (Lv2Plugin, InstalledBundlesDescribeEveryParameterInItsOwnUnits)
     auto* unitProperty = uri (LV2_UNITS__unit);
     auto* enabled = uri (LV2_CORE_PREFIX "enabled") /* not in JUCE's copy of lv2.h */;
     auto* latency = uri (LV2_CORE__latency);
+    auto* notOnGui = uri (LV2_PORT_PROPS__notOnGUI);
 
     for (const auto& product : products)
     {
@@ -204,6 +205,11 @@ TEST (Lv2Plugin, InstalledBundlesDescribeEveryParameterInItsOwnUnits)
             auto& parameter =
                 *dynamic_cast<juce::RangedAudioParameter*> (parameters[parameterPorts++]);
             EXPECT_EQ (symbol, parameter.getParameterID()) << "the parameter order is kept";
+
+            // Free has no saturation: hosts are told not to show the two controls of it.
+            const auto doesNothing = product.edition == Ovlo::Edition::free
+                                     && (symbol == "driveScale" || symbol == "oversamplingFactor");
+            EXPECT_EQ (lilv_port_has_property (plugin, port, notOnGui), doesNothing);
 
             auto* designation = lilv_port_get (plugin, port, uri (LV2_CORE__designation));
             ASSERT_NE (designation, nullptr);
@@ -284,9 +290,9 @@ TEST (Lv2Plugin, InstalledBundlesDescribeEveryParameterInItsOwnUnits)
         lilv_node_free (designated);
     }
 
-    for (auto* node :
-         std::initializer_list<LilvNode*> { inputClass, controlClass, enumeration, toggled, integer,
-                                            reportsLatency, unitProperty, enabled, latency })
+    for (auto* node : std::initializer_list<LilvNode*> { inputClass, controlClass, enumeration,
+                                                         toggled, integer, reportsLatency,
+                                                         unitProperty, enabled, latency, notOnGui })
         lilv_node_free (node);
 
     lilv_world_free (world);
@@ -496,6 +502,40 @@ TEST (Lv2Plugin, ListsTheFactoryPresetsByNameAndLoadsThem)
     }
 }
 
+// Hosts apply a preset in two ways: jalv.gtk3 (like the test above) loads every preset's files
+// when it lists them, jalv's console applies one straight from the world it loaded at start.
+// Both must play the preset, set the ports to the preset's values, and name it.
+TEST (Lv2Plugin, PresetsPlayWhetherOrNotTheHostLoadedTheirFilesFirst)
+{
+    constexpr int blockSize = 256;
+    const auto input = makeNoise (2, blockSize * 20);
+    const std::pair<const char*, const char*> presets[] { { "808 Character", "808-character" },
+                                                          { "Lo-Fi", "lo-fi" } };
+
+    for (const auto& product : products)
+        for (const auto listedFirst : { false, true })
+            for (const auto& [name, slug] : presets)
+            {
+                SCOPED_TRACE (std::string (product.name) + ", " + name
+                              + (listedFirst ? ", listed first" : ", applied directly"));
+                Ovlo::test::Lv2Host host (product.bundle, product.uri, 48000.0, blockSize);
+                ASSERT_TRUE (host.isLoaded());
+
+                if (listedFirst)
+                    ASSERT_FALSE (host.getPresets().empty());
+
+                host.setControlPort ("outputGain", -12.0f);
+                ASSERT_TRUE (host.loadPreset (std::string (product.uri) + ":preset-" + slug));
+                EXPECT_FLOAT_EQ (host.getControlPort ("outputGain"), 0.0f);
+
+                const auto output = renderInHost (host, input, blockSize);
+                const auto expected = renderInProcess (
+                    product.edition, 48000.0, blockSize, input, {},
+                    [name = name] (Ovlo::OvloAudioProcessor& p) { p.loadPresetByName (name); });
+                EXPECT_EQ (compare (output, expected, 1.0e-6f), "");
+            }
+}
+
 //==============================================================================
 namespace
 {
@@ -637,7 +677,7 @@ TEST (Lv2Plugin, BothBundlesPassLv2Validate)
              juce::File (product.bundle).findChildFiles (juce::File::findFiles, false, "*.ttl"))
             arguments.add (file.getFullPathName());
 
-        ASSERT_GE (arguments.size(), 5) << "manifest, plug-in, UI and presets";
+        ASSERT_GE (arguments.size(), 4) << "manifest (with the presets), plug-in and UI";
         int exitCode = 0;
         const auto output = runProgram (arguments, exitCode);
         EXPECT_EQ (exitCode, 0) << output;

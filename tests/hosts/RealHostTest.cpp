@@ -145,6 +145,30 @@ TEST (RealHosts, Vst3BundlesLoadThroughJuceAndSoundLikeTheProcessor)
     }
 }
 
+// Free has no saturation: Drive and Oversampling stay (projects and the page keep them) but are
+// not offered for automation, the one VST3 flag the framework sets that hosts hide them by.
+TEST (RealHosts, Vst3FreeDoesNotOfferItsSaturationControlsForAutomation)
+{
+    for (const auto& product : products)
+    {
+        SCOPED_TRACE (product.name);
+        Ovlo::test::Vst3Host host (product.vst3Binary, sampleRate, blockSize);
+        ASSERT_NE (host.instance, nullptr);
+        ASSERT_EQ (host.instance->getParameters().size(), 18);
+
+        for (auto* parameter : host.instance->getParameters())
+        {
+            const auto name = parameter->getName (100);
+            const auto doesNothing = product.edition == Ovlo::Edition::free
+                                     && (name == "Drive" || name == "Oversampling");
+            EXPECT_EQ (parameter->isAutomatable(), ! doesNothing) << name;
+        }
+
+        if (product.edition == Ovlo::Edition::free)
+            EXPECT_EQ (host.instance->getLatencySamples(), 0);
+    }
+}
+
 // A damaged project must neither kill the host nor make the plug-in play NaN: deep nesting is
 // refused before the XML reader sees it, non-finite values restore their defaults and are not
 // saved again.

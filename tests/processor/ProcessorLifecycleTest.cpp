@@ -147,3 +147,20 @@ TEST (ProcessorLifecycle, PrepareReportsTheOversamplingLatency)
     EXPECT_TRUE (lines[0].contains (" samples (0.00 ms at 48000")) << lines[0];
     EXPECT_TRUE (lines[0].endsWith (" Hz)")) << lines[0];
 }
+
+TEST (ProcessorLifecycle, ARestoredStateTellsAnOpenPageWhichPresetPlays)
+{
+    // A host's preset or project arrives as a state: the page's header and list must follow.
+    juce::MemoryBlock blob;
+    {
+        const auto source = makeProcessor();
+        source->loadPresetByName ("Lo-Fi");
+        source->getStateInformation (blob);
+    }
+
+    const auto processor = makeProcessor();
+    processor->presetChanged = false;
+    processor->setStateInformation (blob.getData(), (int) blob.getSize());
+    EXPECT_TRUE (processor->presetChanged.load());
+    EXPECT_EQ (processor->getCurrentPresetName(), "Lo-Fi");
+}

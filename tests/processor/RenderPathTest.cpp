@@ -1,3 +1,4 @@
+#include "support/BypassClicks.h"
 #include "support/ProcessorFixture.h"
 
 using namespace Ovlo;
@@ -30,6 +31,43 @@ TEST (RenderPath, BypassPassesTheInputBitExactDelayedByTheReportedLatency)
                                i < latency ? 0.0f : input.getSample (ch, i - latency))
                         << "choice " << choice << " block " << blockSize << " ch " << ch << " i "
                         << i;
+        }
+}
+
+TEST (RenderPath, BypassSwitchesCrossfadeAndSettleOnTheDelayedInput)
+{
+    // A hard switch between the processed and the delayed input is a click; the fade must also
+    // work when it spans many short blocks, and with every oversampling latency.
+    using Run = test::BypassSwitchRun;
+
+    for (const auto choice : { 0, 1, 4 })
+        for (const auto blockSize : { 3, 256 })
+        {
+            SCOPED_TRACE ("choice " + std::to_string (choice) + ", block "
+                          + std::to_string (blockSize));
+            const auto processor = makeProcessor();
+            setParameter (*processor, ID::oversamplingFactor, (float) choice);
+            processor->prepareToPlay (Run::sampleRate, blockSize);
+            const auto latency = processor->getLatencySamples();
+
+            const std::vector<std::vector<float>> input { Run::makeInput (0), Run::makeInput (1) };
+            auto output = input;
+            juce::MidiBuffer midi;
+
+            for (int start = 0; start < Run::length; start += blockSize)
+            {
+                if (start == Run::bypassOn || start == Run::bypassOff)
+                    setParameter (*processor, ID::bypass, start == Run::bypassOn ? 1.0f : 0.0f);
+
+                const auto length = juce::jmin (blockSize, Run::length - start);
+                float* channels[] = { output[0].data() + start, output[1].data() + start };
+                juce::AudioBuffer<float> block (channels, 2, length);
+                processor->processBlock (block, midi);
+                ASSERT_EQ (processor->getLatencySamples(), latency);
+            }
+
+            for (size_t ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (Run::checkOutput (input[ch], output[ch], latency), "") << ch;
         }
 }
 

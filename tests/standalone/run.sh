@@ -131,7 +131,9 @@ echo "ok - the page comes from the web view helper; the app loads neither GTK no
 
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH - 70)) $((Y + HEIGHT - 14)) click 1
+# The page's own "Open in browser", the last button of its preset column at the bottom left (the
+# page has the whole window; the window's strip shows only while the page starts or fails).
+xdotool mousemove $((X + 110)) $((Y + HEIGHT - 20)) click 1
 
 for _ in $(seq 1 40); do
     [[ -s "$work/opened.txt" ]] && break

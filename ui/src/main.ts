@@ -8,7 +8,7 @@ import { MorphControl } from "./controls/MorphControl";
 import { oversamplingChoices, scaleKeyChoices, scaleTypeChoices, slider, sliderParameters,
          slopeChoices } from "./controls/parameters";
 import { EqDisplay } from "./display/EqDisplay";
-import { openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
+import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog } from "./host/integration";
 import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
@@ -169,6 +169,7 @@ const modulationPanel = new ModulationPanel ({ toggle: byId<HTMLButtonElement> (
 
 //==============================================================================
 openLinksInBrowser();
+offerPageInBrowser (byId<HTMLButtonElement> ("openInBrowser"));
 reportParameterUnderMouse();
 showBackendLog (byId ("logPanel"), byId ("log"));
 

@@ -7,6 +7,10 @@
 //
 //   ovlo-editor-host --format vst3|lv2 --plugin PATH [--uri URI] [--cycles N]
 //                    [--expect page|fallback] [--screenshot FILE] [--hold] [--preload-gtk2]
+//                    [--show-every-cycle] [--retry]
+//
+// With --retry, every fallback shown is answered with a click on its "Retry" button (through
+// xdotool, as a user's click), and the fallback is expected again.
 //
 // Exit status 0 when every check held; otherwise a line "error TEXT" says what did not.
 
@@ -21,6 +25,7 @@
 #include <atomic>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <thread>
 #include <unordered_set>
@@ -37,14 +42,15 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr juce::uint32 pageColour = 0x15171f;     // the page's background (Resources/gui)
 constexpr juce::uint32 fallbackColour = 0x323e44; // the editor's window background
-constexpr int pageBoundMs = 20000;                // to the page drawn, on a loaded machine
-constexpr int fallbackBoundMs = 8000;             // the editor's 5 s start bound, and a margin
+constexpr int pageBoundMs = 40000;          // to the page drawn: the editor's 30 s, and a margin
+constexpr int fallbackBoundMs = 36000;      // the editor's 30 s start bound, and a margin
+constexpr int audioProgressBoundMs = 10000; // for the audio thread's next block
 
 struct Arguments
 {
     juce::String format, plugin, uri, expect = "page", screenshot;
     int cycles = 1;
-    bool hold = false, preloadGtk2 = false;
+    bool hold = false, preloadGtk2 = false, showEveryCycle = false, retry = false;
 };
 
 [[noreturn]] void fail (const juce::String& message)
@@ -88,6 +94,10 @@ Arguments parseArguments (int argc, char** argv)
             arguments.hold = true;
         else if (name == "--preload-gtk2")
             arguments.preloadGtk2 = true;
+        else if (name == "--show-every-cycle")
+            arguments.showEveryCycle = true;
+        else if (name == "--retry")
+            arguments.retry = true;
         else
             fail ("unknown option " + name);
     }
@@ -562,10 +572,16 @@ public:
 
             // Every fifth editor, the first and the last wait for the page (or the fallback);
             // the others close at once or after a short while, some before the helper answers.
-            if (cycle % 5 == 0 || cycle == arguments.cycles - 1)
+            if (arguments.showEveryCycle || cycle % 5 == 0 || cycle == arguments.cycles - 1)
             {
                 longestShow = juce::jmax (longestShow, waitForExpectedView (cycle == 0));
                 ++shown;
+
+                if (arguments.retry && arguments.expect == "fallback")
+                {
+                    clickRetry();
+                    waitForExpectedView (false);
+                }
             }
             else
                 pump (pauses.nextInt (400));
@@ -574,9 +590,10 @@ public:
             plugin->closeEditor();
             closes.push_back (juce::Time::getMillisecondCounter() - start);
             longestClose = juce::jmax (longestClose, closes.back());
-            pump (20);
-
-            if (blocksProcessed.load() == blocksBefore)
+            // The audio thread must go on through an editor's whole life; on a loaded machine
+            // it may simply not have been scheduled yet, so it gets seconds to show a block.
+            if (! pumpUntil ([&] { return blocksProcessed.load() != blocksBefore; },
+                             audioProgressBoundMs))
                 fail ("no audio was processed while the editor was open");
         }
 
@@ -678,6 +695,39 @@ private:
         report ("screenshot", file.getFullPathName() + " page "
                                   + juce::String (summary.pageFraction, 3) + " colours "
                                   + juce::String (summary.colours));
+    }
+
+    /** Clicks the fallback's "Retry": the LV2 UI draws it below its explanation, the editor
+        window left of "Open in browser" in its bottom strip. The window sits at the origin. */
+    void clickRetry()
+    {
+        const auto x = arguments.format == "lv2" ? 60 : window.getWidth() - 180;
+        const auto y =
+            arguments.format == "lv2" ? window.getHeight() / 2 + 62 : window.getHeight() - 14;
+        juce::ChildProcess xdotool;
+
+        if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (x),
+                                                 juce::String (y), "click", "1" })
+            || ! pumpUntil ([&] { return ! xdotool.isRunning(); }, 10000))
+            fail ("xdotool did not click (scripts/setup.sh installs it)");
+
+        report ("retried", juce::String (x) + " " + juce::String (y));
+    }
+
+    /** Pumps until `condition` holds; false when it still does not after `milliseconds`. */
+    bool pumpUntil (const std::function<bool()>& condition, int milliseconds)
+    {
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > deadline)
+                return false;
+
+            pump (5);
+        }
+
+        return true;
     }
 
     void pump (int milliseconds)

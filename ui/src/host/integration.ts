@@ -32,6 +32,12 @@ export function openLinksInBrowser (): void {
     });
 }
 
+/** The page itself, in the user's default browser (for hosts whose window is too small or
+    cannot take the keyboard): the same address, served by the same plug-in. */
+export function offerPageInBrowser (button: HTMLButtonElement): void {
+    button.addEventListener ("click", () => { void native.openUrlInBrowser (window.location.href); });
+}
+
 export function reportParameterUnderMouse (): void {
     const updater = new ControlParameterIndexUpdater (parameterIndexAttribute);
     document.addEventListener ("mousemove", (event) => updater.handleMouseMove (event));
