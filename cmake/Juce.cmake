@@ -43,3 +43,9 @@ set_target_properties(OvloJuce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The standalone apps offer JACK (and so PipeWire's JACK) beside ALSA. The framework loads
+# libjack at run time, so nothing depends on JACK being installed; building needs only its
+# headers (libjack-jackd2-dev). Only the audio device module reads the switch.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
