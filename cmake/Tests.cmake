@@ -102,7 +102,11 @@ add_test(NAME browser.editing
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" editing.test.mjs)
 add_test(NAME browser.modulation
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" modulation.test.mjs)
-set_tests_properties(browser.bridge browser.page browser.editing browser.modulation PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+# The user manual names every control of the page; its screenshots (docs/manual) are taken here.
+add_test(NAME browser.manual
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" manual.test.mjs)
+set_tests_properties(browser.bridge browser.page browser.editing browser.modulation browser.manual
+    PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 
 # The standalone app's window on a virtual display: the page in the web view (screenshot kept in
