@@ -44,8 +44,10 @@ mkdir -p "$src" "$build"
 git archive --format=tar HEAD | tar -x -C "$src"
 
 debugFlags="-g -ffile-prefix-map=$src=/usr/src/ovlo-$version -ffile-prefix-map=$build=/usr/src/ovlo-$version/build"
+linkFlags="-Wl,-z,relro,-z,now"
 cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_C_FLAGS=$debugFlags" "-DCMAKE_CXX_FLAGS=$debugFlags" > "$work/configure.log"
+    "-DCMAKE_C_FLAGS=$debugFlags" "-DCMAKE_CXX_FLAGS=$debugFlags" "-DCMAKE_EXE_LINKER_FLAGS=$linkFlags" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=$linkFlags" "-DCMAKE_MODULE_LINKER_FLAGS=$linkFlags" > "$work/configure.log"
 cmake --build "$build" -j "$(nproc)" --target \
     OvloPro_LV2 OvloPro_VST3 OvloPro_Standalone OvloFree_LV2 OvloFree_VST3 OvloFree_Standalone \
     ovlo-render ovlo-ui ovlo-webview
@@ -96,7 +98,7 @@ Upstream-Name: oVlo
 Source: https://ovlo.audio
 
 Files: *
-Copyright: oVlo developers
+Copyright: 2026 oVlo developers
 License: GPL-3+
 
 License: GPL-3+
@@ -107,7 +109,7 @@ License: GPL-3+
  On Debian systems, the complete text of the GNU General Public License version 3 can be found
  in /usr/share/common-licenses/GPL-3.
 EOF
-    changelog "$package" | gzip -9n > "$doc/changelog.Debian.gz"
+    changelog "$package" | gzip -9n > "$doc/changelog.gz"
     cp "$src/docs/manual.md" "$doc/"
     if [[ -d "$src/docs/manual" ]]; then
         cp -r "$src/docs/manual" "$doc/"
@@ -122,7 +124,7 @@ changelog() {
         function close_entry() { if (open) printf "\n -- oVlo developers <packages@ovlo.audio>  %s\n\n", date; open = 0 }
         /^## / { close_entry(); printf "%s (%s) stable; urgency=medium\n\n", package, $2; open = 1; next }
         open && /^- / { sub(/^- /, "  * "); print; next }
-        open && /^  / { print "   " substr($0, 3); next }
+        open && /^  / { print "    " substr($0, 3); next }
         END { close_entry() }
     ' "$src/CHANGELOG.md"
 }
@@ -146,19 +148,20 @@ done
 description() {
     case "$1" in
         ovlo-pro) echo "morphing multi-band EQ with saturation (LV2, VST3, standalone)
- oVlo Pro is a morphing multi-band EQ: a preset holds up to 24 EQ points and several
- states, and the Morph control glides through them. Every band can saturate, with
- oversampling up to 16x. This package holds the LV2 and VST3 plug-ins and the standalone
- app, which plays through JACK (PipeWire's JACK included) or ALSA." ;;
+ oVlo Pro is a morphing multi-band EQ: a preset holds up to 24 EQ points
+ and several states, and the Morph control glides through them. Every
+ band can saturate, with oversampling up to 16x. This package holds the
+ LV2 and VST3 plug-ins and the standalone app, which plays through JACK
+ (PipeWire's JACK included) or ALSA." ;;
         ovlo-free) echo "morphing multi-band EQ (LV2, VST3, standalone)
- oVlo Free is a morphing multi-band EQ: a preset holds up to 24 EQ points and several
- states, and the Morph control glides through them. This package holds the LV2 and VST3
- plug-ins and the standalone app, which plays through JACK (PipeWire's JACK included) or
- ALSA." ;;
+ oVlo Free is a morphing multi-band EQ: a preset holds up to 24 EQ points
+ and several states, and the Morph control glides through them. This
+ package holds the LV2 and VST3 plug-ins and the standalone app, which
+ plays through JACK (PipeWire's JACK included) or ALSA." ;;
         ovlo-tools) echo "command-line tools of the oVlo morphing EQ
- ovlo-render runs audio files through oVlo Pro or oVlo Free offline (presets, parameters,
- morph sweeps, modulation, saved states); ovlo-ui serves the oVlo editor page to a web
- browser without a plug-in host." ;;
+ ovlo-render runs audio files through oVlo Pro or oVlo Free offline
+ (presets, parameters, morph sweeps, modulation, saved states); ovlo-ui
+ serves the oVlo editor page to a web browser without a plug-in host." ;;
     esac
 }
 
@@ -219,7 +222,7 @@ cp "$stage/ovlo-tools/usr/bin/ovlo-render" "$stage/ovlo-tools/usr/lib/ovlo-tools
    "$stage/ovlo-tools/usr/lib/ovlo-tools/$archive" "$pack/bin/"
 cp "$stage/ovlo-tools/usr/share/man/man1/"* "$pack/share/man/man1/"
 cp -r "$stage/ovlo-tools/usr/share/doc/ovlo-tools/." "$pack/share/doc/"
-rm -f "$pack/share/doc/changelog.Debian.gz"
+rm -f "$pack/share/doc/changelog.gz"
 cp "$src/CHANGELOG.md" "$src/VERSION" "$pack/share/doc/"
 install -m 755 "$src/scripts/release/install.sh" "$src/scripts/release/uninstall.sh" "$pack/"
 find "$pack" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
@@ -238,7 +241,7 @@ tarball "$symbols" .build-id "$out/ovlo-$version-debug-symbols.tar.xz"
 # lintian, and the checksums
 if command -v lintian > /dev/null; then
     for package in ovlo-pro ovlo-free ovlo-tools; do
-        lintian --info --display-info --no-tag-display-limit "$out/${package}_${version}_amd64.deb" \
+        lintian --info --display-info --tag-display-limit 0 "$out/${package}_${version}_amd64.deb" \
             > "$out/lintian-$package.txt" 2>&1 || true
     done
 fi
