@@ -11,7 +11,8 @@
 #     (JACK), on a JACK server with the dummy driver (jackd2), and a sine played into its JACK
 #     inputs comes out of its JACK outputs
 #   - uninstall.sh leaves the home folder exactly as it was before the install (apart from the
-#     settings and reports the apps themselves write under ~/.config)
+#     settings and caches the apps and their toolkit write in ~/.config and ~/.cache while they
+#     run, which stay as a user's data)
 #
 #   tests/release/install-test.sh [OUT_DIR]     (default out/release)
 #
@@ -183,7 +184,8 @@ for pid in "${pids[@]}"; do kill -- "-$pid" 2> /dev/null || true; done
 
 step "uninstall.sh removes everything it installed"
 "$HOME/.local/share/ovlo/uninstall.sh" > "$work/uninstall.log" || fail "uninstall.sh: $(cat "$work/uninstall.log")"
-after="$(cd "$HOME" && find . -not -path "./.config" -not -path "./.config/*" | sort)"
+after="$(cd "$HOME" && find . -not -path "./.config" -not -path "./.config/*" \
+                             -not -path "./.cache" -not -path "./.cache/*" | sort)"
 left="$(comm -13 <(echo "$before") <(echo "$after"))"
 [[ -z "$left" ]] || fail "left behind after uninstall.sh: $left"
 echo "PASS: the portable archive installs, works and uninstalls without a trace"
