@@ -367,6 +367,12 @@ test ("links open in the user's browser, and the page stays", { timeout }, async
                      "the default browser to be asked for the address");
     assert.equal (page.url (), address);
     assert.equal (await page.locator ("#logPanel").isVisible (), false, "the log shows only in debug builds");
+
+    // The page's own help link opens the user manual the same way.
+    await page.click ("#help");
+    await waitUntil (async () => (await readFile (path.join (tempDir, "opened.txt"), "utf8").catch (() => "")).includes ("https://ovlo.audio/manual\n"),
+                     "the default browser to be asked for the manual");
+    assert.equal (page.url (), address);
 });
 
 test ("the Free edition shows no oversampling and no drive", { timeout }, async () => {
