@@ -2,7 +2,8 @@
 # The Debian packages as a Debian 12 user installs them: a fresh Debian 12 root made with
 # debootstrap (minbase, from Debian's mirror), the three packages installed with apt (which
 # fetches exactly the dependencies they declare, so a missing or -dev dependency shows here),
-# then lv2ls lists both plug-ins from /usr/lib/lv2, lv2apply renders a sine through each,
+# then lv2ls lists both plug-ins from /usr/lib/lv2, lv2_validate finds no error in their
+# bundles there, lv2apply renders a sine through each,
 # ovlo-render --version and a render work, and `apt-get purge` leaves none of the packages'
 # files or folders behind.
 #
@@ -53,6 +54,15 @@ if in_root dpkg-query -W -f '${Package}\n' | grep -- '-dev$'; then
 fi
 
 echo "--- the installed plug-ins and tools"
+# lv2_validate (lv2-dev, with sordi's sord_validate) checks the installed bundles; it comes only
+# now, after the check above.
+DEBIAN_FRONTEND=noninteractive in_root apt-get install -y -q --no-install-recommends lv2-dev sordi \
+    > "$root/tmp/apt-validate.log" 2>&1 || fail "apt-get install lv2-dev sordi: $(tail -5 "$root/tmp/apt-validate.log")"
+for product in "oVlo Pro" "oVlo Free"; do
+    in_root sh -c "cd '/usr/lib/lv2/$product.lv2' && lv2_validate ./*.ttl" > "$root/tmp/validate.log" 2>&1 || true
+    grep -q "Found 0 errors" "$root/tmp/validate.log" || fail "lv2_validate $product: $(tail -20 "$root/tmp/validate.log")"
+    echo "lv2_validate $product: $(grep "Found" "$root/tmp/validate.log")"
+done
 listed="$(in_root lv2ls)"
 for uri in https://ovlo.audio/plugins/ovlo-pro https://ovlo.audio/plugins/ovlo-free; do
     grep -qx "$uri" <<< "$listed" || fail "lv2ls does not list $uri: $listed"
