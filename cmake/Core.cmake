@@ -14,6 +14,10 @@ target_compile_definitions(OvloCore PUBLIC
     OVLO_COMPANY_WEBSITE="${OVLO_COMPANY_WEBSITE}"
     OVLO_CRASH_REPORT_URL="${OVLO_CRASH_REPORT_URL}")
 
+# Only the editor's page options read the manual's address.
+set_source_files_properties("${CMAKE_SOURCE_DIR}/Source/editor/EditorBridge.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "OVLO_MANUAL_URL=\"${OVLO_MANUAL_URL}\"")
+
 set_target_properties(OvloCore PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden

@@ -43,3 +43,12 @@ set_target_properties(OvloJuce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The standalone apps offer JACK (and so PipeWire's JACK) beside ALSA. The framework loads
+# libjack at run time, so nothing depends on JACK being installed; building needs only its
+# headers (libjack-jackd2-dev). Only the audio device module reads the switch. The module is
+# compiled once for both products, so the JACK client is named after the running app ("oVlo Pro",
+# "oVlo Free") instead of the framework's fixed "JUCEJack".
+set(OVLO_JACK_CLIENT_NAME [[(juce::JUCEApplicationBase::getInstance() != nullptr ? juce::JUCEApplicationBase::getInstance()->getApplicationName() : juce::String ("oVlo")).toRawUTF8()]])
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    PROPERTIES COMPILE_DEFINITIONS "JUCE_JACK=1;JUCE_JACK_CLIENT_NAME=${OVLO_JACK_CLIENT_NAME}")

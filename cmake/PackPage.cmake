@@ -9,8 +9,16 @@ if(NOT "index.html" IN_LIST entries)
     message(FATAL_ERROR "The page build left no index.html in ${PAGE_DIR}")
 endif()
 
+# A release build (scripts/package.sh) sets SOURCE_DATE_EPOCH: every entry then carries that
+# time instead of the time of the page build, so the archive is the same on every build.
+set(mtime "")
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+    string(TIMESTAMP stamp "%Y-%m-%d %H:%M:%S" UTC)
+    set(mtime "--mtime=${stamp} UTC")
+endif()
+
 file(REMOVE "${ARCHIVE}")
-execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}" --format=zip -- ${entries}
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}" --format=zip ${mtime} -- ${entries}
                 WORKING_DIRECTORY "${PAGE_DIR}"
                 RESULT_VARIABLE result)
 

@@ -1,4 +1,6 @@
 set(OVLO_COMPANY_WEBSITE "" CACHE STRING "Maker's web site shown by the editor (empty: none)")
+set(OVLO_MANUAL_URL "https://ovlo.audio/manual" CACHE STRING
+    "Where the editor's help link opens the user manual (docs/manual.md published)")
 set(OVLO_CRASH_REPORT_URL "" CACHE STRING "Crash report server address (empty: reports stay on disk)")
 
 set(OVLO_SANITIZER "" CACHE STRING "Sanitizer build: empty, 'thread' or 'address'")

@@ -74,10 +74,23 @@ add_dependencies(ovlo-tests ovlo-crash-child)
 target_compile_definitions(ovlo-tests PRIVATE
     OVLO_CRASH_CHILD_BINARY="$<TARGET_FILE:ovlo-crash-child>")
 
+# The same child built as a release is, with debug information, for the test that splits it
+# off (scripts/split-debug.sh), crashes the stripped child and symbolizes its report.
+add_executable(ovlo-crash-child-symbols "${CMAKE_SOURCE_DIR}/tests/crash/child/CrashChild.cpp")
+target_include_directories(ovlo-crash-child-symbols PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+target_compile_options(ovlo-crash-child-symbols PRIVATE -g)
+target_link_libraries(ovlo-crash-child-symbols PRIVATE OvloCore)
+add_dependencies(ovlo-tests ovlo-crash-child-symbols)
+add_test(NAME crash.symbolize
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/crash/symbolize.sh"
+            "$<TARGET_FILE:ovlo-crash-child-symbols>" "${CMAKE_SOURCE_DIR}")
+set_tests_properties(crash.symbolize PROPERTIES TIMEOUT 120)
+
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
 target_link_libraries(ovlo-tests PRIVATE OvloAudioFileDecoder)
-target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>")
+target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>"
+    OVLO_VERSION_FILE="${CMAKE_SOURCE_DIR}/VERSION")
 
 # The page bridge and the editor page in Debian's headless Chromium, driven by playwright-core
 # (tests/browser); the page's screenshots go to test-artefacts/.
@@ -90,7 +103,11 @@ add_test(NAME browser.editing
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" editing.test.mjs)
 add_test(NAME browser.modulation
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" modulation.test.mjs)
-set_tests_properties(browser.bridge browser.page browser.editing browser.modulation PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+# The user manual names every control of the page; its screenshots (docs/manual) are taken here.
+add_test(NAME browser.manual
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" manual.test.mjs)
+set_tests_properties(browser.bridge browser.page browser.editing browser.modulation browser.manual
+    PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 # ovlo-ui's automation input and the web view helper's address checks run the real programs.
 target_compile_definitions(ovlo-tests PRIVATE OVLO_UI_BINARY="$<TARGET_FILE:ovlo-ui>"

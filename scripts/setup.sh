@@ -14,6 +14,7 @@ packages=(
     chromium xvfb imagemagick xdotool curl procps
     tzdata
     libgtk2.0-0
+    libjack-jackd2-dev jackd2 lintian xz-utils
 )
 # The page build (Vite, TypeScript) and the browser tests need Node.js with npm; any Node.js
 # from 18 on will do.

@@ -22,3 +22,13 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
 echo
 echo "Fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer):"
 ./scripts/fuzz.sh
+
+# The release (scripts/package.sh: a second full build with debug information, then the packages,
+# the archive, the symbols and lintian) and its install test take about as long again as all of
+# the above on a cold machine, more than the CI limit allows; OVLO_TEST_RELEASE=1 runs them too.
+if [[ "${OVLO_TEST_RELEASE:-0}" == 1 ]]; then
+    echo
+    echo "The release, installed and used (tests/release/install-test.sh):"
+    ./scripts/package.sh
+    OVLO_BUILD_DIR="$build_dir" tests/release/install-test.sh out/release
+fi

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <sys/syscall.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 namespace Ovlo
@@ -80,13 +81,43 @@ juce::String configuredServerUrl()
     return OVLO_CRASH_REPORT_URL;
 }
 
-juce::String osVersionFrom (const juce::String& osName)
+/** The distribution's name from os-release (PRETTY_NAME, else NAME and VERSION_ID), empty when
+    neither file reads. */
+juce::String distributionName()
 {
-    if (! osName.startsWith ("Mac OS X ") && ! osName.startsWith ("macOS "))
-        return {};
+    for (const auto* path : { "/etc/os-release", "/usr/lib/os-release" })
+    {
+        const auto text = files::readRegularTextFile (juce::File (path), 64 * 1024);
+        if (! text.has_value())
+            continue;
 
-    const auto words = juce::StringArray::fromTokens (osName, " ", "");
-    return words.size() > 2 ? words[words.size() - 1] : juce::String();
+        juce::StringPairArray values;
+        for (const auto& line : juce::StringArray::fromLines (*text))
+            if (line.containsChar ('=') && ! line.trimStart().startsWithChar ('#'))
+                values.set (line.upToFirstOccurrenceOf ("=", false, false).trim(),
+                            line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted());
+
+        if (values["PRETTY_NAME"].isNotEmpty())
+            return values["PRETTY_NAME"];
+
+        return (values["NAME"] + " " + values["VERSION_ID"]).trim();
+    }
+
+    return {};
+}
+
+/** "Debian GNU/Linux 12 (bookworm), kernel 6.1.0-18-amd64": what a maker needs to match a crash
+    to a system. The kernel release comes from uname, the distribution from os-release. */
+juce::String osVersionOfThisSystem()
+{
+    utsname names {};
+    const auto kernel = uname (&names) == 0 ? juce::String (names.release) : juce::String();
+    const auto distribution = distributionName();
+
+    if (kernel.isEmpty())
+        return distribution;
+
+    return distribution.isEmpty() ? "kernel " + kernel : distribution + ", kernel " + kernel;
 }
 } // namespace
 
@@ -190,7 +221,7 @@ void CrashReporter::initialise (const juce::String& version, const juce::String&
         pluginVersion = version;
         buildDate = date;
         osName = juce::SystemStats::getOperatingSystemName();
-        osVersion = osVersionFrom (osName);
+        osVersion = osVersionOfThisSystem();
         prepareReport();
     }
 

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <elf.h>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -371,15 +373,34 @@ bool PreparedCrashReport::writeTo (int fd, const Slot& slot, const char* excepti
 bool PreparedCrashReport::writeStackTrace (int fd) noexcept
 {
     const auto count = backtrace (frames.data(), maxFrames);
+    auto ok = true;
 
-    // The symbol lines go through a pipe: backtrace_symbols_fd needs no heap, unlike
-    // backtrace_symbols. The pipe never blocks; a trace that does not fit is cut short.
+    for (int i = 0; i < count && ok; ++i)
+    {
+        ok = writeFrameSymbol (fd, frames[(size_t) i]);
+
+        if (ok && isSignalTrampoline (frames[(size_t) i]))
+            ok = append (fd, " [signal frame]", 15);
+
+        const auto module = findModule (frames[(size_t) i]);
+        if (ok && module.found)
+            ok = writeFrameModule (fd, module, (uintptr_t) frames[(size_t) i] - module.loadBias);
+
+        ok = ok && append (fd, "\\n", 2);
+    }
+
+    return ok;
+}
+
+bool PreparedCrashReport::writeFrameSymbol (int fd, void* frame) noexcept
+{
+    // The symbol line goes through a pipe: backtrace_symbols_fd needs no heap, unlike
+    // backtrace_symbols. The pipe never blocks; a line that does not fit is cut short.
     int ends[2];
-    if (count <= 0 || pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
-        return true; // an empty trace
+    if (pipe2 (ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return true; // the frame keeps only its module
 
-    fcntl (ends[1], F_SETPIPE_SZ, 1 << 20);
-    backtrace_symbols_fd (frames.data(), count, ends[1]);
+    backtrace_symbols_fd (&frame, 1, ends[1]);
     close (ends[1]);
 
     auto ok = true;
@@ -392,11 +413,140 @@ bool PreparedCrashReport::writeStackTrace (int fd) noexcept
         if (got <= 0)
             break;
 
-        ok = ok && appendEscaped (fd, pipeInput.data(), (size_t) got);
+        auto size = (size_t) got;
+        while (size > 0 && pipeInput[size - 1] == '\n')
+            --size;
+
+        ok = ok && appendEscaped (fd, pipeInput.data(), size);
     }
 
     close (ends[0]);
     return ok;
+}
+
+bool PreparedCrashReport::isSignalTrampoline (const void* frame) noexcept
+{
+#if defined(__x86_64__)
+    // The C library's return from a signal handler: mov $15, %rax; syscall. The frame after it
+    // is the interrupted instruction itself, not a return address.
+    static constexpr unsigned char sigreturn[] = { 0x48, 0xc7, 0xc0, 0x0f, 0x00,
+                                                   0x00, 0x00, 0x0f, 0x05 };
+    const auto module = findModule (frame);
+    return module.found && module.path != nullptr && strstr (module.path, "/libc.so") != nullptr
+           && memcmp (frame, sigreturn, sizeof (sigreturn)) == 0;
+#else
+    juce::ignoreUnused (frame);
+    return false;
+#endif
+}
+
+PreparedCrashReport::Module PreparedCrashReport::findModule (const void* address) noexcept
+{
+    struct Search
+    {
+        uintptr_t address;
+        Module module;
+    } search { (uintptr_t) address, {} };
+
+    dl_iterate_phdr (
+        [] (dl_phdr_info* info, size_t, void* context) noexcept -> int
+        {
+            auto& wanted = *static_cast<Search*> (context);
+            auto contains = false;
+
+            for (int i = 0; i < info->dlpi_phnum && ! contains; ++i)
+            {
+                const auto& header = info->dlpi_phdr[i];
+                const auto start = info->dlpi_addr + header.p_vaddr;
+                contains = header.p_type == PT_LOAD && wanted.address >= start
+                           && wanted.address < start + header.p_memsz;
+            }
+
+            if (! contains)
+                return 0;
+
+            auto& module = wanted.module;
+            module.found = true;
+            module.loadBias = info->dlpi_addr;
+            module.path = info->dlpi_name;
+
+            for (int i = 0; i < info->dlpi_phnum && module.buildIdSize == 0; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_NOTE)
+                    findBuildId (info->dlpi_addr + info->dlpi_phdr[i].p_vaddr,
+                                 info->dlpi_phdr[i].p_memsz, module);
+            return 1;
+        },
+        &search);
+
+    return search.module;
+}
+
+void PreparedCrashReport::findBuildId (uintptr_t notes, size_t size, Module& module) noexcept
+{
+    const auto aligned = [] (size_t n) { return (n + 3) & ~(size_t) 3; };
+    size_t offset = 0;
+
+    while (offset + sizeof (ElfW (Nhdr)) <= size)
+    {
+        const auto* note = reinterpret_cast<const ElfW (Nhdr)*> (notes + offset);
+        const auto* name = reinterpret_cast<const char*> (note + 1);
+        const auto* description =
+            reinterpret_cast<const unsigned char*> (name + aligned (note->n_namesz));
+        const auto next =
+            offset + sizeof (ElfW (Nhdr)) + aligned (note->n_namesz) + aligned (note->n_descsz);
+
+        if (next > size)
+            return;
+
+        if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 && memcmp (name, "GNU", 4) == 0)
+        {
+            module.buildId = description;
+            module.buildIdSize = note->n_descsz;
+            return;
+        }
+
+        offset = next;
+    }
+}
+
+bool PreparedCrashReport::writeFrameModule (int fd, const Module& module, uintptr_t offset) noexcept
+{
+    // The main program has no name in the loader's list; its file is /proc/self/exe.
+    const char* path = module.path;
+    if (path == nullptr || *path == 0)
+    {
+        const auto length = readlink ("/proc/self/exe", programPath.data(), programPath.size() - 1);
+        programPath[(size_t) std::max<ssize_t> (length, 0)] = 0;
+        path = programPath.data();
+    }
+
+    const auto* slash = strrchr (path, '/');
+    const auto* name = slash != nullptr ? slash + 1 : path;
+
+    static constexpr char hex[] = "0123456789abcdef";
+    auto ok = append (fd, " module=", 8) && appendEscaped (fd, name, strlen (name));
+
+    if (module.buildIdSize > 0)
+    {
+        ok = ok && append (fd, " buildId=", 9);
+        for (size_t i = 0; i < module.buildIdSize && ok; ++i)
+        {
+            const char digits[2] = { hex[module.buildId[i] >> 4], hex[module.buildId[i] & 15] };
+            ok = append (fd, digits, 2);
+        }
+    }
+
+    char digits[2 + 2 * sizeof (uintptr_t)];
+    auto used = sizeof (digits);
+    do
+    {
+        digits[--used] = hex[offset & 15];
+        offset >>= 4;
+    } while (offset != 0);
+    digits[--used] = 'x';
+    digits[--used] = '0';
+
+    return ok && append (fd, " offset=", 8) && append (fd, digits + used, sizeof (digits) - used);
 }
 
 bool PreparedCrashReport::append (int fd, const char* data, size_t size) noexcept

@@ -84,9 +84,30 @@ private:
         LocalTimeOffsets offsets;
     };
 
+    /** The loaded file that holds an address, as the dynamic loader lists it. */
+    struct Module
+    {
+        bool found = false;
+        uintptr_t loadBias = 0; // address minus load bias = the address in the file's symbols
+        const char* path = nullptr;
+        const unsigned char* buildId = nullptr; // the GNU build ID note, in the mapped file
+        size_t buildIdSize = 0;
+    };
+
+    static Module findModule (const void* address) noexcept;
+    static bool isSignalTrampoline (const void* frame) noexcept;
+    static void findBuildId (uintptr_t notes, size_t size, Module& module) noexcept;
+
     static const char* makeTemporaryPath (Slot& slot) noexcept;
     bool writeTo (int fd, const Slot& slot, const char* exceptionType) noexcept;
+    /** One line a frame: the symbol line of backtrace_symbols_fd, then the frame's module as
+        "module=NAME buildId=HEX offset=0xHEX", the offset counted in the file's own addresses,
+        so that a debug file found by the build ID turns it into a function and a line. The frame
+        of the C library's signal return is marked "[signal frame]": the one after it is the
+        interrupted instruction, every other frame a return address. */
     bool writeStackTrace (int fd) noexcept;
+    bool writeFrameSymbol (int fd, void* frame) noexcept;
+    bool writeFrameModule (int fd, const Module& module, uintptr_t offset) noexcept;
     bool append (int fd, const char* data, size_t size) noexcept;
     bool appendEscaped (int fd, const char* data, size_t size) noexcept;
     bool flush (int fd) noexcept;
@@ -101,6 +122,7 @@ private:
     std::array<char, 16384> output {};
     size_t outputUsed = 0;
     std::array<char, 4096> pipeInput {};
+    std::array<char, 4096> programPath {};
 
     JUCE_DECLARE_NON_COPYABLE (PreparedCrashReport)
 };

@@ -21,10 +21,10 @@ juce::String originOf (const juce::URL& url)
 }
 
 /** The page's options: initialisation data ("pluginVersion", "companyName", "companyWebsite",
-    "isDebug", all strings), refused page messages logged in the processor's log, the eighteen
-    relays and the control-parameter-index receiver, every native function of the edition, and
-    the resource provider, which the development server's origin may also use. The relays and
-    the receiver must outlive every bridge built from the result. */
+    "manualUrl", "isDebug", all strings), refused page messages logged in the processor's log,
+    the eighteen relays and the control-parameter-index receiver, every native function of the
+    edition, and the resource provider, which the development server's origin may also use. The
+    relays and the receiver must outlive every bridge built from the result. */
 web::WebBrowserOptions createWebBrowserOptions (
     OvloAudioProcessor& processor, web::WebSliderRelay& morphRelay,
     web::WebSliderRelay& gainScaleRelay, web::WebSliderRelay& qScaleRelay,
@@ -45,6 +45,7 @@ web::WebBrowserOptions createWebBrowserOptions (
                        .withInitialisationData ("pluginVersion", OVLO_VERSION_STRING)
                        .withInitialisationData ("companyName", "Vellicor Studios")
                        .withInitialisationData ("companyWebsite", OVLO_COMPANY_WEBSITE)
+                       .withInitialisationData ("manualUrl", OVLO_MANUAL_URL)
                        .withInitialisationData ("isDebug", "false")
                        .withRefusedMessageLogger ([&processor] (const juce::String& line)
                                                   { processor.backendLog (line); });

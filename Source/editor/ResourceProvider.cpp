@@ -30,8 +30,7 @@ juce::File findExamplesFolder()
 
 juce::Array<juce::File> assetFolders()
 {
-    const auto executableFolder =
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const auto executableFolder = Ovlo::getOwnBinaryFile().getParentDirectory();
 
     return { executableFolder.getSiblingFile ("Resources").getChildFile ("Assets"),
              executableFolder, findExamplesFolder().getChildFile ("Assets") };
@@ -85,6 +84,13 @@ std::unique_ptr<juce::InputStream> createAssetInputStream (const char* relativeP
 
 namespace Ovlo
 {
+juce::File getOwnBinaryFile()
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    return file.existsAsFile() ? file
+                               : juce::File::getSpecialLocation (juce::File::hostApplicationPath);
+}
+
 const char* const kFrontendArchiveName = "ovlo-gui-" OVLO_VERSION_STRING ".zip";
 const char* const kFallbackPageName = "webviewplugin-gui-fallback.html";
 

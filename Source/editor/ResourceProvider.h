@@ -33,6 +33,12 @@ createAssetInputStream (const char* relativePath,
 
 namespace Ovlo
 {
+/** The file of the running plug-in binary or program. The framework names a program by the
+    name it was started with, which is relative when it was found through PATH; such a program
+    is named by /proc/self/exe instead. Its folder holds the page archive and the web view
+    helper (or their sibling folders do). */
+juce::File getOwnBinaryFile();
+
 /** "ovlo-gui-" followed by the version and ".zip": the front-end archive in the asset folder. */
 extern const char* const kFrontendArchiveName;
 

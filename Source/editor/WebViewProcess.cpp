@@ -1,5 +1,7 @@
 #include "editor/WebViewProcess.h"
 
+#include "editor/ResourceProvider.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cerrno>
@@ -158,8 +160,7 @@ std::vector<char*> pointersTo (std::vector<std::string>& strings)
 //==============================================================================
 juce::File WebViewProcess::findHelper()
 {
-    const auto folder =
-        juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory();
+    const auto folder = getOwnBinaryFile().getParentDirectory();
 
     for (const auto& candidate : { folder.getChildFile (kHelperName),
                                    folder.getSiblingFile ("Resources").getChildFile (kHelperName),

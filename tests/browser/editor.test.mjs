@@ -86,6 +86,7 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.deepEqual (data.pluginVersion, ["0.2.0"]);
     assert.deepEqual (data.companyName, ["Vellicor Studios"]);
     assert.equal (data.companyWebsite.length, 1);
+    assert.deepEqual (data.manualUrl, ["https://ovlo.audio/manual"], "the help link's address");
     assert.deepEqual (data.isDebug, ["false"], "isDebug is the text false, not a boolean");
     assert.deepEqual (data.__juce__sliders, sliders);
     assert.deepEqual (data.__juce__toggles, toggles);

@@ -372,6 +372,11 @@ test ("links open in the user's browser, and the page stays", { timeout }, async
     await page.click ("#openInBrowser");
     await waitUntil (async () => (await readFile (path.join (tempDir, "opened.txt"), "utf8").catch (() => "")).includes (address),
                      "the default browser to be asked for the page's own address");
+
+    // The page's own help link opens the user manual the same way.
+    await page.click ("#help");
+    await waitUntil (async () => (await readFile (path.join (tempDir, "opened.txt"), "utf8").catch (() => "")).includes ("https://ovlo.audio/manual\n"),
+                     "the default browser to be asked for the manual");
     assert.equal (page.url (), address);
 });
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sys/utsname.h>
 
 namespace Ovlo::test
 {
@@ -118,7 +119,13 @@ void expectCrashReportLayout (const std::string& text, const ExpectedCrashReport
         R"re(  "buildDate": "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123][0-9] [0-9]{4}",)re");
     EXPECT_TRUE (std::regex_match (lines[2], buildDateLine)) << lines[2];
     EXPECT_EQ (lines[3], "  \"osName\": \"Linux\",");
-    EXPECT_EQ (lines[4], "  \"osVersion\": \"\",");
+    // The OS version names the running kernel (and the distribution, where os-release says it).
+    utsname names {};
+    ASSERT_EQ (uname (&names), 0);
+    const std::regex osVersionLine (
+        "  \"osVersion\": \"([^\"\\\\]+, )?kernel "
+        + std::regex_replace (names.release, std::regex (R"([.+])"), R"(\$&)") + "\",");
+    EXPECT_TRUE (std::regex_match (lines[4], osVersionLine)) << lines[4];
     EXPECT_EQ (lines[5], "  \"hostName\": \"" + escaped (expected.hostName) + "\",");
     EXPECT_EQ (lines[6], "  \"hostVersion\": \"\",");
     EXPECT_EQ (lines[7], "  \"exceptionType\": \"" + expected.exceptionType + "\",");
@@ -151,7 +158,15 @@ void expectCrashReportLayout (const std::string& text, const ExpectedCrashReport
 
     const auto trace = parsed["stackTrace"].toString();
     EXPECT_TRUE (trace.endsWith ("\n")) << "every frame line ends with a line feed";
-    EXPECT_GE (juce::StringArray::fromLines (trace.trimEnd()).size(), 3) << trace;
+    const auto frameLines = juce::StringArray::fromLines (trace.trimEnd());
+    EXPECT_GE (frameLines.size(), 3) << trace;
+
+    // Every frame names its module by file, GNU build ID and offset in the file.
+    const std::regex moduleOfFrame (
+        R"re(.* module=[^ ]+( buildId=[0-9a-f]{8,})? offset=0x[0-9a-f]+)re");
+    for (const auto& frame : frameLines)
+        EXPECT_TRUE (std::regex_match (frame.toStdString(), moduleOfFrame)) << frame;
+    EXPECT_TRUE (trace.contains (" buildId=")) << trace;
     EXPECT_TRUE (trace.contains (expected.traceContains)) << "frames of the crashing code:\n"
                                                           << trace;
 }

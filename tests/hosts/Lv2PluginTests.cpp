@@ -14,6 +14,8 @@
 #include <lv2/units/units.h>
 
 #include <cstdlib>
+#include <deque>
+#include <string>
 
 namespace
 {
@@ -25,9 +27,26 @@ struct Product
     Ovlo::Edition edition;
 };
 
+/** The bundle under test: the build's, or the installed bundle of the same name in the folder
+    that OVLO_LV2_INSTALLED names (the release install test points it at an installed release). */
+const char* bundleUnderTest (const char* built)
+{
+    const auto* installed = std::getenv ("OVLO_LV2_INSTALLED");
+    if (installed == nullptr || *installed == 0)
+        return built;
+
+    static std::deque<std::string> paths;
+    paths.push_back (juce::File (installed)
+                         .getChildFile (juce::File (built).getFileName())
+                         .getFullPathName()
+                         .toStdString());
+    return paths.back().c_str();
+}
+
 const Product products[] {
-    { "oVlo Pro", OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro", Ovlo::Edition::pro },
-    { "oVlo Free", OVLO_FREE_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-free",
+    { "oVlo Pro", bundleUnderTest (OVLO_PRO_LV2_BUNDLE), "https://ovlo.audio/plugins/ovlo-pro",
+      Ovlo::Edition::pro },
+    { "oVlo Free", bundleUnderTest (OVLO_FREE_LV2_BUNDLE), "https://ovlo.audio/plugins/ovlo-free",
       Ovlo::Edition::free },
 };
 

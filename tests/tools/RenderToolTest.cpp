@@ -166,6 +166,16 @@ TEST_F (RenderTool, RendersAFileWithParametersAndKeepsItsLength)
         << "the oversampling latency is compensated";
 }
 
+TEST_F (RenderTool, PrintsTheVersionOfTheVersionFile)
+{
+    const auto versionFile = juce::File (OVLO_VERSION_FILE).loadFileAsString().trim();
+    ASSERT_TRUE (versionFile.isNotEmpty());
+
+    const auto result = runTool ({ "--version" });
+    EXPECT_EQ (result.exitCode, 0);
+    EXPECT_EQ (result.output.trim(), "ovlo-render " + versionFile);
+}
+
 TEST_F (RenderTool, PlaysAndListsFactoryPresets)
 {
     const auto list = runTool ({ "--list-presets" });

@@ -45,6 +45,7 @@ options:
   --list-params          list every parameter with its range and default, then exit
   --quiet                no progress display
   --help                 this text
+  --version              the version of oVlo, then exit
 )";
 
 struct Failure
@@ -101,6 +102,11 @@ Options parseArguments (const juce::StringArray& args)
         if (arg == "--help" || arg == "-h")
         {
             std::cout << usage;
+            std::exit (0);
+        }
+        else if (arg == "--version")
+        {
+            std::cout << "ovlo-render " << OVLO_VERSION_STRING << "\n";
             std::exit (0);
         }
         else if (arg == "--param")

@@ -3,6 +3,7 @@
 // until it is killed; open the address in any browser on this machine.
 //
 //   ovlo-ui [--audio FILE] [--edition pro|free] [--measure-feed SECONDS]
+//   ovlo-ui --version
 //
 //   --audio FILE            plays FILE in a loop through the processor, block by block at the
 //                           pace of real time, so that the spectra and the limiter move
@@ -271,7 +272,8 @@ bool readAudio (const juce::File& file, juce::AudioBuffer<float>& audio, double&
 
 int usage()
 {
-    std::cerr << "usage: ovlo-ui [--audio FILE] [--edition pro|free] [--measure-feed SECONDS]\n";
+    std::cerr << "usage: ovlo-ui [--audio FILE] [--edition pro|free] [--measure-feed SECONDS]\n"
+                 "       ovlo-ui --version\n";
     return 2;
 }
 } // namespace
@@ -288,6 +290,12 @@ int main (int argc, char** argv)
     {
         const juce::String argument (argv[i]);
         const auto hasValue = i + 1 < argc;
+
+        if (argument == "--version")
+        {
+            std::cout << "ovlo-ui " << OVLO_VERSION_STRING << "\n";
+            return 0;
+        }
 
         if (argument == "--audio" && hasValue)
             audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);

@@ -1,7 +1,7 @@
 // oVlo's editor page: the EQ display, the controls of every host parameter, the preset
 // browser, and the host integration. Panels talk to the plug-in only through ./bridge.
 import "./styles/main.css";
-import { getEdition, getCompanyWebsite, getPluginVersion, native, onFeedEvent, parsePresetDocument,
+import { getEdition, getCompanyWebsite, getManualUrl, getPluginVersion, native, onFeedEvent, parsePresetDocument,
          toggle } from "./bridge/plugin";
 import { ChoiceControl, SliderControl, ToggleControl } from "./controls/controls";
 import { MorphControl } from "./controls/MorphControl";
@@ -27,6 +27,12 @@ website.textContent = `v${getPluginVersion()}`;
 if (getCompanyWebsite() !== "") {
     website.href = getCompanyWebsite();
     website.title = getCompanyWebsite();
+}
+
+const help = byId<HTMLAnchorElement> ("help");
+if (getManualUrl() !== "") {
+    help.href = getManualUrl();
+    help.hidden = false;
 }
 
 //==============================================================================

@@ -150,6 +150,11 @@ export function getCompanyWebsite (): string {
     return String (getInitialisationValue ("companyWebsite") ?? "");
 }
 
+/** Where the user manual is published (empty when the build names no address). */
+export function getManualUrl (): string {
+    return String (getInitialisationValue ("manualUrl") ?? "");
+}
+
 /** "isDebug" is the text "true" or "false". */
 export function isDebug (): boolean {
     return getInitialisationValue ("isDebug") === "true";
