@@ -3,11 +3,14 @@
 # debootstrap (minbase, from Debian's mirror), the three packages installed with apt (which
 # fetches exactly the dependencies they declare, so a missing or -dev dependency shows here),
 # then lv2ls lists both plug-ins from /usr/lib/lv2, lv2_validate finds no error in their
-# bundles there, lv2apply renders a sine through each,
+# bundles there, the build tree's lilv tests (Lv2Plugin.*) pass against those installed bundles,
+# lv2apply renders a sine through each,
 # ovlo-render --version and a render work, and `apt-get purge` leaves none of the packages'
 # files or folders behind.
 #
 #   tests/release/debian-root-test.sh [OUT_DIR]     (default out/release; run as root)
+#
+# The lilv tests come from the build tree (OVLO_BUILD_DIR, default build).
 #
 # OVLO_DEBIAN_MIRROR overrides the mirror (default http://deb.debian.org/debian). The standalone
 # app's JACK path is checked by install-test.sh with the same binaries.
@@ -16,6 +19,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 top="$(cd "$here/../.." && pwd)"
 out="$(cd "${1:-$top/out/release}" && pwd)"
 version="$(tr -d '[:space:]' < "$top/VERSION")"
+build="$(cd "${OVLO_BUILD_DIR:-$top/build}" && pwd)"
+[[ -x "$build/ovlo-host-tests" ]] || { echo "debian-root-test.sh: no $build/ovlo-host-tests" >&2; exit 1; }
 mirror="${OVLO_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 
 [[ "$(id -u)" == 0 ]] || { echo "debian-root-test.sh: run as root (debootstrap, chroot)" >&2; exit 1; }
@@ -63,6 +68,11 @@ for product in "oVlo Pro" "oVlo Free"; do
     grep -q "Found 0 errors" "$root/tmp/validate.log" || fail "lv2_validate $product: $(tail -20 "$root/tmp/validate.log")"
     echo "lv2_validate $product: $(grep "Found" "$root/tmp/validate.log")"
 done
+# The same lilv tests as the build tree's, run here against the bundles dpkg put into the root.
+OVLO_LV2_INSTALLED="$root/usr/lib/lv2" "$build/ovlo-host-tests" --gtest_filter='Lv2Plugin.*' \
+    > "$root/tmp/host-tests.log" 2>&1 \
+    || fail "Lv2Plugin tests against /usr/lib/lv2: $(grep -E "FAILED|Failure" -A5 "$root/tmp/host-tests.log" | head -40)"
+echo "Lv2Plugin tests against /usr/lib/lv2: $(grep -E "^\[  PASSED  \]" "$root/tmp/host-tests.log")"
 listed="$(in_root lv2ls)"
 for uri in https://ovlo.audio/plugins/ovlo-pro https://ovlo.audio/plugins/ovlo-free; do
     grep -qx "$uri" <<< "$listed" || fail "lv2ls does not list $uri: $listed"
