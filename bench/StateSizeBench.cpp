@@ -91,14 +91,21 @@ struct PresetFolder
                           .getNonexistentChildFile ("ovlo-bench-home", "");
 };
 
+/** A 16-point working preset that carries `envelopes` full envelopes as its modulation. */
+PresetManager& presetWithEnvelopes (Ovlo::OvloAudioProcessorWrapper& processor, int envelopes)
+{
+    Ovlo::test::addEnvelopes (processor.getModulationEngine(), envelopes);
+    auto& presets = processor.getPresetManager();
+    presets.createWorkingPreset ("Bench", 16);
+    presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+    return presets;
+}
+
 void saveUserPreset (benchmark::State& state)
 {
     const PresetFolder folder;
     Ovlo::OvloAudioProcessorWrapper processor (Ovlo::Edition::pro);
-    Ovlo::test::addEnvelopes (processor.getModulationEngine(), (int) state.range (0));
-    auto& presets = processor.getPresetManager();
-    presets.createWorkingPreset ("Bench", 16);
-    presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+    auto& presets = presetWithEnvelopes (processor, (int) state.range (0));
     juce::File written;
     for (auto _ : state)
         if (presets.saveWorkingPresetToFile ("Bench", &written).failed())
@@ -111,10 +118,7 @@ void loadUserPreset (benchmark::State& state)
 {
     const PresetFolder folder;
     Ovlo::OvloAudioProcessorWrapper processor (Ovlo::Edition::pro);
-    Ovlo::test::addEnvelopes (processor.getModulationEngine(), (int) state.range (0));
-    auto& presets = processor.getPresetManager();
-    presets.createWorkingPreset ("Bench", 16);
-    presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+    auto& presets = presetWithEnvelopes (processor, (int) state.range (0));
     juce::File written;
     if (presets.saveWorkingPresetToFile ("Bench", &written).failed())
         state.SkipWithError ("save failed");

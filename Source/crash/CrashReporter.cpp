@@ -393,6 +393,10 @@ juce::File CrashReporter::getCrashFile() const
 
 void CrashReporter::checkAndSendPendingReport()
 {
+    // Without an address nothing leaves the machine: the report waits for a process that has one.
+    if (getServerUrl().isEmpty())
+        return;
+
     // Nothing of the file is touched here: this runs while the host constructs the plug-in, and
     // the file is whatever sits at that path (a FIFO, a link to a device, a hung network mount),
     // so it is read on the upload's own thread, as a regular file only and within the bound.
@@ -426,10 +430,8 @@ bool CrashReporter::launchUpload (std::function<std::optional<juce::MemoryBlock>
                                   bool isScriptError,
                                   std::function<void (const juce::MemoryBlock&, bool)> onAnswer)
 {
-    // Without an address a script error is dropped at once; the pending report's thread still
-    // runs, so that an empty report file is cleared as before, and posts nothing.
     const auto address = getServerUrl();
-    if (address.isEmpty() && isScriptError)
+    if (address.isEmpty())
         return false;
 
     auto shared = uploads;

@@ -2,6 +2,7 @@
 // plug-in's own "bypass" port, the VST3 host's bypass and the "Bypass" parameter.
 
 #include "Main/ProcessorWrapper.h"
+#include "hosts/BuiltProducts.h"
 #include "hosts/Lv2Host.h"
 #include "hosts/Vst3Host.h"
 #include "support/BypassClicks.h"
@@ -13,21 +14,7 @@ namespace
 using Run = Ovlo::test::BypassSwitchRun;
 constexpr int blockSize = 256;
 
-struct Product
-{
-    const char* name;
-    const char* lv2Bundle;
-    const char* lv2Uri;
-    const char* vst3Binary;
-    Ovlo::Edition edition;
-};
-
-const Product products[] {
-    { "oVlo Pro", OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro", OVLO_PRO_VST3_BINARY,
-      Ovlo::Edition::pro },
-    { "oVlo Free", OVLO_FREE_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-free",
-      OVLO_FREE_VST3_BINARY, Ovlo::Edition::free },
-};
+const auto& products = Ovlo::test::builtProducts;
 
 int processorLatency (Ovlo::Edition edition)
 {

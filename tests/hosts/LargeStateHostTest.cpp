@@ -17,16 +17,7 @@ constexpr double restoreDeadlineSeconds = 60.0;
     are single-precision values: text to double and back is not exact in the framework). */
 juce::String savedModulation (juce::AudioPluginInstance& plugin)
 {
-    juce::MemoryBlock hostBlob;
-    plugin.getStateInformation (hostBlob);
-    const auto hostState =
-        juce::AudioProcessor::getXmlFromBinary (hostBlob.getData(), (int) hostBlob.getSize());
-    juce::MemoryBlock component;
-    if (hostState == nullptr || hostState->getChildByName ("IComponent") == nullptr
-        || ! component.fromBase64Encoding (
-            hostState->getChildByName ("IComponent")->getAllSubText()))
-        return {};
-
+    const auto component = Ovlo::test::pluginStateBlobInside (plugin);
     const auto state = Ovlo::StateBlob::readXml (component.getData(), (int) component.getSize());
     if (state == nullptr)
         return {};

@@ -1,4 +1,5 @@
 #include "Main/ProcessorWrapper.h"
+#include "hosts/BuiltProducts.h"
 #include "hosts/Lv2Host.h"
 #include "hosts/Vst3Host.h"
 #include "support/StateBlobText.h"
@@ -12,21 +13,7 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int numBlocks = 32; // the second half outlasts the 50 ms gain ramp
 
-struct Product
-{
-    const char* name;
-    const char* lv2Bundle;
-    const char* lv2Uri;
-    const char* vst3Binary;
-    Ovlo::Edition edition;
-};
-
-const std::vector<Product> products {
-    { "oVlo Pro", OVLO_PRO_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-pro", OVLO_PRO_VST3_BINARY,
-      Ovlo::Edition::pro },
-    { "oVlo Free", OVLO_FREE_LV2_BUNDLE, "https://ovlo.audio/plugins/ovlo-free",
-      OVLO_FREE_VST3_BINARY, Ovlo::Edition::free },
-};
+const auto& products = Ovlo::test::builtProducts;
 
 /** What the processor itself makes of `input` (the default preset, then -6 dB of output gain
     from the middle on), for comparison with what a host gets out of the built bundle. */

@@ -52,8 +52,9 @@ inline juce::MemoryBlock asVst3HostState (const juce::MemoryBlock& pluginState)
     return blob;
 }
 
-/** The plug-in's own saved state inside what a VST3 host saves of it. */
-inline std::unique_ptr<juce::XmlElement> pluginStateInside (juce::AudioPluginInstance& plugin)
+/** The plug-in's own saved state blob inside what a VST3 host saves of it (empty when the
+    host's state holds none). */
+inline juce::MemoryBlock pluginStateBlobInside (juce::AudioPluginInstance& plugin)
 {
     juce::MemoryBlock hostBlob;
     plugin.getStateInformation (hostBlob);
@@ -64,6 +65,13 @@ inline std::unique_ptr<juce::XmlElement> pluginStateInside (juce::AudioPluginIns
         || ! component.fromBase64Encoding (
             hostState->getChildByName ("IComponent")->getAllSubText()))
         return {};
+    return component;
+}
+
+/** The plug-in's own saved state inside what a VST3 host saves of it. */
+inline std::unique_ptr<juce::XmlElement> pluginStateInside (juce::AudioPluginInstance& plugin)
+{
+    const auto component = pluginStateBlobInside (plugin);
     return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
 }
 } // namespace Ovlo::test

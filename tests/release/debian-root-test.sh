@@ -77,21 +77,8 @@ listed="$(in_root lv2ls)"
 for uri in https://ovlo.audio/plugins/ovlo-pro https://ovlo.audio/plugins/ovlo-free; do
     grep -qx "$uri" <<< "$listed" || fail "lv2ls does not list $uri: $listed"
 done
-python3 - "$root/tmp/sine.wav" << 'PYTHON'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as out:
-    out.setnchannels(1); out.setsampwidth(2); out.setframerate(48000)
-    out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / 48000))) for i in range(48000)))
-PYTHON
-level() {
-    python3 - "$1" << 'PYTHON'
-import math, sys, wave
-with wave.open(sys.argv[1]) as file:
-    width, channels, data = file.getsampwidth(), file.getnchannels(), file.readframes(file.getnframes())
-values = [int.from_bytes(data[i:i + width], "little", signed=True) / float(1 << (8 * width - 1)) for i in range(0, len(data), width * channels)]
-print(f"{math.sqrt(sum(v * v for v in values) / max(len(values), 1)):.4f}")
-PYTHON
-}
+python3 "$here/wav-tool.py" sine "$root/tmp/sine.wav"
+level() { python3 "$here/wav-tool.py" measure "$1" | cut -d " " -f 1; }
 for name in pro free; do
     in_root lv2apply -i /tmp/sine.wav -o "/tmp/lv2apply-$name.wav" "https://ovlo.audio/plugins/ovlo-$name" > /dev/null \
         || fail "lv2apply ovlo-$name"

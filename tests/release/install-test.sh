@@ -75,32 +75,12 @@ waitFor() {
     done
 }
 
-# A stereo sine of 1 s at 48 kHz (16-bit), and a tool that says what a file holds.
-python3 - "$work/sine.wav" << 'PYTHON'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as out:
-    out.setnchannels(1); out.setsampwidth(2); out.setframerate(48000)
-    out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(2 * math.pi * 440 * i / 48000))) for i in range(48000)))
-PYTHON
-cat > "$work/level.py" << 'PYTHON'
-# Prints the RMS level (full scale 1) and the frequency (from rising zero crossings) of a WAV file's
-# first channel, 16, 24 or 32-bit integer.
-import math, sys, wave
-with wave.open(sys.argv[1]) as file:
-    channels, width, rate, count = file.getnchannels(), file.getsampwidth(), file.getframerate(), file.getnframes()
-    data = file.readframes(count)
-step = channels * width
-values = [int.from_bytes(data[i:i + width], "little", signed=True) / float(1 << (8 * width - 1)) for i in range(0, len(data), step)]
-values = values[len(values) // 4:] or [0.0]  # past any fade-in
-rms = math.sqrt(sum(v * v for v in values) / len(values))
-crossings = sum(1 for a, b in zip(values, values[1:]) if a < 0 <= b)
-print(f"{rms:.4f} {crossings * rate / len(values):.1f}")
-PYTHON
+python3 "$here/wav-tool.py" sine "$work/sine.wav"
 # Asserts that a file holds a sine near the frequency: level above -40 dBFS, pitch within 3 %.
 assertSine() {
     local file="$1" frequency="$2" what="$3" level pitch
     [[ -s "$file" ]] || fail "$what: no output file"
-    read -r level pitch < <(python3 "$work/level.py" "$file")
+    read -r level pitch < <(python3 "$here/wav-tool.py" measure "$file")
     python3 -c "import sys; sys.exit(0 if $level > 0.01 and abs($pitch - $frequency) < 0.03 * $frequency else 1)" \
         || fail "$what: expected a sine of $frequency Hz, got level $level at $pitch Hz"
     echo "$what: sine at $pitch Hz, level $level"
