@@ -52,7 +52,7 @@ add_dependencies(ovlo-host-tests ovlo-editor-host ovlo-webview)
 add_executable(ovlo-lv2-framework-host
     "${CMAKE_SOURCE_DIR}/tests/hosts/lv2-framework-host/Main.cpp")
 target_link_libraries(ovlo-lv2-framework-host PRIVATE juce::juce_audio_processors
-    juce::juce_gui_extra juce::juce_recommended_config_flags)
+    juce::juce_gui_extra juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::juce_recommended_config_flags X11::X11)
 target_compile_definitions(ovlo-lv2-framework-host PRIVATE
     JUCE_PLUGINHOST_LV2=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0 JUCE_STANDALONE_APPLICATION=1)

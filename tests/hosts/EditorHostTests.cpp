@@ -229,8 +229,8 @@ std::string describe (const std::vector<ProcessInfo>& processes)
     return text;
 }
 
-/** One run of ovlo-editor-host (or another test host) with a marker of its own. Whatever happens,
-   the host and every process carrying its marker are gone when this object is. */
+/** One run of a test host (ovlo-editor-host unless told) with a marker of its own. Whatever
+    happens, the host and every process carrying its marker are gone when this object is. */
 class EditorHostRun
 {
 public:

@@ -3,13 +3,18 @@
 // after a pause of 0 to 300 ms, again and again, and reports on standard output, one
 // "name value" line each, how many cycles it lived through and which processes it left.
 //
-//   ovlo-lv2-framework-host --bundle PATH --uri URI [--cycles N] [--seed N]
+//   ovlo-lv2-framework-host --bundle PATH --uri URI [--cycles N] [--seed N] [--delete-at-once]
+//
+// With --delete-at-once, the editor is deleted without first letting the callbacks it queued
+// run, as the host in which the LV2 UI was seen to crash did (see below).
 //
 // Exit status 0 when every cycle ran; otherwise a line "error TEXT" says what did not, and a
 // crash ends the process with its signal.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <X11/Xlib.h>
 
 #include <fstream>
 #include <iostream>
@@ -90,8 +95,8 @@ int run (const juce::StringArray& arguments)
         fail ("--bundle (a folder) and --uri are required");
 
     juce::LV2PluginFormat format;
-    format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()),
-                                  false, false);
+    format.searchPathsForPlugins (
+        juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
     juce::OwnedArray<juce::PluginDescription> found;
     format.findAllTypesForFile (found, uri);
 
@@ -125,6 +130,17 @@ int run (const juce::StringArray& arguments)
         // The first cycles close at once, the others after up to 300 ms: around the time the
         // web view helper's window arrives and the UI settles its size.
         pump (cycle == 0 ? 0 : pauses.nextInt (301));
+
+        // The framework's XEmbedComponent queues a callback on every ConfigureNotify of the
+        // window it embeds, with no guard against its own deletion: a host deleting the editor
+        // while one waits crashes, whatever the UI (one that draws no page and starts no helper
+        // does too, on a busy machine). A host made with the framework must let queued
+        // callbacks run before it deletes an editor; this one does.
+        if (! arguments.contains ("--delete-at-once"))
+            while (juce::dispatchNextMessageOnSystemQueue (true))
+            {
+            }
+
         editor.reset();
         pump (pauses.nextInt (20));
     }
@@ -154,6 +170,9 @@ int main (int argc, char** argv)
 
     for (int i = 1; i < argc; ++i)
         arguments.add (argv[i]);
+
+    // What an application made with the framework installs: X errors are logged, not fatal.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
 
     int result = 0;
     {
