@@ -804,7 +804,7 @@ private:
 
         xdotool ({ "mousemove", juce::String (searchField.getCentreX()),
                    juce::String (searchField.getCentreY()), "click", "1" });
-        xdotool ({ "type", "--delay", "60", "808" });
+        xdotool ({ "type", "--delay", "60", "808 ch" }); // the space too stays in the field
 
         if (! pumpUntil (changed, 10000))
             fail ("the search field did not show what was typed");
