@@ -22,7 +22,7 @@ screenshot="$artefacts/standalone-${product// /-}.png"
 pageColour="#15171f" # the page's background (ui/src/styles/main.css)
 gridColour="#262a38" # the grid on the page's display (ui/src/display/EqDisplay.ts)
 
-for tool in xvfb-run import convert xdotool xev curl ps setsid; do
+for tool in xvfb-run import convert xdotool xev stdbuf curl ps setsid; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 [[ -x "$app" ]] || { echo "run.sh: $app is missing; build the target ${target/oVlo/Ovlo}_Standalone" >&2; exit 1; }
@@ -135,12 +135,13 @@ echo "ok - the page comes from the web view helper; the app loads neither GTK no
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
 # Keys the page has no use for go on to the app's window. The page is focused outside any of its
-# fields or controls: a click on the free space of its header.
-xev -id "$window" -event keyboard > "$work/keys.txt" 2>&1 &
+# fields or controls: a click on the free space of its header, right of the preset name (the page
+# lies below the app's title bar and its "Audio input is muted" bar).
+stdbuf -oL xev -id "$window" -event keyboard > "$work/keys.txt" 2>&1 &
 xev_pid=$!
 # xev listens once it has started: the keys are pressed again until they are seen (30 s at most).
 for _ in $(seq 1 6); do
-    xdotool mousemove $((X + 560)) $((Y + 16)) click 1 key ctrl+q space
+    xdotool mousemove $((X + 550)) $((Y + 76)) click 1 key ctrl+q space
     for _ in $(seq 1 20); do
         grep -q "(keysym 0x20, space)" "$work/keys.txt" && break 2
         sleep 0.25
