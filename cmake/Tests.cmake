@@ -46,6 +46,18 @@ foreach(product OvloPro OvloFree)
 endforeach()
 add_dependencies(ovlo-host-tests ovlo-editor-host ovlo-webview)
 
+# A host built on the framework's own LV2 hosting (tests/hosts/lv2-framework-host), for the LV2
+# UI's quick open and close there. It compiles the framework's modules on its own: the LV2 hosting
+# they then carry stays out of every other target.
+add_executable(ovlo-lv2-framework-host
+    "${CMAKE_SOURCE_DIR}/tests/hosts/lv2-framework-host/Main.cpp")
+target_link_libraries(ovlo-lv2-framework-host PRIVATE juce::juce_audio_processors
+    juce::juce_gui_extra juce::pkgconfig_JUCE_IMG_LINUX_DEPS juce::juce_recommended_config_flags X11::X11)
+target_compile_definitions(ovlo-lv2-framework-host PRIVATE
+    JUCE_PLUGINHOST_LV2=1 JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_REPORT_APP_USAGE=0 JUCE_STANDALONE_APPLICATION=1)
+add_dependencies(ovlo-host-tests ovlo-lv2-framework-host)
+
 # A plain LV2 host with a crash handler of its own (tests/hosts/crash-host).
 add_executable(ovlo-lv2-crash-host "${CMAKE_SOURCE_DIR}/tests/hosts/crash-host/CrashHost.cpp"
     "${CMAKE_SOURCE_DIR}/tests/hosts/Lv2Host.cpp")
@@ -59,6 +71,7 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_FREE_VST3_BINARY="$<TARGET_FILE:OvloFree_VST3>"
     OVLO_LV2_CRASH_HOST_BINARY="$<TARGET_FILE:ovlo-lv2-crash-host>"
     OVLO_EDITOR_HOST="$<TARGET_FILE:ovlo-editor-host>"
+    OVLO_LV2_FRAMEWORK_HOST="$<TARGET_FILE:ovlo-lv2-framework-host>"
     OVLO_WEBVIEW_HELPER="$<TARGET_FILE:ovlo-webview>"
     OVLO_TEST_ARTEFACTS="${CMAKE_BINARY_DIR}/test-artefacts"
     OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>"

@@ -229,15 +229,16 @@ std::string describe (const std::vector<ProcessInfo>& processes)
     return text;
 }
 
-/** One run of ovlo-editor-host with a marker of its own. Whatever happens, the host and every
-    process carrying its marker are gone when this object is. */
+/** One run of a test host (ovlo-editor-host unless told) with a marker of its own. Whatever
+    happens, the host and every process carrying its marker are gone when this object is. */
 class EditorHostRun
 {
 public:
-    explicit EditorHostRun (std::vector<std::string> options)
+    explicit EditorHostRun (std::vector<std::string> options,
+                            const std::string& program = OVLO_EDITOR_HOST)
         : marker (juce::Uuid().toString().toStdString())
     {
-        std::vector<std::string> arguments { OVLO_EDITOR_HOST };
+        std::vector<std::string> arguments { program };
         arguments.insert (arguments.end(), options.begin(), options.end());
         pid = spawn (arguments,
                      { "DISPLAY=" + VirtualDisplay::getName(), "OVLO_TEST_MARKER=" + marker },
@@ -553,6 +554,32 @@ TEST (EditorInRealHosts, ShowsThePageInEveryOpenOnABusyMachine)
         EXPECT_EQ (host.value ("shown"), 10);
         std::cout << format << ":\n" << host.log;
     }
+}
+
+// With the page focused, keys it has no use for reach the host's window (its shortcuts: quit,
+// play and stop); what is typed into the page's search field stays there.
+TEST (EditorInRealHosts, KeysThePageDoesNotUseGoOnToTheHostWindow)
+{
+    for (const std::string format : { "vst3", "lv2" })
+    {
+        SCOPED_TRACE (format);
+        EditorHostRun host (hostOptions (format, pro)
+                            + std::vector<std::string> { "--cycles", "1", "--keys" });
+        ASSERT_EQ (host.waitForExit (240000), 0) << host.log;
+        EXPECT_EQ (host.values["host-keys"], "ctrl+q,space") << host.log;
+    }
+}
+
+// A host built on the framework's own LV2 hosting deletes the UI 0 to 300 ms after creating it,
+// while the web view helper starts and the UI settles its size, a hundred times over.
+TEST (EditorInRealHosts, Lv2UiClosedSoonAfterOpeningInAFrameworkHost)
+{
+    EditorHostRun host ({ "--bundle", pro.lv2Bundle, "--uri", pro.lv2Uri, "--cycles", "100" },
+                        OVLO_LV2_FRAMEWORK_HOST);
+    ASSERT_EQ (host.waitForExit (600000), 0) << host.log;
+    EXPECT_EQ (host.value ("cycles"), 100);
+    EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
+    EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
 }
 
 TEST (EditorInRealHosts, ShowsThePageInAHostThatLoadedGtk2)

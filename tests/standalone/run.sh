@@ -2,7 +2,8 @@
 # The standalone app as a user sees it, on a virtual X display (Debian's xvfb, imagemagick and
 # xdotool): the window shows the page in its web view, a screenshot is kept as a test artefact,
 # the app itself loads neither GTK nor WebKit (its web view helper does), "Open in browser" hands
-# the page's address to the default browser (here a stand-in xdg-open that records it), and
+# the page's address to the default browser (here a stand-in xdg-open that records it), keys the
+# page does not use (Ctrl+Q, the space bar) reach the app's window (seen by xev), and
 # when the app ends no process of it is left: the app runs in a session of its own and every
 # process it starts carries a marker in its environment; within two seconds of the app's end no
 # process found by either may still run (an ended one may wait a while for init to collect it).
@@ -21,7 +22,7 @@ screenshot="$artefacts/standalone-${product// /-}.png"
 pageColour="#15171f" # the page's background (ui/src/styles/main.css)
 gridColour="#262a38" # the grid on the page's display (ui/src/display/EqDisplay.ts)
 
-for tool in xvfb-run import convert xdotool curl ps setsid; do
+for tool in xvfb-run import convert xdotool xev stdbuf curl ps setsid; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
 done
 [[ -x "$app" ]] || { echo "run.sh: $app is missing; build the target ${target/oVlo/Ovlo}_Standalone" >&2; exit 1; }
@@ -33,6 +34,7 @@ fi
 work="$(mktemp -d)"
 app_pid=""
 app_session=""
+xev_pid=""
 marker="OVLO_TEST_MARKER=standalone-$$-$RANDOM"
 
 # Processes (not this script's) whose environment holds the marker, as "pid name".
@@ -55,6 +57,7 @@ app_processes() {
 
 cleanup() {
     local status=$?
+    [[ -z "$xev_pid" ]] || { kill "$xev_pid" 2> /dev/null; wait "$xev_pid" 2> /dev/null; } || true
     if [[ -n "$app_pid" ]]; then
         kill "$app_pid" 2> /dev/null || true
         wait "$app_pid" 2> /dev/null || true
@@ -131,6 +134,30 @@ echo "ok - the page comes from the web view helper; the app loads neither GTK no
 
 window=$(xdotool search --onlyvisible --name "^$product\$" | head -1)
 eval "$(xdotool getwindowgeometry --shell "$window")"
+# Keys the page has no use for go on to the app's window. The page is focused outside any of its
+# fields or controls: a click on the free space of its header, right of the preset name (the page
+# lies below the app's title bar and its "Audio input is muted" bar).
+stdbuf -oL xev -id "$window" -event keyboard > "$work/keys.txt" 2>&1 &
+xev_pid=$!
+# xev listens once it has started: the keys are pressed again until they are seen (30 s at most).
+for _ in $(seq 1 6); do
+    xdotool mousemove $((X + 550)) $((Y + 76)) click 1 key ctrl+q space
+    for _ in $(seq 1 20); do
+        grep -q "(keysym 0x20, space)" "$work/keys.txt" && break 2
+        sleep 0.25
+    done
+done
+kill "$xev_pid" 2> /dev/null || true
+wait "$xev_pid" 2> /dev/null || true
+xev_pid=""
+grep -q "state 0x4, keycode [0-9]* (keysym 0x71, q)" "$work/keys.txt" \
+    || fail "Ctrl+Q did not reach the app's window: $(tr '\n' ' ' < "$work/keys.txt" | head -c 600)"
+grep -q "(keysym 0x20, space)" "$work/keys.txt" || fail "the space bar did not reach the app's window"
+# Sent on by the web view helper, not straight from the keyboard to the window.
+grep -q "KeyPress event, serial [0-9]*, synthetic YES" "$work/keys.txt" \
+    || fail "the keys came to the window without passing the page"
+echo "ok - Ctrl+Q and the space bar, pressed on the page, reach the app's window"
+
 # The page's own "Open in browser", the last button of its preset column at the bottom left (the
 # page has the whole window; the window's strip shows only while the page starts or fails).
 xdotool mousemove $((X + 110)) $((Y + HEIGHT - 20)) click 1
@@ -155,4 +182,4 @@ for _ in $(seq 1 20); do
 done
 [[ -z "$left" ]] || fail "left running after the app ended: $left"
 echo "ok - no process of the app runs two seconds after it ended"
-echo "5 passed, 0 failed"
+echo "6 passed, 0 failed"

@@ -9,7 +9,7 @@ import { oversamplingChoices, scaleKeyChoices, scaleTypeChoices, slider, sliderP
          slopeChoices } from "./controls/parameters";
 import { EqDisplay } from "./display/EqDisplay";
 import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
-         showBackendLog } from "./host/integration";
+         showBackendLog, tellHelperWhetherAnElementHasFocus } from "./host/integration";
 import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
 import { PresetEditor } from "./editing/PresetEditor";
@@ -177,6 +177,7 @@ const modulationPanel = new ModulationPanel ({ toggle: byId<HTMLButtonElement> (
 openLinksInBrowser();
 offerPageInBrowser (byId<HTMLButtonElement> ("openInBrowser"));
 reportParameterUnderMouse();
+tellHelperWhetherAnElementHasFocus();
 showBackendLog (byId ("logPanel"), byId ("log"));
 
 void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates),

@@ -7,10 +7,15 @@
 //
 //   ovlo-editor-host --format vst3|lv2 --plugin PATH [--uri URI] [--cycles N]
 //                    [--expect page|fallback] [--screenshot FILE] [--hold] [--preload-gtk2]
-//                    [--show-every-cycle] [--retry]
+//                    [--show-every-cycle] [--retry] [--keys]
 //
 // With --retry, every fallback shown is answered with a click on its "Retry" button (through
 // xdotool, as a user's click), and the fallback is expected again.
+//
+// With --keys, the first page shown is typed into as a user would (xdotool): characters in its
+// preset search field, then Ctrl+Q and the space bar with the page focused outside any field.
+// The keys the host's top-level window receives are reported ("host-keys"); only the last two
+// may come.
 //
 // Exit status 0 when every check held; otherwise a line "error TEXT" says what did not.
 
@@ -50,7 +55,7 @@ struct Arguments
 {
     juce::String format, plugin, uri, expect = "page", screenshot;
     int cycles = 1;
-    bool hold = false, preloadGtk2 = false, showEveryCycle = false, retry = false;
+    bool hold = false, preloadGtk2 = false, showEveryCycle = false, retry = false, keys = false;
 };
 
 [[noreturn]] void fail (const juce::String& message)
@@ -98,6 +103,8 @@ Arguments parseArguments (int argc, char** argv)
             arguments.showEveryCycle = true;
         else if (name == "--retry")
             arguments.retry = true;
+        else if (name == "--keys")
+            arguments.keys = true;
         else
             fail ("unknown option " + name);
     }
@@ -266,6 +273,41 @@ public:
         }
 
         return text;
+    }
+
+    /** From now on, key events sent to `window` come to this connection too, whichever of the
+        host's components has the focus (the framework's VST3 host window keeps every key). */
+    void watchKeys (Window window)
+    {
+        XSelectInput (display, window, KeyPressMask);
+        XSync (display, False);
+    }
+
+    /** The keys pressed in the watched window since the last call, as "ctrl+q", "space", ...;
+        modifier keys show only as prefixes. */
+    juce::StringArray readKeys()
+    {
+        juce::StringArray keys;
+
+        while (XPending (display) > 0)
+        {
+            XEvent event {};
+            XNextEvent (display, &event);
+
+            if (event.type != KeyPress)
+                continue;
+
+            const auto keysym = XLookupKeysym (&event.xkey, 0);
+            const auto* name = XKeysymToString (keysym);
+
+            if (IsModifierKey (keysym) || name == nullptr)
+                continue;
+
+            keys.add (juce::String ((event.xkey.state & ControlMask) != 0 ? "ctrl+" : "")
+                      + ((event.xkey.state & ShiftMask) != 0 ? "shift+" : "") + name);
+        }
+
+        return keys;
     }
 
     juce::Image capture (Window window)
@@ -582,6 +624,9 @@ public:
                     clickRetry();
                     waitForExpectedView (false);
                 }
+
+                if (arguments.keys && cycle == 0)
+                    typeIntoThePage();
             }
             else
                 pump (pauses.nextInt (400));
@@ -712,6 +757,73 @@ private:
             fail ("xdotool did not click (scripts/setup.sh installs it)");
 
         report ("retried", juce::String (x) + " " + juce::String (y));
+    }
+
+    /** Runs xdotool with `arguments` until it ends. */
+    void xdotool (const juce::StringArray& xdotoolArguments)
+    {
+        juce::StringArray command { "xdotool" };
+        command.addArray (xdotoolArguments);
+        juce::ChildProcess process;
+
+        if (! process.start (command) || ! pumpUntil ([&] { return ! process.isRunning(); }, 10000))
+            fail ("xdotool did not run (scripts/setup.sh installs it)");
+    }
+
+    /** Types into the page's search field, then gives the page Ctrl+Q and the space bar outside
+        any field. The page's layout at the host window's size: the search field at the top of
+        the preset column, free space in the header. The window sits at
+        the origin. */
+    void typeIntoThePage()
+    {
+        const juce::Rectangle<int> searchField (12, 45, 200, 22);
+        const juce::Point<int> header (560, 16); // between the preset name and Undo
+        const auto fieldPixels = [&]
+        {
+            const auto image = screen.capture (
+                (Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
+            return image.isValid() ? image.getClippedImage (searchField) : juce::Image();
+        };
+        const auto before = fieldPixels();
+        juce::StringArray hostKeys;
+        screen.watchKeys ((Window) (juce::pointer_sized_uint) window.getPeer()->getNativeHandle());
+        const auto changed = [&]
+        {
+            const auto now = fieldPixels();
+
+            if (! now.isValid() || ! before.isValid())
+                return false;
+
+            for (int y = 0; y < now.getHeight(); ++y)
+                for (int x = 0; x < now.getWidth(); ++x)
+                    if (now.getPixelAt (x, y) != before.getPixelAt (x, y))
+                        return true;
+
+            return false;
+        };
+
+        xdotool ({ "mousemove", juce::String (searchField.getCentreX()),
+                   juce::String (searchField.getCentreY()), "click", "1" });
+        xdotool ({ "type", "--delay", "60", "808 ch" }); // the space too stays in the field
+
+        if (! pumpUntil (changed, 10000))
+            fail ("the search field did not show what was typed");
+
+        xdotool ({ "mousemove", juce::String (header.x), juce::String (header.y), "click", "1" });
+        xdotool ({ "key", "--delay", "60", "ctrl+q", "space" });
+
+        // Keys reach the host in the order they were typed: the two last ones come after any
+        // typed character that would have leaked.
+        if (! pumpUntil (
+                [&]
+                {
+                    hostKeys.addArray (screen.readKeys());
+                    return hostKeys.contains ("space");
+                },
+                10000))
+            fail ("the keys did not reach the host window: " + hostKeys.joinIntoString (","));
+
+        report ("host-keys", hostKeys.joinIntoString (","));
     }
 
     /** Pumps until `condition` holds; false when it still does not after `milliseconds`. */

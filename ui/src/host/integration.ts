@@ -1,6 +1,6 @@
 // The page's duties towards its host: script errors reach the plug-in, outside links open in
-// the user's browser, the host learns which parameter is under the mouse, and a debug build
-// shows the plug-in's log.
+// the user's browser, the host learns which parameter is under the mouse, the web view helper
+// learns when the keyboard belongs to the host, and a debug build shows the plug-in's log.
 import { ControlParameterIndexUpdater } from "../bridge/juce-bridge";
 import { isDebug, native, onFeedEvent } from "../bridge/plugin";
 import { parameterIndexAttribute } from "../controls/controls";
@@ -36,6 +36,32 @@ export function openLinksInBrowser (): void {
     cannot take the keyboard): the same address, served by the same plug-in. */
 export function offerPageInBrowser (button: HTMLButtonElement): void {
     button.addEventListener ("click", () => { void native.openUrlInBrowser (window.location.href); });
+}
+
+/** Tells the editor's web view helper whether an element of the page has the keyboard focus.
+    With none, the keys the web view would spend on scrolling a page that fits its window (the
+    space bar, arrows, Home, End, Page Up and Down) go on to the host, as the keys the page does
+    not handle at all always do. Outside the helper (in a browser) there is nobody to tell. */
+export function tellHelperWhetherAnElementHasFocus (): void {
+    const helper = (window as { webkit?: { messageHandlers?: Record<string, { postMessage (value: unknown): void }> } })
+        .webkit?.messageHandlers?.ovloFocus;
+    if (helper === undefined)
+        return;
+
+    let told: boolean | null = null;
+    const tell = () => {
+        const focused = document.activeElement !== null && document.activeElement !== document.body
+                        && document.activeElement !== document.documentElement;
+        if (focused !== told) {
+            told = focused;
+            helper.postMessage (focused);
+        }
+    };
+
+    // While focus moves, it is on nothing between focusout and focusin: look once both are over.
+    document.addEventListener ("focusin", () => queueMicrotask (tell));
+    document.addEventListener ("focusout", () => queueMicrotask (tell));
+    tell();
 }
 
 export function reportParameterUnderMouse (): void {
