@@ -148,20 +148,20 @@ void RenderPath::processPiece (float* const* channels, int numChannels, int numO
     if (processedAmount.isSmoothing())
     {
         crossfadeWithBypass (channels, numOutputs, numSamples, settings);
-        return;
     }
-
-    // Hosts compensate the reported latency whether or not the plug-in is bypassed.
-    if (processedAmount.getCurrentValue() == 0.0f)
+    else if (processedAmount.getCurrentValue() == 0.0f)
     {
+        // Hosts compensate the reported latency whether or not the plug-in is bypassed.
         delayByLatency (channels, numOutputs, numSamples, getLatencySamples());
         dryOversamplerInUse = 0;
         wasFullyBypassed = true;
         return;
     }
-
-    delayByLatency (channels, numOutputs, numSamples, 0);
-    processActive (channels, numOutputs, numSamples, settings);
+    else
+    {
+        delayByLatency (channels, numOutputs, numSamples, 0);
+        processActive (channels, numOutputs, numSamples, settings);
+    }
 
     if (numOutputs > 0)
         tap.pushOutput (channels[0], numSamples);
@@ -191,9 +191,6 @@ void RenderPath::crossfadeWithBypass (float* const* channels, int numOutputs, in
             channels[ch][i] =
                 amount * channels[ch][i] + (1.0f - amount) * bypassBuffer.getSample (ch, i);
     }
-
-    if (numOutputs > 0)
-        tap.pushOutput (channels[0], numSamples);
 }
 
 void RenderPath::processActive (float* const* channels, int numOutputs, int numSamples,

@@ -172,6 +172,37 @@ private:
     std::string name;
 };
 
+/** A mapped top-level window on the virtual display, as a host gives its plug-in UIs; the window
+    and the connection close with it. */
+struct HostWindow
+{
+    HostWindow (int width, int height)
+    {
+        setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0,
+                                      (unsigned int) width, (unsigned int) height, 0, 0, 0);
+        XMapWindow (display, window);
+        XSync (display, False);
+    }
+
+    ~HostWindow()
+    {
+        if (display == nullptr)
+            return;
+        XDestroyWindow (display, window);
+        XCloseDisplay (display);
+    }
+
+    HostWindow (const HostWindow&) = delete;
+    HostWindow& operator= (const HostWindow&) = delete;
+
+    Display* display = nullptr;
+    Window window = 0;
+};
+
 struct ProcessInfo
 {
     pid_t pid;
@@ -671,13 +702,9 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 // show the values that play. Closing the UI ends the web view helper it started.
 TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotMake)
 {
-    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent =
-        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1024, 768, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    const HostWindow hostWindow (1024, 768);
+    ASSERT_NE (hostWindow.display, nullptr);
+    const auto parent = hostWindow.window;
 
     juce::MemoryBlock blob;
     {
@@ -766,8 +793,6 @@ TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotM
 
     EXPECT_TRUE (pumpUntil ([helper] { return helper <= 0 || kill (helper, 0) != 0; }, 4000))
         << "the helper quits and is collected";
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 
 // A host may hand the UI a parent window that is already gone. The UI's X errors must not reach
@@ -775,15 +800,13 @@ TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotM
 // handler is back in place, and the next UI opens normally.
 TEST (EditorInRealHosts, Lv2UiWithAParentThatIsGoneFailsAndTheHostCarriesOn)
 {
-    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
+    const HostWindow hostWindow (1024, 768);
+    ASSERT_NE (hostWindow.display, nullptr);
+    auto* display = hostWindow.display;
+    const auto parent = hostWindow.window;
     const auto gone =
         XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 100, 100, 0, 0, 0);
     XDestroyWindow (display, gone);
-    const auto parent =
-        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1024, 768, 0, 0, 0);
-    XMapWindow (display, parent);
     XSync (display, False);
 
     static std::atomic<int> hostErrors { 0 };
@@ -818,8 +841,6 @@ TEST (EditorInRealHosts, Lv2UiWithAParentThatIsGoneFailsAndTheHostCarriesOn)
     }
 
     XSetErrorHandler (handlerBefore);
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 
 TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
@@ -848,13 +869,10 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
     ASSERT_TRUE (bridge.isRunning());
     const auto root = bridge.getResourceProviderRoot();
 
-    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent =
-        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 300, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    const HostWindow hostWindow (400, 300);
+    ASSERT_NE (hostWindow.display, nullptr);
+    auto* display = hostWindow.display;
+    const auto parent = hostWindow.window;
     pid_t helperPid = -1;
 
     {
@@ -922,8 +940,6 @@ TEST (WebViewHelper, GoesIntoAForeignParentWindowAndStaysOnItsPage)
 
     EXPECT_TRUE (pumpUntil ([helperPid] { return kill (helperPid, 0) != 0; }, 2000))
         << "the helper quits and is collected";
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 
 // The page may reach its own origin only. The page here comes from a plain server of the test's
@@ -961,13 +977,9 @@ const tries = [
 Promise.all (tries).then ((results) => fetch ("/done?" + encodeURIComponent (results.join (","))));
 </script></body></html>)");
 
-    setenv ("DISPLAY", VirtualDisplay::getName().c_str(), 1);
-    auto* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr);
-    const auto parent =
-        XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 400, 300, 0, 0, 0);
-    XMapWindow (display, parent);
-    XSync (display, False);
+    const HostWindow hostWindow (400, 300);
+    ASSERT_NE (hostWindow.display, nullptr);
+    const auto parent = hostWindow.window;
 
     {
         Ovlo::WebViewProcess::Settings settings;
@@ -1004,8 +1016,6 @@ Promise.all (tries).then ((results) => fetch ("/done?" + encodeURIComponent (res
     }
 
     EXPECT_EQ (other.getConnectionCount(), 0u) << "the other server was contacted";
-    XDestroyWindow (display, parent);
-    XCloseDisplay (display);
 }
 
 } // namespace
