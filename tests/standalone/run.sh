@@ -139,11 +139,13 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 # lies below the app's title bar and its "Audio input is muted" bar).
 stdbuf -oL xev -id "$window" -event keyboard > "$work/keys.txt" 2>&1 &
 xev_pid=$!
-# xev listens once it has started: the keys are pressed again until they are seen (30 s at most).
+# xev listens once it has started: the keys are pressed again until both are seen (30 s at most).
+# The space goes on at once, Ctrl+Q only after the page left it unhandled, which may come later.
 for _ in $(seq 1 6); do
     xdotool mousemove $((X + 550)) $((Y + 76)) click 1 key ctrl+q space
     for _ in $(seq 1 20); do
-        grep -q "(keysym 0x20, space)" "$work/keys.txt" && break 2
+        grep -q "(keysym 0x20, space)" "$work/keys.txt" \
+            && grep -q "state 0x4, keycode [0-9]* (keysym 0x71, q)" "$work/keys.txt" && break 2
         sleep 0.25
     done
 done

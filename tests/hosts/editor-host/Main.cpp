@@ -804,24 +804,32 @@ private:
 
         xdotool ({ "mousemove", juce::String (searchField.getCentreX()),
                    juce::String (searchField.getCentreY()), "click", "1" });
-        xdotool ({ "type", "--delay", "60", "808 ch" }); // the space too stays in the field
 
+        // The first character shows once the field has the focus and the page has told the
+        // helper so; a loaded machine may take a while, and a user types on what they see.
+        xdotool ({ "type", "8" });
         if (! pumpUntil (changed, 10000))
             fail ("the search field did not show what was typed");
+        xdotool ({ "type", "--delay", "60", "08 ch" }); // the space too stays in the field
 
         xdotool ({ "mousemove", juce::String (header.x), juce::String (header.y), "click", "1" });
-        xdotool ({ "key", "--delay", "60", "ctrl+q", "space" });
 
-        // Keys reach the host in the order they were typed: the two last ones come after any
-        // typed character that would have leaked.
-        if (! pumpUntil (
-                [&]
-                {
-                    hostKeys.addArray (screen.readKeys());
-                    return hostKeys.contains ("space");
-                },
-                10000))
-            fail ("the keys did not reach the host window: " + hostKeys.joinIntoString (","));
+        // One key at a time: the space goes to the host at once, a key the web view leaves
+        // unhandled only after the page answered, which on a loaded machine can come later.
+        const auto pressAndAwait = [&] (const juce::String& key)
+        {
+            xdotool ({ "key", key });
+            if (! pumpUntil (
+                    [&]
+                    {
+                        hostKeys.addArray (screen.readKeys());
+                        return hostKeys.contains (key);
+                    },
+                    10000))
+                fail ("the keys did not reach the host window: " + hostKeys.joinIntoString (","));
+        };
+        pressAndAwait ("ctrl+q");
+        pressAndAwait ("space");
 
         report ("host-keys", hostKeys.joinIntoString (","));
     }
