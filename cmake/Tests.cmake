@@ -105,6 +105,12 @@ target_link_libraries(ovlo-tests PRIVATE OvloAudioFileDecoder)
 target_compile_definitions(ovlo-tests PRIVATE OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>"
     OVLO_VERSION_FILE="${CMAKE_SOURCE_DIR}/VERSION")
 
+# The page's pure modules (response curve, value formats, modulator lists) in Node with Vitest
+# (ui/tests); the tools come with the page's `npm ci`.
+add_test(NAME page.unit COMMAND "${OVLO_NPM}" run --silent test
+    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/ui")
+set_tests_properties(page.unit PROPERTIES LABELS unit TIMEOUT 120)
+
 # The page bridge and the editor page in Debian's headless Chromium, driven by playwright-core
 # (tests/browser); the page's screenshots go to test-artefacts/.
 add_test(NAME browser.bridge
