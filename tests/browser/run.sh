@@ -4,7 +4,8 @@
 # downloaded.
 #
 #   tests/browser/run.sh <build dir> [test file...]   (the build must contain ovlo-bridge-testhost,
-#                                       ovlo-ui, ovlo-demo-loop, ovlo-render and the built page in page/)
+#                                       ovlo-ui, ovlo-demo-loop, ovlo-render and the built page in page/;
+#                                       building ovlo-bridge-testhost installs playwright-core)
 # Screenshots of the page go to <build dir>/test-artefacts.
 set -euo pipefail
 
@@ -29,9 +30,15 @@ if [[ ! -x /usr/bin/chromium ]]; then
     exit 1
 fi
 
+# playwright-core is installed by the build (the target ovlo-browser-test-tools runs `npm ci`).
+if [[ ! -f "$here/node_modules/playwright-core/package.json" ]]; then
+    echo "run.sh: tests/browser/node_modules is missing; build the target ovlo-browser-test-tools" \
+        "(after removing $build/browser-test-tools.stamp if it exists)" >&2
+    exit 1
+fi
+
 export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 cd "$here"
-npm ci --ignore-scripts --no-audit --no-fund
 shift
 tests=("$@")
 ((${#tests[@]})) || tests=(bridge.test.mjs editor.test.mjs page.test.mjs editing.test.mjs modulation.test.mjs)
