@@ -4,26 +4,14 @@
 #   VST3        <bundle>/Contents/Resources/Assets/
 #   LV2         <bundle>/
 #   Standalone  next to the binary
-# `npm ci` installs the page's tools from ui/package-lock.json (no install scripts run), again
-# whenever the lock file changes. Every bundle also gets the web view helper, ovlo-webview, beside
-# its binary (tools/ovlo-webview): the editor shows the page through it, so that no host process
-# loads GTK or WebKit.
-find_program(OVLO_NPM npm REQUIRED)
+# The page's tools come from cmake/PageTools.cmake (`npm ci`). Every bundle also gets the web
+# view helper, ovlo-webview, beside its binary (tools/ovlo-webview): the editor shows the page
+# through it, so that no host process loads GTK or WebKit.
+include(cmake/PageTools.cmake)
 
 set(OVLO_GUI_ARCHIVE_NAME "ovlo-gui-${OVLO_VERSION}.zip")
 set(OVLO_GUI_ARCHIVE "${CMAKE_BINARY_DIR}/${OVLO_GUI_ARCHIVE_NAME}")
-set(OVLO_PAGE_SOURCE_DIR "${CMAKE_SOURCE_DIR}/ui")
 set(OVLO_PAGE_BUILD_DIR "${CMAKE_BINARY_DIR}/page")
-set(OVLO_PAGE_TOOLS_STAMP "${CMAKE_BINARY_DIR}/page-tools.stamp")
-
-add_custom_command(OUTPUT "${OVLO_PAGE_TOOLS_STAMP}"
-    COMMAND "${CMAKE_COMMAND}" -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-            "${OVLO_NPM}" ci --ignore-scripts --no-audit --no-fund --loglevel=error
-    COMMAND "${CMAKE_COMMAND}" -E touch "${OVLO_PAGE_TOOLS_STAMP}"
-    WORKING_DIRECTORY "${OVLO_PAGE_SOURCE_DIR}"
-    DEPENDS "${OVLO_PAGE_SOURCE_DIR}/package.json" "${OVLO_PAGE_SOURCE_DIR}/package-lock.json"
-    COMMENT "Installing the page's build tools (npm ci)"
-    VERBATIM)
 
 file(GLOB_RECURSE OVLO_PAGE_SOURCES CONFIGURE_DEPENDS "${OVLO_PAGE_SOURCE_DIR}/src/*")
 list(APPEND OVLO_PAGE_SOURCES "${OVLO_PAGE_SOURCE_DIR}/index.html"

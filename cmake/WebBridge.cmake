@@ -21,6 +21,9 @@ set_target_properties(OvloWebTransport PROPERTIES
     CXX_VISIBILITY_PRESET hidden)
 target_link_libraries(OvloCore PUBLIC OvloWebTransport)
 
+# The script the bridge serves as __juce__/bridge.js, built from TypeScript.
+include(cmake/BridgeScript.cmake)
+
 # Serves a test page through the bridge for the browser tests (tests/browser/run.sh).
 add_executable(ovlo-bridge-testhost "${CMAKE_SOURCE_DIR}/tools/bridge-testhost/Main.cpp")
 target_link_libraries(ovlo-bridge-testhost PRIVATE OvloCore)

@@ -1,5 +1,6 @@
 #include "WebBridge.h"
 
+#include "BridgeScript.h"
 #include "LoopbackServer.h"
 #include "PageMessageHandler.h"
 #include "WebJson.h"
@@ -72,157 +73,15 @@ juce::var makeInitialisationData (const WebBrowserOptions& options)
     return juce::var (data.get());
 }
 
-/** The script served at <root>__juce__/bridge.js; see the page protocol in
-    ui/src/bridge/juce-bridge.ts for what the page does with it. */
+/** The script served at <root>__juce__/bridge.js, with the page's initialisation data. */
 std::string makeBridgeScript (const juce::var& initialisationData)
 {
-    static constexpr const char* before = R"js((function () {
-    "use strict";
+    auto script = std::string (bridgeScriptTemplate);
+    const auto at = script.find (bridgeScriptDataPlaceholder);
+    jassert (at != std::string::npos); // the build checks that the script names it once
 
-    if (window.__JUCE__ !== undefined && window.__JUCE__.backend !== undefined)
-        return;
-
-    const initialisationData = )js";
-
-    static constexpr const char* after = R"js(;
-
-    const socketUrl = (function () {
-        const url = new URL ("ws", document.currentScript.src);
-        url.protocol = "ws:";
-        return url.href;
-    })();
-
-    function reportLater (error) {
-        setTimeout (function () { throw error; });
-    }
-
-    function makeBackend () {
-        const listenersById = new Map ();
-        let nextListenerId = 0;
-
-        return {
-            addEventListener (eventId, callback) {
-                if (! listenersById.has (eventId))
-                    listenersById.set (eventId, new Map ());
-
-                const listenerId = nextListenerId++;
-                listenersById.get (eventId).set (listenerId, callback);
-                return [eventId, listenerId];
-            },
-
-            removeEventListener (token) {
-                const [eventId, listenerId] = token;
-                const listeners = listenersById.get (eventId);
-
-                if (listeners === undefined)
-                    return;
-
-                listeners.delete (listenerId);
-
-                if (listeners.size === 0)
-                    listenersById.delete (eventId);
-            },
-
-            emitEvent (eventId, payload) {
-                window.__JUCE__.postMessage (JSON.stringify ({ eventId: eventId, payload: payload }));
-            },
-
-            emitByBackend (eventId, payloadText) {
-                const listeners = listenersById.get (eventId);
-
-                if (listeners === undefined)
-                    return;
-
-                const payload = JSON.parse (payloadText);
-
-                for (const callback of Array.from (listeners.values ())) {
-                    try {
-                        callback (payload);
-                    } catch (error) {
-                        reportLater (error);
-                    }
-                }
-            }
-        };
-    }
-
-    const backend = makeBackend ();
-    const waiting = [];
-    let socket = null;
-    let retryDelay = 100;
-    let leaving = false;
-
-    function postMessage (text) {
-        if (socket !== null && socket.readyState === WebSocket.OPEN)
-            socket.send (text);
-        else
-            waiting.push (text);
-    }
-
-    function connect () {
-        const current = new WebSocket (socketUrl);
-        socket = current;
-
-        current.onopen = function () {
-            retryDelay = 100;
-
-            for (const text of waiting.splice (0))
-                current.send (text);
-        };
-
-        current.onmessage = function (message) {
-            let parsed;
-
-            try {
-                parsed = JSON.parse (message.data);
-            } catch (error) {
-                reportLater (error);
-                return;
-            }
-
-            const payload = parsed.payload === undefined ? null : parsed.payload;
-            backend.emitByBackend (parsed.eventId, JSON.stringify (payload));
-        };
-
-        current.onclose = function () {
-            if (socket !== current)
-                return;
-
-            socket = null;
-
-            if (leaving)
-                return;
-
-            setTimeout (connect, retryDelay);
-            retryDelay = Math.min (retryDelay * 2, 2000);
-        };
-    }
-
-    window.addEventListener ("pagehide", function () {
-        leaving = true;
-
-        if (socket !== null)
-            socket.close ();
-    });
-
-    window.addEventListener ("pageshow", function (event) {
-        if (event.persisted && socket === null) {
-            leaving = false;
-            connect ();
-        }
-    });
-
-    window.__JUCE__ = {
-        initialisationData: initialisationData,
-        postMessage: postMessage,
-        backend: backend
-    };
-
-    connect ();
-})();
-)js";
-
-    return before + toJsonText (initialisationData) + after;
+    script.replace (at, bridgeScriptDataPlaceholder.size(), toJsonText (initialisationData));
+    return script;
 }
 } // namespace
 

@@ -3,7 +3,8 @@
 //   import { getNativeFunction, getSliderState, getToggleState, getComboBoxState,
 //            ControlParameterIndexUpdater } from "./juce-bridge";
 //
-// It uses only window.__JUCE__, which the plug-in defines before any script of the page runs:
+// It uses only window.__JUCE__ (./protocol.ts), which the plug-in's bridge script (./backend.ts)
+// defines before any script of the page runs:
 //   initialisationData   each key holds a list; __juce__functions, __juce__sliders,
 //                        __juce__toggles and __juce__comboBoxes name what the plug-in offers
 //   backend.emitEvent (eventId, payload)          sends {"eventId", "payload"} to the plug-in
@@ -23,29 +24,9 @@
 // The build keeps this module in a file of its own, juce-bridge.js, so that every importer of
 // the page shares one instance (one table of pending calls).
 
-export type EventCallback = (payload: any) => void;
+import type { EventCallback } from "./protocol";
 
-export interface JuceBackend {
-    emitEvent (eventId: string, payload: unknown): void;
-    addEventListener (eventId: string, callback: EventCallback): unknown;
-    removeEventListener (token: unknown): void;
-}
-
-export interface JuceGlobal {
-    initialisationData: Record<string, unknown[]> & {
-        __juce__functions: string[];
-        __juce__sliders: string[];
-        __juce__toggles: string[];
-        __juce__comboBoxes?: string[];
-    };
-    backend: JuceBackend;
-}
-
-declare global {
-    interface Window {
-        __JUCE__: JuceGlobal;
-    }
-}
+export type { EventCallback, JuceBackend, JuceGlobal } from "./protocol";
 
 const juce = window.__JUCE__;
 
