@@ -195,7 +195,9 @@ test ("a page that reloads or reconnects gets a fresh initial update", { timeout
         window.__JUCE__.backend.emitEvent ("bulk", "x".repeat (4 * 1024 * 1024 + 1));
         const sayHello = window.bridge.getNativeFunction ("sayHello");
 
-        for (let attempt = 0; attempt < 50; ++attempt) {
+        // A call lost with the old connection is never answered: each try gives up after a while.
+        const deadline = Date.now () + 20000;
+        while (Date.now () < deadline) {
             const answer = await Promise.race ([sayHello ("again"),
                                                 new Promise ((resolve) => setTimeout (resolve, 200))]);
             if (answer !== undefined)

@@ -394,7 +394,9 @@ test ("nothing overlaps or leaves the window while editing, at 500 x 300 and 256
     await setHostValue (ui, "morph", 40);
     await page.click ("#editState-2");
     await waitUntil (async () => (await callNative ("getEditModeStatus")).stateIndex === 2, "state 3 chosen");
-    await page.waitForTimeout (200);
+    // The page moves the morph control, if at all, as soon as the plug-in has answered the choice;
+    // one more call from the page is answered only after what it sent before.
+    await callNative ("getEditModeStatus");
     assert.equal (await hostValue (ui, "morph"), 40);
     await page.click ("#editPreview");
     await waitUntil (async () => Math.abs (await hostValue (ui, "morph") - 2 * 127 / 6) < 0.6, "morph on state 3 of 7");

@@ -9,7 +9,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import http from "node:http";
 import os from "node:os";
 import path from "node:path";
-import { callNativeOn, collectPageErrors, launchChromium, startUi as startUiWithHome } from "./support.mjs";
+import { callNativeOn, collectPageErrors, launchChromium, startUi as startUiWithHome, waitUntil } from "./support.mjs";
 
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
 const timeout = 60000;
@@ -164,8 +164,7 @@ test ("moving the morph slider changes the parameter, and a drag is one undo ste
     assert.deepEqual (Object.keys (points[0]), ["freq", "q", "gain", "drive", "satType"]);
 
     // The parameter tree records changes in the undo history from a timer of its own.
-    for (let attempt = 0; attempt < 100 && ! (await callNative ("getUndoRedoState")).canUndo; ++attempt)
-        await new Promise ((resolve) => setTimeout (resolve, 50));
+    await waitUntil (async () => (await callNative ("getUndoRedoState")).canUndo, "the drag in the undo history");
 
     assert.deepEqual (await callNative ("getUndoRedoState"), { canUndo: true, canRedo: false });
     assert.equal (await callNative ("undo"), true);
@@ -228,12 +227,8 @@ test ("the page reports the parameter under the mouse", { timeout }, async () =>
 });
 
 async function waitForLine (expected) {
-    for (let attempt = 0; attempt < 100; ++attempt) {
-        if (ui.lines.includes (expected))
-            return;
-        await new Promise ((resolve) => setTimeout (resolve, 50));
-    }
-    assert.fail (`ovlo-ui printed no line '${expected}'; it printed ${JSON.stringify (ui.lines)}`);
+    await waitUntil (() => ui.lines.includes (expected),
+                     `ovlo-ui to print '${expected}' (it printed ${JSON.stringify (ui.lines)})`);
 }
 
 test ("a reloaded page reconnects and gets the current state", { timeout }, async () => {

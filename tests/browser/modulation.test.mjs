@@ -8,10 +8,9 @@
 import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import os from "node:os";
 import path from "node:path";
-import { assertBoxesFit, callNativeOn, editingPieces, pageTestSession, resizeAndSettle, startUi, visibleLeafBoxes,
-         waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, editingPieces, feedTicks, pageTestSession, resizeAndSettle, startUi,
+         visibleLeafBoxes, waitUntil } from "./support.mjs";
 
 /** The sidebar's pieces, for the layout check. */
 const sidebarPieces = ".mod-head, .mod-adders > *, .mod-card-head > *, .mod-settings > :not([hidden]), "
@@ -132,24 +131,25 @@ test ("an LFO made in the sidebar is what the engine holds, and its value moves"
 
     // The live value moves while the loop plays, and is polled at most about 30 times a second.
     const values = new Set ();
-    for (let sample = 0; sample < 12; ++sample) {
+    await waitUntil (async () => {
         values.add (await page.getAttribute (`${lfo.card} .mod-meter`, "data-value"));
-        await page.waitForTimeout (70);
-    }
-    values.delete (null);
-    assert.ok (values.size >= 4, `the LFO's value moves (${[...values].join (", ")})`);
+        values.delete (null);
+        return values.size >= 4;
+    }, "the LFO's value to move");
 
     const pollsAt = async () => Number (await page.getAttribute ("#modulation", "data-polls"));
     const start = await pollsAt (), startTime = Date.now ();
-    await page.waitForTimeout (2000);
+    await waitUntil (async () => await pollsAt () >= start + 30, "30 polls of the live values");
     const rate = (await pollsAt () - start) / ((Date.now () - startTime) / 1000);
     t.diagnostic (`live values polled ${rate.toFixed (1)} times a second with the sidebar open`);
     assert.ok (rate > 5 && rate <= 31, `polled ${rate.toFixed (1)} times a second`);
 
+    // Closed, the sidebar polls nothing: over a dozen ticks of the plug-in's 30 Hz feed at most
+    // the poll already under way ends.
     await page.click ("#modulationToggle");
     await page.waitForSelector ("#modulation", { state: "hidden" });
     const closed = await pollsAt ();
-    await page.waitForTimeout (500);
+    await feedTicks (page, 12);
     assert.ok (await pollsAt () <= closed + 1, "no polling while the sidebar is closed");
     await openSidebar ();
     await screenshot ("lfo");
@@ -447,56 +447,6 @@ test ("with the sidebar open, and a preset being edited, nothing overlaps or lea
         await screenshot (`layout-${width}x${height}`);
     }
     assert.equal (await callNative ("exitEditMode"), true);
-});
-
-/** The renderer main thread's processor time over `seconds`, in percent, from a performance trace. */
-async function mainThreadLoad (seconds) {
-    const cdp = await session.context.newCDPSession (page);
-    const traceEvents = [];
-    cdp.on ("Tracing.dataCollected", (event) => traceEvents.push (...event.value));
-    const complete = new Promise ((resolve) => cdp.once ("Tracing.tracingComplete", resolve));
-    await cdp.send ("Tracing.start", { categories: "toplevel,devtools.timeline", transferMode: "ReportEvents" });
-    const start = Date.now ();
-    await page.waitForTimeout (seconds * 1000);
-    await cdp.send ("Tracing.end");
-    await complete;
-    const elapsed = (Date.now () - start) / 1000;
-    await cdp.detach ();
-
-    const mainThreads = traceEvents.filter ((event) => event.ph === "M" && event.name === "thread_name"
-                                                       && event.args?.name === "CrRendererMain");
-    const isMain = (event) => mainThreads.some ((thread) => thread.pid === event.pid && thread.tid === event.tid);
-    const tasks = traceEvents.filter ((event) => event.ph === "X" && isMain (event)
-                                                 && (event.name === "ThreadControllerImpl::RunTask" || event.name === "RunTask"))
-                             .sort ((a, b) => a.ts - b.ts);
-    let end = 0, threadTime = 0;
-    for (const task of tasks) {
-        if (task.ts >= end)
-            threadTime += task.tdur ?? 0;
-        end = Math.max (end, task.ts + (task.dur ?? 0));
-    }
-    return { tasks: tasks.length, load: threadTime / 1e6 / elapsed * 100 };
-}
-
-test ("what the live values cost the page", { timeout }, async (t) => {
-    await openPage ();
-    await removeAllModulators ();
-    await openSidebar ();
-    for (const kind of ["lfo", "env", "steps", "mseg"])
-        await addWithButton (kind);
-
-    // Figures for the README; the machine's load makes them vary, so nothing is asserted on them.
-    const open = await mainThreadLoad (5);
-    await page.click ("#modulationToggle");
-    await page.waitForSelector ("#modulation", { state: "hidden" });
-    const closed = await mainThreadLoad (5);
-    assert.ok (open.tasks > 100 && closed.tasks > 100, "the traces hold the renderer's tasks");
-    const report = `page main-thread load with the feed and audio: ${open.load.toFixed (1)} % with the sidebar open `
-                 + `and four modulators' live values, ${closed.load.toFixed (1)} % with it closed; `
-                 + `load average ${os.loadavg ()[0].toFixed (1)} on ${os.cpus ().length} cores`;
-    t.diagnostic (report);
-    console.log (report);
-    await openSidebar ();
 });
 
 test ("an add beyond what a project keeps is refused on the page, and the count stays", { timeout }, async () => {

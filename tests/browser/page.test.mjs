@@ -6,15 +6,13 @@
 import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { chmod, mkdir, readFile, stat, writeFile } from "node:fs/promises";
-import os from "node:os";
+import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { assertBoxesFit, callNativeOn, hostValue, pagePieces, pageTestSession, resizeAndSettle, setHostValue, startUi,
-         visibleLeafBoxes, waitUntil } from "./support.mjs";
+import { assertBoxesFit, callNativeOn, hostValue, pagePieces, pageTestSession, resizeAndSettle, setHostValue, settledValue,
+         startUi, visibleLeafBoxes, waitUntil } from "./support.mjs";
 
 const timeout = 60000;
 const demoLoopPath = process.env.OVLO_DEMO_LOOP;
-const archivePath = process.env.OVLO_GUI_ARCHIVE;
 
 let tempDir;
 let ui;
@@ -53,6 +51,8 @@ async function openPage (target = page, root = ui.root) {
 const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 
 const curveOf = (target = page) => target.getAttribute ("#display", "data-curve");
+/** The curve once the feed has brought the plug-in's latest state to the display. */
+const settledCurve = () => settledValue (page, curveOf, "the curve to settle");
 
 async function loadPresetAndWait (name) {
     await callNative ("loadPreset", name);
@@ -97,8 +97,7 @@ test ("dragging morph moves the host parameter and the curve, as one undo step",
     await loadPresetAndWait ("Basic 4-Band Morph");
     await setHostValue (ui, "morph", 0);
     await page.waitForFunction (() => document.querySelector ("#morph-value").value === "0");
-    await page.waitForTimeout (150);
-    const curveBefore = await curveOf ();
+    const curveBefore = await settledCurve ();
     const undoBefore = await callNative ("getUndoRedoState");
 
     const bar = await page.locator ("#morph .control-bar").boundingBox ();
@@ -144,8 +143,7 @@ test ("a typed output gain reaches the host", { timeout }, async () => {
 test ("double-click returns Intensity to its default and the curve with it", { timeout }, async () => {
     await openPage ();
     await loadPresetAndWait ("Tilt EQ");
-    await page.waitForTimeout (150);
-    const curveAtDefault = await curveOf ();
+    const curveAtDefault = await settledCurve ();
 
     await setHostValue (ui, "gainScale", 2.5);
     await page.waitForFunction (() => document.querySelector ("#gainScale-value").value === "2.50 x");
@@ -198,8 +196,7 @@ test ("bypass set by the host shows on the page", { timeout }, async () => {
 test ("the output filters and the scale show on the display and in the readout", { timeout }, async () => {
     await openPage ();
     await loadPresetAndWait ("Basic 4-Band Morph");
-    await page.waitForTimeout (150);
-    const curveWithout = (await curveOf ()).split (" ").map (Number);
+    const curveWithout = (await settledCurve ()).split (" ").map (Number);
 
     await page.click ("#highpassEnabled");
     await setHostValue (ui, "highpassFreq", 200);
@@ -290,8 +287,7 @@ test ("the curve is what the plug-in plays", { timeout: 120000 }, async (t) => {
     await setHostValue (ui, "gainScale", 2);
     await setHostValue (ui, "driveScale", 0); // the saturation stages are not part of the curve
     await page.waitForFunction ((before) => document.querySelector ("#display").dataset.curve !== before, curveBefore);
-    await page.waitForTimeout (300);
-    const shown = (await curveOf ()).split (" ").map (Number);
+    const shown = (await settledCurve ()).split (" ").map (Number);
     assert.ok (Math.max (...shown) - Math.min (...shown) > 6, `a curve with some shape (${shown})`);
 
     // The page probes its curve at these frequencies (drawn for 48 kHz, the renderer's rate).
@@ -398,7 +394,7 @@ test ("the Free edition shows no oversampling and no drive", { timeout }, async 
     free.process.kill ();
 });
 
-test ("the spectra from the feed move on the display while audio plays", { timeout: 120000 }, async (t) => {
+test ("the spectra from the feed move on the display while audio plays", { timeout }, async (t) => {
     if (demoLoopPath === undefined) {
         t.skip ("OVLO_DEMO_LOOP is not set");
         return;
@@ -409,62 +405,11 @@ test ("the spectra from the feed move on the display while audio plays", { timeo
     const playing = await startHost ("--audio", loop);
 
     await openPage (page, playing.root);
-    await waitUntil (async () => {
-        const frames = Number (await page.getAttribute ("#spectrum", "data-frames"));
-        await page.waitForTimeout (300);
-        return Number (await page.getAttribute ("#spectrum", "data-frames")) > frames + 3;
-    }, "the display to redraw with the feed");
+    const framesAtOpen = Number (await page.getAttribute ("#spectrum", "data-frames"));
+    await waitUntil (async () => Number (await page.getAttribute ("#spectrum", "data-frames")) > framesAtOpen + 3,
+                     "the display to redraw with the feed");
     await screenshot ("spectra");
 
-    // Measurements for the README: first paint, the curve's first frame, the archive's size and
-    // the page's main-thread load over five seconds of the 30 Hz feed with audio playing.
-    const paint = await page.evaluate (() => {
-        const fcp = performance.getEntriesByName ("first-contentful-paint")[0];
-        const curve = performance.getEntriesByName ("ovlo-curve-drawn")[0];
-        return { firstContentfulPaint: fcp?.startTime, curveDrawn: curve?.startTime };
-    });
-
-    const cdp = await session.context.newCDPSession (page);
-    const traceEvents = [];
-    cdp.on ("Tracing.dataCollected", (event) => traceEvents.push (...event.value));
-    const complete = new Promise ((resolve) => cdp.once ("Tracing.tracingComplete", resolve));
-    await cdp.send ("Tracing.start", { categories: "toplevel,devtools.timeline", transferMode: "ReportEvents" });
-    const traceStart = Date.now ();
-    await page.waitForTimeout (5000);
-    await cdp.send ("Tracing.end");
-    await complete;
-    const traceSeconds = (Date.now () - traceStart) / 1000;
-
-    const mainThreads = traceEvents.filter ((event) => event.ph === "M" && event.name === "thread_name"
-                                                       && event.args?.name === "CrRendererMain");
-    const isMain = (event) => mainThreads.some ((thread) => thread.pid === event.pid && thread.tid === event.tid);
-    const tasks = traceEvents.filter ((event) => event.ph === "X" && isMain (event)
-                                                 && (event.name === "ThreadControllerImpl::RunTask" || event.name === "RunTask"));
-    assert.ok (tasks.length > 100, `the trace holds the renderer's tasks (${tasks.length})`);
-
-    // Top-level tasks do not nest; count each stretch of busy time once. The tasks' thread time
-    // (tdur) is the processor time the main thread used; their wall time (dur) also holds the
-    // time the thread waited for a processor while it was busy, which a loaded machine inflates.
-    tasks.sort ((a, b) => a.ts - b.ts);
-    let busy = 0, end = 0, threadTime = 0;
-    for (const task of tasks) {
-        const taskEnd = task.ts + (task.dur ?? 0);
-        if (task.ts >= end)
-            threadTime += task.tdur ?? 0;
-        busy += Math.max (0, taskEnd - Math.max (task.ts, end));
-        end = Math.max (end, taskEnd);
-    }
-    const load = threadTime / 1e6 / traceSeconds * 100;
-    const wallLoad = busy / 1e6 / traceSeconds * 100;
-    const archiveBytes = archivePath ? (await stat (archivePath)).size : undefined;
-
-    const report = [`first contentful paint: ${paint.firstContentfulPaint?.toFixed (0)} ms after navigation`,
-                    `first frame with the curve: ${paint.curveDrawn?.toFixed (0)} ms after navigation`,
-                    `main-thread load with the feed and audio: ${load.toFixed (1)} % (thread time; wall-clock busy time ${wallLoad.toFixed (1)} %) over ${traceSeconds.toFixed (1)} s`,
-                    `load average during the trace: ${os.loadavg ()[0].toFixed (1)} on ${os.cpus ().length} cores`,
-                    `archive: ${archiveBytes} bytes`];
-    t.diagnostic (report.join ("; "));
-    console.log (report.join ("\n"));
     await page.goto ("about:blank");
     playing.process.kill ();
 });

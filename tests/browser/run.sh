@@ -61,7 +61,7 @@ trap stop_session EXIT
 
 OVLO_BRIDGE_TESTHOST="$build/ovlo-bridge-testhost" OVLO_UI="$build/ovlo-ui" \
 OVLO_DEMO_LOOP="$build/ovlo-demo-loop" OVLO_RENDER="$build/ovlo-render" OVLO_PAGE_DIR="$build/page" \
-OVLO_GUI_ARCHIVE="$build/ovlo-gui-$(tr -d "[:space:]" < "$here/../../VERSION").zip" OVLO_ARTEFACTS="$build/test-artefacts" \
+OVLO_ARTEFACTS="$build/test-artefacts" \
 OVLO_MANUAL_DIR="$(cd "$here/../../docs" && pwd)/manual" \
     setsid node --test --test-concurrency=1 "${tests[@]}" &
 runner=$!

@@ -168,6 +168,41 @@ export function callNativeOn (page, name, ...args) {
     }, [name, args]);
 }
 
+/** Resolves once `page` has received `ticks` more ticks of the plug-in's feed (each tick ends
+    with the "bypassActive" event) and drawn two frames since: what the plug-in changed before the
+    call is then shown on the page. */
+export async function feedTicks (page, ticks = 2) {
+    await page.evaluate (async (ticks) => {
+        const bridge = await import (new URL ("juce-bridge.js", location.href).href);
+        await new Promise ((resolve) => {
+            let seen = 0;
+            const stop = bridge.addBackendListener ("bypassActive", () => {
+                if (++seen === ticks) {
+                    stop ();
+                    resolve ();
+                }
+            });
+        });
+        await new Promise ((resolve) => requestAnimationFrame (() => requestAnimationFrame (resolve)));
+    }, ticks);
+}
+
+/** The value `read` gives once it is the same before and after two ticks of the feed: the
+    page has then shown everything that follows from the last change. */
+export async function settledValue (page, read, what, timeoutMs = 20000) {
+    let settled;
+    let previous = await read ();
+    await waitUntil (async () => {
+        await feedTicks (page);
+        const current = await read ();
+        const same = current === previous;
+        previous = current;
+        settled = current;
+        return same;
+    }, what, timeoutMs);
+    return settled;
+}
+
 /** The host's value of a parameter, in its own units, asked through ovlo-ui's input. */
 export async function hostValue (host, id) {
     const start = host.lines.length;
