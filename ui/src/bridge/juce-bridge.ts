@@ -108,41 +108,70 @@ interface RelayEvent {
     [property: string]: unknown;
 }
 
-/** A slider of the plug-in. Values are kept in the parameter's real units ("scaled"); the
-    normalised form (0 to 1) follows the parameter's range, skew and interval. */
-export class SliderState {
+/** What every control the plug-in relays shares: its event id, the properties the plug-in
+    sends and the events that tell of changes. Each kind keeps the value in its own form. */
+abstract class RelayState<Properties> {
     readonly name: string;
     readonly identifier: string;
-    properties: SliderProperties = { start: 0, end: 1, skew: 1, name: "", label: "",
-                                     numSteps: 100, interval: 0, parameterIndex: -1 };
+    properties: Properties;
     readonly valueChangedEvent = new ListenerList();
     readonly propertiesChangedEvent = new ListenerList();
+
+    protected constructor (name: string, eventIdPrefix: string, announced: readonly string[], kindName: string,
+                           defaultProperties: Properties) {
+        if (! announced.includes (name))
+            console.warn (`The plug-in offers no ${kindName} '${name}'`);
+
+        this.name = name;
+        this.identifier = eventIdPrefix + name;
+        this.properties = defaultProperties;
+        juce.backend.addEventListener (this.identifier, (event: RelayEvent) => this.handleEvent (event));
+        this.send ({ eventType: "requestInitialUpdate" });
+    }
+
+    /** Takes a value that the plug-in sent. */
+    protected abstract receiveValue (value: unknown): void;
+
+    protected send (event: RelayEvent): void {
+        juce.backend.emitEvent (this.identifier, event);
+    }
+
+    private handleEvent (event: RelayEvent): void {
+        if (event.eventType === "valueChanged") {
+            this.receiveValue (event.value);
+            this.valueChangedEvent.callListeners();
+        } else if (event.eventType === "propertiesChanged") {
+            const { eventType, ...properties } = event;
+            this.properties = properties as unknown as Properties;
+            this.propertiesChangedEvent.callListeners();
+        }
+    }
+}
+
+/** A slider of the plug-in. Values are kept in the parameter's real units ("scaled"); the
+    normalised form (0 to 1) follows the parameter's range, skew and interval. */
+export class SliderState extends RelayState<SliderProperties> {
     private scaledValue = 0;
 
     constructor (name: string) {
-        if (! juce.initialisationData.__juce__sliders.includes (name))
-            console.warn (`The plug-in offers no slider '${name}'`);
-
-        this.name = name;
-        this.identifier = "__juce__slider" + name;
-        juce.backend.addEventListener (this.identifier, (event: RelayEvent) => this.handleEvent (event));
-        juce.backend.emitEvent (this.identifier, { eventType: "requestInitialUpdate" });
+        super (name, "__juce__slider", juce.initialisationData.__juce__sliders, "slider",
+               { start: 0, end: 1, skew: 1, name: "", label: "", numSteps: 100, interval: 0, parameterIndex: -1 });
     }
 
     /** Moves the slider to a position from 0 to 1 and tells the plug-in the resulting value. */
     setNormalisedValue (newValue: number): void {
         const normalised = Math.min (1, Math.max (0, newValue));
         this.scaledValue = this.snapToLegalValue (this.normalisedToScaledValue (normalised));
-        juce.backend.emitEvent (this.identifier, { eventType: "valueChanged", value: this.scaledValue });
+        this.send ({ eventType: "valueChanged", value: this.scaledValue });
     }
 
     /** Call around a continuous change: the plug-in makes it one gesture and one undo step. */
     sliderDragStarted (): void {
-        juce.backend.emitEvent (this.identifier, { eventType: "sliderDragStarted" });
+        this.send ({ eventType: "sliderDragStarted" });
     }
 
     sliderDragEnded (): void {
-        juce.backend.emitEvent (this.identifier, { eventType: "sliderDragEnded" });
+        this.send ({ eventType: "sliderDragEnded" });
     }
 
     getScaledValue (): number {
@@ -152,6 +181,10 @@ export class SliderState {
     getNormalisedValue (): number {
         const { start, end, skew } = this.properties;
         return Math.pow ((this.scaledValue - start) / (end - start), skew);
+    }
+
+    protected receiveValue (value: unknown): void {
+        this.scaledValue = Number (value);
     }
 
     private normalisedToScaledValue (normalised: number): number {
@@ -168,17 +201,6 @@ export class SliderState {
         const snapped = start + interval * Math.floor ((value - start) / interval + 0.5);
         return Math.min (end, Math.max (start, snapped));
     }
-
-    private handleEvent (event: RelayEvent): void {
-        if (event.eventType === "valueChanged") {
-            this.scaledValue = Number (event.value);
-            this.valueChangedEvent.callListeners();
-        } else if (event.eventType === "propertiesChanged") {
-            const { eventType, ...properties } = event;
-            this.properties = properties as unknown as SliderProperties;
-            this.propertiesChangedEvent.callListeners();
-        }
-    }
 }
 
 export interface ToggleProperties {
@@ -187,22 +209,11 @@ export interface ToggleProperties {
 }
 
 /** An on/off control of the plug-in. */
-export class ToggleState {
-    readonly name: string;
-    readonly identifier: string;
-    properties: ToggleProperties = { name: "", parameterIndex: -1 };
-    readonly valueChangedEvent = new ListenerList();
-    readonly propertiesChangedEvent = new ListenerList();
+export class ToggleState extends RelayState<ToggleProperties> {
     private value = false;
 
     constructor (name: string) {
-        if (! juce.initialisationData.__juce__toggles.includes (name))
-            console.warn (`The plug-in offers no toggle '${name}'`);
-
-        this.name = name;
-        this.identifier = "__juce__toggle" + name;
-        juce.backend.addEventListener (this.identifier, (event: RelayEvent) => this.handleEvent (event));
-        juce.backend.emitEvent (this.identifier, { eventType: "requestInitialUpdate" });
+        super (name, "__juce__toggle", juce.initialisationData.__juce__toggles, "toggle", { name: "", parameterIndex: -1 });
     }
 
     getValue (): boolean {
@@ -212,18 +223,11 @@ export class ToggleState {
     /** Sets the state and tells the plug-in. */
     setValue (newValue: boolean): void {
         this.value = newValue;
-        juce.backend.emitEvent (this.identifier, { eventType: "valueChanged", value: newValue });
+        this.send ({ eventType: "valueChanged", value: newValue });
     }
 
-    private handleEvent (event: RelayEvent): void {
-        if (event.eventType === "valueChanged") {
-            this.value = Boolean (event.value);
-            this.valueChangedEvent.callListeners();
-        } else if (event.eventType === "propertiesChanged") {
-            const { eventType, ...properties } = event;
-            this.properties = properties as unknown as ToggleProperties;
-            this.propertiesChangedEvent.callListeners();
-        }
+    protected receiveValue (value: unknown): void {
+        this.value = Boolean (value);
     }
 }
 
@@ -234,22 +238,12 @@ export interface ComboBoxProperties {
 }
 
 /** A choice control of the plug-in; the value is the index of the choice. */
-export class ComboBoxState {
-    readonly name: string;
-    readonly identifier: string;
-    properties: ComboBoxProperties = { name: "", parameterIndex: -1, choices: [] };
-    readonly valueChangedEvent = new ListenerList();
-    readonly propertiesChangedEvent = new ListenerList();
+export class ComboBoxState extends RelayState<ComboBoxProperties> {
     private value = 0;
 
     constructor (name: string) {
-        if (! (juce.initialisationData.__juce__comboBoxes ?? []).includes (name))
-            console.warn (`The plug-in offers no combo box '${name}'`);
-
-        this.name = name;
-        this.identifier = "__juce__comboBox" + name;
-        juce.backend.addEventListener (this.identifier, (event: RelayEvent) => this.handleEvent (event));
-        juce.backend.emitEvent (this.identifier, { eventType: "requestInitialUpdate" });
+        super (name, "__juce__comboBox", juce.initialisationData.__juce__comboBoxes ?? [], "combo box",
+               { name: "", parameterIndex: -1, choices: [] });
     }
 
     getChoiceIndex (): number {
@@ -260,18 +254,11 @@ export class ComboBoxState {
     setChoiceIndex (index: number): void {
         const numChoices = this.properties.choices.length;
         this.value = numChoices > 1 ? index / (numChoices - 1) : 0;
-        juce.backend.emitEvent (this.identifier, { eventType: "valueChanged", value: this.value });
+        this.send ({ eventType: "valueChanged", value: this.value });
     }
 
-    private handleEvent (event: RelayEvent): void {
-        if (event.eventType === "valueChanged") {
-            this.value = Number (event.value);
-            this.valueChangedEvent.callListeners();
-        } else if (event.eventType === "propertiesChanged") {
-            const { eventType, ...properties } = event;
-            this.properties = properties as unknown as ComboBoxProperties;
-            this.propertiesChangedEvent.callListeners();
-        }
+    protected receiveValue (value: unknown): void {
+        this.value = Number (value);
     }
 }
 

@@ -115,6 +115,17 @@ export class SliderControl {
     }
 
     private listen (): void {
+        this.listenToDrags();
+        this.listenToWheelAndKeys();
+        this.listenToTypedValues();
+
+        this.root.addEventListener ("dblclick", (event) => {
+            if (event.target !== this.input && ! (this.headElement?.contains (event.target as Node) ?? false))
+                this.setValue (this.defaultValue);
+        });
+    }
+
+    private listenToDrags (): void {
         const bar = this.bar;
 
         bar.addEventListener ("pointerdown", (event) => {
@@ -153,11 +164,10 @@ export class SliderControl {
         bar.addEventListener ("pointerup", endDrag);
         bar.addEventListener ("pointercancel", endDrag);
         bar.addEventListener ("lostpointercapture", endDrag);
+    }
 
-        this.root.addEventListener ("dblclick", (event) => {
-            if (event.target !== this.input && ! (this.headElement?.contains (event.target as Node) ?? false))
-                this.setValue (this.defaultValue);
-        });
+    private listenToWheelAndKeys (): void {
+        const bar = this.bar;
 
         // A run of wheel steps is one gesture; it ends when the wheel rests.
         bar.addEventListener ("wheel", (event) => {
@@ -190,7 +200,9 @@ export class SliderControl {
                 this.setValue (this.defaultValue);
             }
         });
+    }
 
+    private listenToTypedValues (): void {
         this.input.addEventListener ("focus", () => this.input.select());
         this.input.addEventListener ("keydown", (event) => {
             if (event.key === "Enter") {
