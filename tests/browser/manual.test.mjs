@@ -8,7 +8,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { callNativeOn, pageTestSession, resizeAndSettle, startUi } from "./support.mjs";
+import { callNativeOn, feedTicks, pageTestSession, resizeAndSettle, startUi, waitUntil } from "./support.mjs";
 
 const timeout = 120000;
 const manualDir = process.env.OVLO_MANUAL_DIR;
@@ -67,7 +67,10 @@ test ("the manual names every control of the page and its screenshots are new", 
     await callNativeOn (page, "loadPreset", "Tilt EQ");
     await page.waitForFunction (() => document.querySelector ("#presetName").textContent === "Tilt EQ");
     await page.waitForFunction (() => Number (document.querySelector ("#display").dataset.points) > 0);
-    await page.waitForTimeout (1500); // the spectra of the playing loop fill in
+    // The spectra of the playing loop fill in over about a second of the feed's frames.
+    const framesAtLoad = Number (await page.getAttribute ("#spectrum", "data-frames"));
+    await waitUntil (async () => Number (await page.getAttribute ("#spectrum", "data-frames")) >= framesAtLoad + 30,
+                     "the spectra to fill in");
     await shoot ("main");
     for (const name of await controlNames ("#topbar, #browser, #centre"))
         names.add (name);
@@ -95,7 +98,7 @@ test ("the manual names every control of the page and its screenshots are new", 
         names.add (name);
     await page.click ("#newPresetCreate");
     await page.waitForFunction (() => ! document.querySelector ("#editBar").hidden);
-    await page.waitForTimeout (300);
+    await feedTicks (page);
     await shoot ("editing");
     for (const name of await controlNames ("#editBar, #centre"))
         names.add (name);
