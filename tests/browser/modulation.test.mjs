@@ -236,13 +236,13 @@ test ("envelope points are added, moved and removed on the canvas", { timeout },
     await waitUntil (async () => (await pointsHeld ()).length === 2, "back to two points");
     const start = at (0, 0);
     await page.mouse.click (start.x, start.y, { button: "right" });
-    await page.waitForTimeout (200);
-    assert.equal ((await pointsHeld ()).length, 2, "an end point is not removed");
 
-    // With the keyboard: Insert adds a point after the chosen one, Delete removes it.
+    // With the keyboard: Insert adds a point after the chosen one, Delete removes it. The page
+    // sends its edits in order, so three points after the Insert also show that the right-click
+    // on the end point removed nothing.
     await page.focus (canvas);
     await page.keyboard.press ("Insert");
-    await waitUntil (async () => (await pointsHeld ()).length === 3, "a point added by key");
+    await waitUntil (async () => (await pointsHeld ()).length === 3, "a point added by key, and no end point removed");
     await page.keyboard.press ("ArrowUp");
     await waitUntil (async () => near ((await pointsHeld ())[1].value, 0.55, 0.011), "the point raised by key");
     await page.keyboard.press ("Delete");
