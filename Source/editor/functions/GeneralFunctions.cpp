@@ -1,0 +1,169 @@
+// The functions every edition offers apart from modulation: reading and loading the preset
+// library, the page's log and layout flag, the desktop, and undo.
+
+#include "crash/CrashReporter.h"
+#include "editor/NativeFunctions.h"
+#include "editor/functions/PageFunctionSupport.h"
+#include "processor/PluginProcessor.h"
+#include "processor/PresetChangeAction.h"
+
+namespace Ovlo::pagefunctions
+{
+namespace
+{
+void addPresetLibraryFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("getPresetNames",
+                   answering ([&processor] (ArgumentReader&)
+                              { return processor.getPresetManager().getPresetList(); }));
+
+    functions.add ("getCurrentPresetName",
+                   answering ([&processor] (ArgumentReader&)
+                              { return juce::var (processor.getCurrentPresetName()); }));
+
+    functions.add ("getCurrentPresetData", answering (
+                                               [&processor] (ArgumentReader&)
+                                               {
+                                                   return processor.getCurrentPresetName().isEmpty()
+                                                              ? juce::var()
+                                                              : currentPresetDocument (processor);
+                                               }));
+
+    functions.add ("loadPreset", needing (1, errorText ("No preset name provided"),
+                                          [&processor] (ArgumentReader& in)
+                                          {
+                                              const auto name = in.text();
+                                              PresetChangeAction::loadAsUndoableStep (processor,
+                                                                                      name);
+                                              return presetDocumentOrEmpty (processor, name);
+                                          }));
+}
+
+void addLogAndLayoutFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("getBackendLogs", answering (
+                                         [&processor] (ArgumentReader&)
+                                         {
+                                             juce::Array<juce::var> lines;
+
+                                             for (const auto& line : processor.getAndClearLogs())
+                                                 lines.add (line);
+
+                                             return juce::var (lines);
+                                         }));
+
+    functions.add ("getModulationSidebarCollapsed",
+                   answering ([&processor] (ArgumentReader&)
+                              { return juce::var (processor.isModulationSidebarCollapsed()); }));
+
+    functions.add ("setModulationSidebarCollapsed",
+                   answering (
+                       [&processor] (ArgumentReader& in)
+                       {
+                           if (in.hasMore())
+                               processor.setModulationSidebarCollapsed (in.flag());
+
+                           return juce::var();
+                       }));
+}
+
+/** The factory library is built in, so there is nothing on disk to look at again: the page's
+    "rescan" logs that it asked and is given the library's list. */
+Handler logRescanAndListPresets (OvloAudioProcessor& processor)
+{
+    return answering (
+        [&processor] (ArgumentReader&)
+        {
+            processor.backendLog ("Presets rescanned");
+            return processor.getPresetManager().getPresetList();
+        });
+}
+
+void addDesktopAndUndoFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("openUrlInBrowser",
+                   answering (
+                       [] (ArgumentReader& in)
+                       {
+                           const auto address = in.hasMore() && in.nextIsText()
+                                                    ? makeBrowsableAddress (in.text())
+                                                    : std::nullopt;
+
+                           return address.has_value()
+                                  && getDesktopActions().openInBrowser (juce::URL (*address));
+                       }));
+
+    functions.add ("revealUserPresetsFolder", answering (
+                                                  [] (ArgumentReader&)
+                                                  {
+                                                      const auto folder =
+                                                          PresetManager::getUserPresetsDirectory();
+
+                                                      if (! folder.exists())
+                                                          folder.createDirectory();
+
+                                                      getDesktopActions().revealFolder (folder);
+                                                      return true;
+                                                  }));
+
+    auto& undoManager = processor.getUndoManager();
+
+    functions.add ("undo",
+                   answering ([&undoManager] (ArgumentReader&) { return undoManager.undo(); }));
+    functions.add ("redo",
+                   answering ([&undoManager] (ArgumentReader&) { return undoManager.redo(); }));
+    functions.add ("getUndoRedoState",
+                   answering (
+                       [&undoManager] (ArgumentReader&)
+                       {
+                           return makeObject ({ { "canUndo", undoManager.canUndo() },
+                                                { "canRedo", undoManager.canRedo() } });
+                       }));
+}
+} // namespace
+
+juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name)
+{
+    auto& presets = processor.getPresetManager();
+
+    if (const auto* preset = presets.findPresetByName (name))
+        return presets.presetToJson (*preset);
+
+    return "{}";
+}
+
+void addGeneralFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add (
+        "sayHello",
+        answering ([] (ArgumentReader& in)
+                   { return "Hello " + (in.hasMore() ? in.value() : juce::var()).toString(); }));
+    addPresetLibraryFunctions (functions, processor);
+    addLogAndLayoutFunctions (functions, processor);
+    functions.add ("rescanPresets", logRescanAndListPresets (processor));
+    addDesktopAndUndoFunctions (functions, processor);
+}
+
+void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    // The error goes to the crash reporter, which drops repeats, and to the page's log.
+    functions.add ("reportJsError", answering (
+                                        [&processor] (ArgumentReader& in)
+                                        {
+                                            const auto error = in.value();
+
+                                            // JUCE counts arrays as objects; an error report is a
+                                            // plain object.
+                                            if (error.getDynamicObject() == nullptr)
+                                                return false;
+
+                                            const auto message = formatJsErrorMessage (error);
+                                            processor.backendLog ("JS error: " + message);
+                                            CrashReporter::getInstance().reportJsError (
+                                                message, error.getProperty ("stack", "").toString(),
+                                                error.getProperty ("userAgent", "").toString());
+                                            return true;
+                                        }));
+}
+
+} // namespace Ovlo::pagefunctions
