@@ -4,16 +4,6 @@
 
 namespace Ovlo::pagefunctions
 {
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object.get());
-}
-
 juce::var errorText (const juce::String& message)
 {
     return juce::JSON::toString (makeObject ({ { "error", message } }), true);

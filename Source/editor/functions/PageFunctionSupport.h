@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/web/WebBrowserOptions.h"
+#include "editor/web/WebJson.h"
 
 #include <juce_core/juce_core.h>
 
@@ -18,8 +19,7 @@ namespace pagefunctions
 using Arguments = juce::Array<juce::var>;
 using Handler = web::WebBrowserOptions::NativeFunction;
 
-/** A JSON object with these members, in this order. */
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties);
+using web::makeObject;
 
 /** The JSON text {"error": message}, the page's failure answer for documents. */
 juce::var errorText (const juce::String& message);
