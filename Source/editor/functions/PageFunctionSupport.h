@@ -81,8 +81,11 @@ private:
     std::vector<std::pair<const char*, Handler>> functions;
 };
 
-// The groups, each in the page protocol's order.
+// The groups, each in the page protocol's order. The general group holds the preset library's
+// functions (addPresetLibraryFunctions and logRescanAndListPresets) between the host's.
 void addGeneralFunctions (FunctionList&, OvloAudioProcessor&);
+void addPresetLibraryFunctions (FunctionList&, OvloAudioProcessor&);
+Handler logRescanAndListPresets (OvloAudioProcessor&);
 void addModulationFunctions (FunctionList&, OvloAudioProcessor&);
 void addScriptErrorFunction (FunctionList&, OvloAudioProcessor&);
 void addPresetEditingFunctions (FunctionList&, OvloAudioProcessor&);

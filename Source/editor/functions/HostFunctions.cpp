@@ -1,44 +1,15 @@
-// The functions every edition offers apart from modulation: reading and loading the preset
-// library, the page's log and layout flag, the desktop, and undo.
+// The functions every edition offers that are about the host and the desktop rather than the
+// sound: the page's log and layout flag, links and folders, undo, script errors.
 
 #include "crash/CrashReporter.h"
 #include "editor/NativeFunctions.h"
 #include "editor/functions/PageFunctionSupport.h"
 #include "processor/PluginProcessor.h"
-#include "processor/PresetChangeAction.h"
 
 namespace Ovlo::pagefunctions
 {
 namespace
 {
-void addPresetLibraryFunctions (FunctionList& functions, OvloAudioProcessor& processor)
-{
-    functions.add ("getPresetNames",
-                   answering ([&processor] (ArgumentReader&)
-                              { return processor.getPresetManager().getPresetList(); }));
-
-    functions.add ("getCurrentPresetName",
-                   answering ([&processor] (ArgumentReader&)
-                              { return juce::var (processor.getCurrentPresetName()); }));
-
-    functions.add ("getCurrentPresetData", answering (
-                                               [&processor] (ArgumentReader&)
-                                               {
-                                                   return processor.getCurrentPresetName().isEmpty()
-                                                              ? juce::var()
-                                                              : currentPresetDocument (processor);
-                                               }));
-
-    functions.add ("loadPreset", needing (1, errorText ("No preset name provided"),
-                                          [&processor] (ArgumentReader& in)
-                                          {
-                                              const auto name = in.text();
-                                              PresetChangeAction::loadAsUndoableStep (processor,
-                                                                                      name);
-                                              return presetDocumentOrEmpty (processor, name);
-                                          }));
-}
-
 void addLogAndLayoutFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
     functions.add ("getBackendLogs", answering (
@@ -65,18 +36,6 @@ void addLogAndLayoutFunctions (FunctionList& functions, OvloAudioProcessor& proc
 
                            return juce::var();
                        }));
-}
-
-/** The factory library is built in, so there is nothing on disk to look at again: the page's
-    "rescan" logs that it asked and is given the library's list. */
-Handler logRescanAndListPresets (OvloAudioProcessor& processor)
-{
-    return answering (
-        [&processor] (ArgumentReader&)
-        {
-            processor.backendLog ("Presets rescanned");
-            return processor.getPresetManager().getPresetList();
-        });
 }
 
 void addDesktopAndUndoFunctions (FunctionList& functions, OvloAudioProcessor& processor)
@@ -121,16 +80,6 @@ void addDesktopAndUndoFunctions (FunctionList& functions, OvloAudioProcessor& pr
                        }));
 }
 } // namespace
-
-juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name)
-{
-    auto& presets = processor.getPresetManager();
-
-    if (const auto* preset = presets.findPresetByName (name))
-        return presets.presetToJson (*preset);
-
-    return "{}";
-}
 
 void addGeneralFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
