@@ -20,104 +20,119 @@ juce::String originOf (const juce::URL& url)
     return origin;
 }
 
+bool isToggle (const juce::RangedAudioParameter& parameter)
+{
+    return dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr;
+}
+
+juce::RangedAudioParameter& rangedParameter (juce::AudioProcessorParameter* parameter)
+{
+    auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+    jassert (ranged != nullptr);
+    return *ranged;
+}
+
 /** The page's options: initialisation data ("pluginVersion", "companyName", "companyWebsite",
-    "manualUrl", "isDebug", all strings), refused page messages logged in the processor's log,
-    the eighteen relays and the control-parameter-index receiver, every native function of the
-    edition, and the resource provider, which the development server's origin may also use. The
-    relays and the receiver must outlive every bridge built from the result. */
-web::WebBrowserOptions createWebBrowserOptions (
-    OvloAudioProcessor& processor, web::WebSliderRelay& morphRelay,
-    web::WebSliderRelay& gainScaleRelay, web::WebSliderRelay& qScaleRelay,
-    web::WebSliderRelay& driveScaleRelay, web::WebSliderRelay& inputGainRelay,
-    web::WebSliderRelay& outputGainRelay, web::WebSliderRelay& mixRelay,
-    web::WebSliderRelay& oversamplingRelay, web::WebSliderRelay& highpassFreqRelay,
-    web::WebSliderRelay& lowpassFreqRelay, web::WebSliderRelay& highpassSlopeRelay,
-    web::WebSliderRelay& lowpassSlopeRelay, web::WebToggleButtonRelay& bypassRelay,
-    web::WebToggleButtonRelay& deltaRelay, web::WebToggleButtonRelay& highpassEnabledRelay,
-    web::WebToggleButtonRelay& lowpassEnabledRelay, web::WebSliderRelay& scaleKeyRelay,
-    web::WebSliderRelay& scaleTypeRelay,
-    web::WebControlParameterIndexReceiver& controlParameterIndexReceiver,
-    web::WebBrowserOptions::ResourceProvider resourceProvider)
+    "manualUrl", "isDebug", "edition", all strings; "parameters" and "modulatorFunctions", the
+    page's contract), refused page messages logged in the processor's log, the relays, every
+    native function of the edition, and the resource provider, which the development server's
+    origin may also use. */
+web::WebBrowserOptions createWebBrowserOptions (OvloAudioProcessor& processor)
 {
     // The web view on Linux has no back-end or data-folder settings to make.
-    auto options = web::WebBrowserOptions()
-                       .withNativeIntegrationEnabled()
-                       .withInitialisationData ("pluginVersion", OVLO_VERSION_STRING)
-                       .withInitialisationData ("companyName", "Vellicor Studios")
-                       .withInitialisationData ("companyWebsite", OVLO_COMPANY_WEBSITE)
-                       .withInitialisationData ("manualUrl", OVLO_MANUAL_URL)
-                       .withInitialisationData ("isDebug", "false")
-                       .withRefusedMessageLogger ([&processor] (const juce::String& line)
-                                                  { processor.backendLog (line); });
-
-    for (auto* relay :
-         { &morphRelay, &gainScaleRelay, &qScaleRelay, &driveScaleRelay, &inputGainRelay,
-           &outputGainRelay, &mixRelay, &oversamplingRelay, &highpassFreqRelay, &lowpassFreqRelay,
-           &highpassSlopeRelay, &lowpassSlopeRelay })
-        options = options.withOptionsFrom (*relay);
-
-    for (auto* relay : { &bypassRelay, &deltaRelay, &highpassEnabledRelay, &lowpassEnabledRelay })
-        options = options.withOptionsFrom (*relay);
-
-    options = options.withOptionsFrom (scaleKeyRelay)
-                  .withOptionsFrom (scaleTypeRelay)
-                  .withOptionsFrom (controlParameterIndexReceiver);
-
-    return withNativeFunctions (options, processor)
-        .withResourceProvider (std::move (resourceProvider),
-                               originOf (juce::URL (localDevServerAddress)));
+    return web::WebBrowserOptions()
+        .withNativeIntegrationEnabled()
+        .withInitialisationData ("pluginVersion", OVLO_VERSION_STRING)
+        .withInitialisationData ("companyName", "Vellicor Studios")
+        .withInitialisationData ("companyWebsite", OVLO_COMPANY_WEBSITE)
+        .withInitialisationData ("manualUrl", OVLO_MANUAL_URL)
+        .withInitialisationData ("isDebug", "false")
+        .withInitialisationData ("edition", processor.getEdition() == Edition::pro ? "Pro" : "Free")
+        .withInitialisationData ("parameters", describeParametersForPage (processor))
+        .withInitialisationData ("modulatorFunctions", describeModulatorFunctions())
+        .withRefusedMessageLogger ([&processor] (const juce::String& line)
+                                   { processor.backendLog (line); });
 }
 } // namespace
+
+juce::String relayNameFor (const juce::RangedAudioParameter& parameter)
+{
+    const auto id = parameter.getParameterID();
+
+    if (isToggle (parameter))
+        return id + "Toggle";
+
+    return id == ID::oversamplingFactor.getParamID() ? id : id + "Slider";
+}
+
+juce::var describeParametersForPage (const juce::AudioProcessor& processor)
+{
+    auto list = describeParameters (processor);
+    const auto& parameters = processor.getParameters();
+
+    for (int i = 0; i < parameters.size(); ++i)
+        if (auto* entry = list[i].getDynamicObject())
+            entry->setProperty ("relay", relayNameFor (rangedParameter (parameters[i])));
+
+    return list;
+}
 
 //==============================================================================
 EditorBridge::EditorBridge (OvloAudioProcessor& processorToUse)
     : processor (processorToUse)
     , eventFeed (processorToUse)
 {
-    bridge = std::make_unique<web::WebBridge> (createWebBrowserOptions (
-        processor, morphRelay, gainScaleRelay, qScaleRelay, driveScaleRelay, inputGainRelay,
-        outputGainRelay, mixRelay, oversamplingRelay, highpassFreqRelay, lowpassFreqRelay,
-        highpassSlopeRelay, lowpassSlopeRelay, bypassRelay, deltaRelay, highpassEnabledRelay,
-        lowpassEnabledRelay, scaleKeyRelay, scaleTypeRelay, controlParameterIndexReceiver,
-        [&processor = processor] (const juce::String& url)
-        { return serveResource (processor, url); }));
-
-    auto& tree = processor.getParameterTree();
+    auto options = createWebBrowserOptions (processor);
     auto* undoManager = &processor.getUndoManager();
 
-    const auto attachSlider = [&] (web::WebSliderRelay& relay, const juce::ParameterID& id)
+    for (auto* parameter : processor.getParameters())
     {
-        sliderAttachments.push_back (std::make_unique<web::WebSliderParameterAttachment> (
-            *tree.getParameter (id.getParamID()), relay, undoManager));
-    };
+        auto& ranged = rangedParameter (parameter);
 
-    const auto attachToggle = [&] (web::WebToggleButtonRelay& relay, const juce::ParameterID& id)
+        if (isToggle (ranged))
+        {
+            auto& relay = *toggleRelays.emplace_back (
+                std::make_unique<web::WebToggleButtonRelay> (relayNameFor (ranged)));
+            options = options.withOptionsFrom (relay);
+        }
+        else
+        {
+            auto& relay = *sliderRelays.emplace_back (
+                std::make_unique<web::WebSliderRelay> (relayNameFor (ranged)));
+            options = options.withOptionsFrom (relay);
+        }
+    }
+
+    options =
+        withNativeFunctions (options.withOptionsFrom (controlParameterIndexReceiver), processor)
+            .withResourceProvider ([&processor = processor] (const juce::String& url)
+                                   { return serveResource (processor, url); },
+                                   originOf (juce::URL (localDevServerAddress)));
+    bridge = std::make_unique<web::WebBridge> (options);
+
+    auto toggles = toggleRelays.begin();
+    auto sliders = sliderRelays.begin();
+
+    for (auto* parameter : processor.getParameters())
     {
-        toggleAttachments.push_back (std::make_unique<web::WebToggleButtonParameterAttachment> (
-            *tree.getParameter (id.getParamID()), relay, undoManager));
-    };
+        auto& ranged = rangedParameter (parameter);
 
-    attachSlider (morphRelay, ID::morph);
-    attachSlider (gainScaleRelay, ID::gainScale);
-    attachSlider (qScaleRelay, ID::qScale);
-    attachSlider (driveScaleRelay, ID::driveScale);
-    attachSlider (inputGainRelay, ID::inputGain);
-    attachSlider (outputGainRelay, ID::outputGain);
-    attachSlider (mixRelay, ID::mix);
-    attachSlider (oversamplingRelay, ID::oversamplingFactor);
-    attachSlider (highpassFreqRelay, ID::highpassFreq);
-    attachSlider (lowpassFreqRelay, ID::lowpassFreq);
-    attachSlider (highpassSlopeRelay, ID::highpassSlope);
-    attachSlider (lowpassSlopeRelay, ID::lowpassSlope);
-    attachToggle (bypassRelay, ID::bypass);
-    attachToggle (deltaRelay, ID::delta);
-    attachToggle (highpassEnabledRelay, ID::highpassEnabled);
-    attachToggle (lowpassEnabledRelay, ID::lowpassEnabled);
-    attachSlider (scaleKeyRelay, ID::scaleKey);
-    attachSlider (scaleTypeRelay, ID::scaleType);
+        if (isToggle (ranged))
+            toggleAttachments.push_back (std::make_unique<web::WebToggleButtonParameterAttachment> (
+                ranged, **toggles++, undoManager));
+        else
+            sliderAttachments.push_back (std::make_unique<web::WebSliderParameterAttachment> (
+                ranged, **sliders++, undoManager));
+    }
 
-    morphRelay.addListener (&pageOpeningListener);
+    morphRelay().addListener (&pageOpeningListener);
     processor.addSpectrumViewer();
+}
+
+web::WebSliderRelay& EditorBridge::morphRelay()
+{
+    // The morph parameter is the first of the host's list.
+    return *sliderRelays.front();
 }
 
 void EditorBridge::PageOpeningListener::initialUpdateRequested (web::WebSliderRelay*)
@@ -128,12 +143,14 @@ void EditorBridge::PageOpeningListener::initialUpdateRequested (web::WebSliderRe
 EditorBridge::~EditorBridge()
 {
     processor.removeSpectrumViewer();
-    morphRelay.removeListener (&pageOpeningListener);
+    morphRelay().removeListener (&pageOpeningListener);
 
-    // Attachments first, then the bridge; the relays go last, with the members.
+    // Attachments first, then the bridge, then the relays.
     toggleAttachments.clear();
     sliderAttachments.clear();
     bridge.reset();
+    toggleRelays.clear();
+    sliderRelays.clear();
 }
 
 void EditorBridge::sendEventFeed()

@@ -17,6 +17,15 @@ class OvloAudioProcessor;
     its origin may open the page's connection. */
 extern const juce::String localDevServerAddress;
 
+/** The name of the page's relay for a host parameter: the id and "Toggle" for an on/off
+    parameter, the id and "Slider" for the others, except "oversamplingFactor", which keeps its
+    id. */
+juce::String relayNameFor (const juce::RangedAudioParameter& parameter);
+
+/** The host parameters as the page reads them from the initialisation value "parameters":
+    describeParameters' entries, each with the name of its relay as "relay". */
+juce::var describeParametersForPage (const juce::AudioProcessor& processor);
+
 /** Everything of the editor except its window: the relays bound to the processor's parameters
     (each change from the page is an undo step in the processor's history), the page bridge
     with its loopback server, and the event feed. The plug-in editor shows its page in a web
@@ -56,27 +65,15 @@ public:
 private:
     OvloAudioProcessor& processor;
 
-    web::WebSliderRelay morphRelay { "morphSlider" };
-    web::WebSliderRelay gainScaleRelay { "gainScaleSlider" };
-    web::WebSliderRelay qScaleRelay { "qScaleSlider" };
-    web::WebSliderRelay driveScaleRelay { "driveScaleSlider" };
-    web::WebSliderRelay inputGainRelay { "inputGainSlider" };
-    web::WebSliderRelay outputGainRelay { "outputGainSlider" };
-    web::WebSliderRelay mixRelay { "mixSlider" };
-    web::WebSliderRelay oversamplingRelay { "oversamplingFactor" };
-    web::WebSliderRelay highpassFreqRelay { "highpassFreqSlider" };
-    web::WebSliderRelay lowpassFreqRelay { "lowpassFreqSlider" };
-    web::WebSliderRelay highpassSlopeRelay { "highpassSlopeSlider" };
-    web::WebSliderRelay lowpassSlopeRelay { "lowpassSlopeSlider" };
-    web::WebToggleButtonRelay bypassRelay { "bypassToggle" };
-    web::WebToggleButtonRelay deltaRelay { "deltaToggle" };
-    web::WebToggleButtonRelay highpassEnabledRelay { "highpassEnabledToggle" };
-    web::WebToggleButtonRelay lowpassEnabledRelay { "lowpassEnabledToggle" };
-    web::WebSliderRelay scaleKeyRelay { "scaleKeySlider" };
-    web::WebSliderRelay scaleTypeRelay { "scaleTypeSlider" };
+    // One relay per host parameter, named by relayNameFor; built before the bridge, which
+    // must not outlive them.
+    std::vector<std::unique_ptr<web::WebSliderRelay>> sliderRelays;
+    std::vector<std::unique_ptr<web::WebToggleButtonRelay>> toggleRelays;
     web::WebControlParameterIndexReceiver controlParameterIndexReceiver;
 
     std::unique_ptr<web::WebBridge> bridge;
+
+    web::WebSliderRelay& morphRelay();
 
     /** A page that opens asks for its relays' values; it is sent the EQ points on the next tick
         too, so that its curve shows at once rather than after the next change. */

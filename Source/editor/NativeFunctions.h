@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/SystemOpener.h"
 #include "editor/web/WebBrowserOptions.h"
 
 #include <juce_core/juce_core.h>
@@ -25,14 +26,6 @@ struct DesktopActions
     Message thread only. */
 DesktopActions& getDesktopActions();
 
-/** The address "openUrlInBrowser" opens for a text, or nothing when it must not open it.
-    A text with an at sign and no colon is a mail address ("mailto:" is put in front); after
-    that only mailto addresses and http and https addresses with "//" and a host (an optional
-    "user@" before it, an optional port after it) are opened. Characters that the system's
-    launcher would hand to a shell (quotes, "$", "`", "\", blanks and control characters) are
-    percent-encoded. */
-std::optional<juce::String> makeBrowsableAddress (const juce::String& text);
-
 /** The message of a script error the page reports with "reportJsError": the "message" text,
     followed, when "source" is not empty, by a line "  at SOURCE:LINE:COLUMN". Missing members
     read as the empty text or 0. */
@@ -48,5 +41,10 @@ juce::var currentPresetDocument (OvloAudioProcessor& processor);
    keep a reference to the processor, which must outlive every bridge built from the result. */
 [[nodiscard]] web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& options,
                                                           OvloAudioProcessor& processor);
+
+/** The names of each modulator kind's page functions, for the page: a list, in kind order, of
+    objects with the members "kind" (the kind's number), "add", "remove", "setConfig",
+    "addTarget", "removeTarget", "setTargetDepth" and "getValue". */
+juce::var describeModulatorFunctions();
 
 } // namespace Ovlo

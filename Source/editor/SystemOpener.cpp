@@ -95,6 +95,60 @@ bool runAndWait (const std::vector<std::string>& arguments)
 
     return WIFEXITED (status) && WEXITSTATUS (status) == 0;
 }
+const juce::String shellSensitiveCharacters { "\"$`\\ " };
+
+/** True for the part of a web address between "//" and the path: an optional "user@", a host
+    name or an IP address in brackets, and an optional port. */
+bool isValidAuthority (const juce::String& authority)
+{
+    const auto hostAndPort = authority.fromLastOccurrenceOf ("@", false, false);
+    auto host = hostAndPort;
+    juce::String port;
+
+    if (hostAndPort.startsWithChar ('['))
+    {
+        const auto close = hostAndPort.indexOfChar (']');
+
+        if (close < 2)
+            return false;
+
+        host = hostAndPort.substring (1, close);
+
+        if (! host.containsOnly ("0123456789abcdefABCDEF:."))
+            return false;
+
+        const auto afterHost = hostAndPort.substring (close + 1);
+
+        if (afterHost.isNotEmpty() && ! afterHost.startsWithChar (':'))
+            return false;
+
+        port = afterHost.substring (1);
+
+        if (afterHost.isNotEmpty() && port.isEmpty())
+            return false;
+    }
+    else
+    {
+        if (hostAndPort.containsChar (':'))
+        {
+            host = hostAndPort.upToLastOccurrenceOf (":", false, false);
+            port = hostAndPort.fromLastOccurrenceOf (":", false, false);
+
+            if (port.isEmpty())
+                return false;
+        }
+
+        if (host.isEmpty())
+            return false;
+
+        for (const auto character : host)
+            if (character < 0x80 && ! juce::CharacterFunctions::isLetterOrDigit (character)
+                && ! juce::String ("-._~%").containsChar (character))
+                return false;
+    }
+
+    return port.length() <= 5 && port.containsOnly ("0123456789");
+}
 } // namespace
 
 bool openWithSystemOpener (const juce::String& address)
@@ -113,6 +167,50 @@ bool openWithSystemOpener (const juce::String& address)
     // setsid forks the opener into a session of its own and returns at once, so waiting for it
     // takes no time and leaves no child behind.
     return runAndWait ({ newSession, "--fork", opener, utf8 });
+}
+
+std::optional<juce::String> makeBrowsableAddress (const juce::String& text)
+{
+    auto address = text.trim();
+
+    if (address.containsChar ('@') && ! address.containsChar (':'))
+        address = "mailto:" + address;
+
+    if (! address.containsChar (':'))
+        return std::nullopt;
+
+    const auto scheme = address.upToFirstOccurrenceOf (":", false, false).toLowerCase();
+
+    if (scheme != "http" && scheme != "https" && scheme != "mailto")
+        return std::nullopt;
+
+    if (scheme != "mailto")
+    {
+        const auto rest = address.fromFirstOccurrenceOf (":", false, false);
+
+        if (! rest.startsWith ("//"))
+            return std::nullopt;
+
+        const auto authority = rest.substring (2);
+        const auto end = authority.indexOfAnyOf ("/?#");
+
+        if (! isValidAuthority (end < 0 ? authority : authority.substring (0, end)))
+            return std::nullopt;
+    }
+
+    juce::String safe;
+
+    for (const auto character : address)
+    {
+        if (character < 0x20 || character == 0x7f
+            || shellSensitiveCharacters.containsChar (character))
+            safe << "%"
+                 << juce::String::toHexString ((int) character).paddedLeft ('0', 2).toUpperCase();
+        else
+            safe << juce::String::charToString (character);
+    }
+
+    return safe;
 }
 
 } // namespace Ovlo

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 namespace Ovlo
 {
 
@@ -19,5 +21,13 @@ constexpr std::size_t maxOpenerAddressBytes = 32 * 1024;
     maxOpenerAddressBytes, no opener on PATH, or a process that could not start. Whether the
     opener then finds an application is not known here. */
 bool openWithSystemOpener (const juce::String& address);
+
+/** The address "openUrlInBrowser" opens for a text, or nothing when it must not open it.
+    A text with an at sign and no colon is a mail address ("mailto:" is put in front); after
+    that only mailto addresses and http and https addresses with "//" and a host (an optional
+    "user@" before it, an optional port after it) are opened. Characters that the system's
+    launcher would hand to a shell (quotes, "$", "`", "\", blanks and control characters) are
+    percent-encoded. */
+std::optional<juce::String> makeBrowsableAddress (const juce::String& text);
 
 } // namespace Ovlo

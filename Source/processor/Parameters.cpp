@@ -1,5 +1,10 @@
 #include "processor/Parameters.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
 namespace Ovlo
 {
 namespace ID
@@ -100,4 +105,69 @@ Parameters::Parameters (juce::AudioProcessorValueTreeState::ParameterLayout& lay
     scaleType = addTo<Choice> (layout, ID::scaleType, "Scale Type", scaleTypeChoices, 0);
 }
 
+} // namespace Ovlo
+
+namespace Ovlo
+{
+namespace
+{
+/** The float as the shortest decimal that reads back as it (0.01f gives 0.01, not
+    0.009999999776), so that the JSON text shows the numbers the table was written with. */
+double shortestDecimal (float value)
+{
+    std::array<char, 32> text {};
+    const auto end = std::to_chars (text.data(), text.data() + text.size(), value).ptr;
+    return std::strtod (std::string (text.data(), end).c_str(), nullptr);
+}
+} // namespace
+
+juce::var describeParameters (const juce::AudioProcessor& processor)
+{
+    juce::Array<juce::var> list;
+
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr)
+            continue;
+
+        auto entry = juce::DynamicObject::Ptr (new juce::DynamicObject());
+        entry->setProperty ("id", ranged->getParameterID());
+        entry->setProperty ("name", ranged->getName (1024));
+        entry->setProperty ("label", ranged->getLabel());
+
+        const auto defaultValue = ranged->convertFrom0to1 (ranged->getDefaultValue());
+
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (ranged))
+        {
+            entry->setProperty ("type", "choice");
+            entry->setProperty ("choices", choice->choices);
+            entry->setProperty ("default", juce::roundToInt (defaultValue));
+        }
+        else if (dynamic_cast<juce::AudioParameterBool*> (ranged) != nullptr)
+        {
+            entry->setProperty ("type", "bool");
+            entry->setProperty ("default", defaultValue >= 0.5f);
+        }
+        else
+        {
+            const auto& range = ranged->getNormalisableRange();
+            entry->setProperty ("type", "float");
+            entry->setProperty ("min", shortestDecimal (range.start));
+            entry->setProperty ("max", shortestDecimal (range.end));
+            entry->setProperty ("step", shortestDecimal (range.interval));
+            entry->setProperty ("skew", shortestDecimal (range.skew));
+            // The default comes back through the normalised range, a little off the grid.
+            const auto step = shortestDecimal (range.interval);
+            const auto start = shortestDecimal (range.start);
+            entry->setProperty (
+                "default", step > 0.0 ? start + std::round ((defaultValue - start) / step) * step
+                                      : shortestDecimal (defaultValue));
+        }
+
+        list.add (juce::var (entry.get()));
+    }
+
+    return list;
+}
 } // namespace Ovlo

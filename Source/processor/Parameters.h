@@ -60,4 +60,10 @@ public:
     static const juce::StringArray scaleTypeChoices;
 };
 
+/** A processor's host parameters in host index order, as the page reads them: for each an object
+    with "id", "name", "label", "type" ("float", "choice" or "bool") and "default" (in the
+    parameter's own units: a number, a choice index or true/false); a float adds "min", "max",
+    "step" and "skew", a choice its "choices". */
+juce::var describeParameters (const juce::AudioProcessor& processor);
+
 } // namespace Ovlo

@@ -55,16 +55,6 @@ bool pumpMessagesUntil (const std::function<bool()>& condition, int deadlineMs)
     return true;
 }
 
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object.get());
-}
-
 //==============================================================================
 BridgeAddress::BridgeAddress (const juce::String& rootUrl)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/web/WebJson.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
@@ -137,7 +139,6 @@ private:
     int fd = -1;
 };
 
-/** The page's native-call message as the page library sends it. */
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties);
+using web::makeObject;
 
 } // namespace Ovlo::web::test

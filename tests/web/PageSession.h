@@ -41,16 +41,21 @@ public:
         return call (name, juce::Array<juce::var> (args.data(), (int) args.size()));
     }
 
-    /** The names of the native functions the page is told about, in registration order. */
-    juce::StringArray registeredFunctions() const
+    /** window.__JUCE__.initialisationData as the page gets it, from the served bridge script. */
+    juce::var initialisationData() const
     {
         const auto script = web::test::request (address, address.root + "__juce__/bridge.js").body;
         const std::string marker = "const initialisationData = ";
         const auto start = script.find (marker);
         const auto end = script.find (";\n", start);
-        const auto data =
-            juce::JSON::parse (script.substr (start + marker.size(), end - start - marker.size()));
+        return juce::JSON::parse (
+            script.substr (start + marker.size(), end - start - marker.size()));
+    }
 
+    /** The names of the native functions the page is told about, in registration order. */
+    juce::StringArray registeredFunctions() const
+    {
+        const auto data = initialisationData();
         juce::StringArray names;
         if (const auto* list = data["__juce__functions"].getArray())
             for (const auto& name : *list)

@@ -517,19 +517,11 @@ TEST (NativeFunctionEditions, FreeLeavesOutEditingSavingAndUserPresets)
     test::PageSession pro (Edition::pro);
     test::PageSession free (Edition::free);
 
+    // The lists themselves are held to tests/web/page-contract.json (PageContract): Free's is
+    // Pro's up to and including "reportJsError".
     const auto proNames = pro.registeredFunctions();
-    ASSERT_EQ (proNames.size(), 69);
-    EXPECT_EQ (proNames[0], "sayHello");
-    EXPECT_EQ (proNames[14], "getModulators");
-    EXPECT_EQ (proNames[51], "getMSEGValue");
-    EXPECT_EQ (proNames[52], "reportJsError");
-    EXPECT_EQ (proNames[53], "createNewPreset");
-    EXPECT_EQ (proNames[66], "setEditMorphPreview");
-    EXPECT_EQ (proNames[67], "getUserPresets");
-    EXPECT_EQ (proNames[68], "loadUserPreset");
-
     juce::StringArray expectedFree;
-    expectedFree.addArray (proNames, 0, 53);
+    expectedFree.addArray (proNames, 0, proNames.indexOf ("reportJsError") + 1);
     EXPECT_EQ (free.registeredFunctions(), expectedFree);
 
     // What the page reaches in Free: everything before row 54 answers, the rest does not exist.

@@ -7,6 +7,7 @@
 // Files are looked up in the folders in order; "/" is index.html.
 
 #include "editor/web/WebBridge.h"
+#include "editor/web/WebJson.h"
 #include "editor/web/WebParameterAttachments.h"
 #include "editor/web/WebRelays.h"
 
@@ -16,6 +17,8 @@
 
 namespace
 {
+using Ovlo::web::makeObject;
+
 class TestHostProcessor : public juce::AudioProcessor
 {
 public:
@@ -98,16 +101,6 @@ std::optional<Ovlo::web::Resource> readFromFolders (const juce::Array<juce::File
     }
 
     return std::nullopt;
-}
-
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object.get());
 }
 
 /** One native result of every kind the bridge conventions know, chosen by name. */

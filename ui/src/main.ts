@@ -5,8 +5,7 @@ import { getEdition, getCompanyWebsite, getManualUrl, getPluginVersion, native, 
          toggle } from "./bridge/plugin";
 import { ChoiceControl, SliderControl, ToggleControl } from "./controls/controls";
 import { MorphControl } from "./controls/MorphControl";
-import { oversamplingChoices, scaleKeyChoices, scaleTypeChoices, slider, sliderParameters,
-         slopeChoices } from "./controls/parameters";
+import { parameterChoices, parameterDefault, slider, sliderParameters } from "./controls/parameters";
 import { EqDisplay } from "./display/EqDisplay";
 import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog, tellHelperWhetherAnElementHasFocus } from "./host/integration";
@@ -52,14 +51,15 @@ const controls = byId ("controls");
 const sliderControl = (parameter: keyof typeof sliderParameters, className = "", headElement?: HTMLElement) => {
     const info = sliderParameters[parameter];
     return new SliderControl ({ id: parameter, label: info.label, state: slider (parameter), format: info.format,
-                                defaultValue: info.defaultValue, className, headElement });
+                                defaultValue: parameterDefault (parameter), className, headElement });
 };
 const choiceControl = (id: "oversamplingFactor" | "highpassSlope" | "lowpassSlope" | "scaleKey" | "scaleType",
-                       label: string, choices: string[], defaultIndex: number) =>
-    new ChoiceControl ({ id, label, state: slider (id), choices, defaultIndex });
+                       label: string) =>
+    new ChoiceControl ({ id, label, state: slider (id), choices: parameterChoices (id),
+                         defaultIndex: parameterDefault (id) });
 
 const morph = new MorphControl ({ id: "morph", label: "Morph", state: slider ("morph"),
-                                  format: sliderParameters.morph.format, defaultValue: 0 });
+                                  format: sliderParameters.morph.format, defaultValue: parameterDefault ("morph") });
 byId ("morphSlot").append (morph.root);
 
 const bypass = new ToggleControl ("bypass", "Bypass", toggle ("bypass"), "bypass");
@@ -85,14 +85,14 @@ const filterEnable = (id: "highpassEnabled" | "lowpassEnabled", text: string, ti
     return button;
 };
 group ("High-pass", sliderControl ("highpassFreq", "filter", filterEnable ("highpassEnabled", "HP", "High-pass on/off")).root,
-       choiceControl ("highpassSlope", "HP slope", slopeChoices, 1).root);
+       choiceControl ("highpassSlope", "HP slope").root);
 group ("Low-pass", sliderControl ("lowpassFreq", "filter", filterEnable ("lowpassEnabled", "LP", "Low-pass on/off")).root,
-       choiceControl ("lowpassSlope", "LP slope", slopeChoices, 1).root);
+       choiceControl ("lowpassSlope", "LP slope").root);
 
-const scaleKey = choiceControl ("scaleKey", "Key", scaleKeyChoices, 0);
-const scaleType = choiceControl ("scaleType", "Scale", scaleTypeChoices, 0);
+const scaleKey = choiceControl ("scaleKey", "Key");
+const scaleType = choiceControl ("scaleType", "Scale");
 group ("Scale and quality", scaleKey.root, scaleType.root,
-       ...(isPro ? [choiceControl ("oversamplingFactor", "Oversampling", oversamplingChoices, 1).root] : []));
+       ...(isPro ? [choiceControl ("oversamplingFactor", "Oversampling").root] : []));
 
 // The output filters' curves and the scale readout follow their parameters.
 const filterParameters = [slider ("highpassFreq"), slider ("highpassSlope"), slider ("lowpassFreq"),

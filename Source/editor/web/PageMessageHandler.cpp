@@ -12,16 +12,6 @@ namespace
 const juce::String invokeEventId { "__juce__invoke" };
 const juce::String completeEventId { "__juce__complete" };
 
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object.get());
-}
-
 /** The resultId of a native call, when the message is one and carries it as a number or text
     (anything else could not name a pending promise). */
 std::optional<juce::var> resultIdOf (const juce::var& message)

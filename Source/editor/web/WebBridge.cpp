@@ -20,16 +20,6 @@ const std::pair<const char*, const char*> relayLists[] {
     { "__juce__comboBoxes", "__juce__comboBox" },
 };
 
-juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
-{
-    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
-
-    for (const auto& [name, value] : properties)
-        object->setProperty (name, value);
-
-    return juce::var (object.get());
-}
-
 /** The page's window.__JUCE__.initialisationData: the options' keys in the order first used,
     each holding the list of its values, plus the framework's own lists. */
 juce::var makeInitialisationData (const WebBrowserOptions& options)

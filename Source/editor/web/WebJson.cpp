@@ -448,4 +448,14 @@ std::string toBridgeMessage (const juce::String& eventId, const juce::var& paylo
     return text;
 }
 
+juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto object = juce::DynamicObject::Ptr (new juce::DynamicObject());
+
+    for (const auto& [name, value] : properties)
+        object->setProperty (name, value);
+
+    return juce::var (object.get());
+}
+
 } // namespace Ovlo::web

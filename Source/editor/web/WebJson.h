@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,10 @@ struct JsonReading
     UTF-8: bytes that are not (such as an encoded unpaired surrogate) become U+FFFD.
 */
 [[nodiscard]] std::string toJsonText (const juce::var& value);
+
+/** A JSON object with these members, in this order. */
+[[nodiscard]] juce::var
+makeObject (std::initializer_list<std::pair<const char*, juce::var>> properties);
 
 /** The text of one bridge message: the JSON of {"eventId": eventId, "payload": payload}. */
 [[nodiscard]] std::string toBridgeMessage (const juce::String& eventId, const juce::var& payload);

@@ -21,9 +21,31 @@ bool isNumber (const juce::var& value)
 } // namespace
 
 //==============================================================================
-WebSliderRelay::WebSliderRelay (juce::StringRef nameIn)
+WebRelayEndpoint::WebRelayEndpoint (juce::StringRef nameIn, const char* eventPrefix,
+                                    const char* listKeyIn)
     : name (nameIn)
-    , eventId ("__juce__slider" + name)
+    , eventId (eventPrefix + name)
+    , listKey (listKeyIn)
+{
+}
+
+void WebRelayEndpoint::emitEvent (const juce::var& payload)
+{
+    if (bridge != nullptr)
+        bridge->emitEventIfBrowserIsVisible (eventId, payload);
+}
+
+WebBrowserOptions WebRelayEndpoint::buildOptions (const WebBrowserOptions& initialOptions)
+{
+    return initialOptions
+        .withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
+        .withInitialisationData (listKey, name)
+        .withWebViewLifetimeListener (this);
+}
+
+//==============================================================================
+WebSliderRelay::WebSliderRelay (juce::StringRef name)
+    : WebRelayEndpoint (name, "__juce__slider", "__juce__sliders")
 {
 }
 
@@ -31,20 +53,6 @@ void WebSliderRelay::setValue (float newValue)
 {
     value = newValue;
     emitEvent (makeValueChangedEvent (newValue));
-}
-
-void WebSliderRelay::emitEvent (const juce::var& payload)
-{
-    if (bridge != nullptr)
-        bridge->emitEventIfBrowserIsVisible (eventId, payload);
-}
-
-WebBrowserOptions WebSliderRelay::buildOptions (const WebBrowserOptions& initialOptions)
-{
-    return initialOptions
-        .withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
-        .withInitialisationData ("__juce__sliders", name)
-        .withWebViewLifetimeListener (this);
 }
 
 void WebSliderRelay::handleEvent (const juce::var& event)
@@ -76,29 +84,14 @@ void WebSliderRelay::handleEvent (const juce::var& event)
 }
 
 //==============================================================================
-WebToggleButtonRelay::WebToggleButtonRelay (juce::StringRef nameIn)
-    : name (nameIn)
-    , eventId ("__juce__toggle" + name)
+WebToggleButtonRelay::WebToggleButtonRelay (juce::StringRef name)
+    : WebRelayEndpoint (name, "__juce__toggle", "__juce__toggles")
 {
 }
 
 void WebToggleButtonRelay::setToggleState (bool newState)
 {
     emitEvent (makeValueChangedEvent (newState));
-}
-
-void WebToggleButtonRelay::emitEvent (const juce::var& payload)
-{
-    if (bridge != nullptr)
-        bridge->emitEventIfBrowserIsVisible (eventId, payload);
-}
-
-WebBrowserOptions WebToggleButtonRelay::buildOptions (const WebBrowserOptions& initialOptions)
-{
-    return initialOptions
-        .withEventListener (eventId, [this] (juce::var event) { handleEvent (event); })
-        .withInitialisationData ("__juce__toggles", name)
-        .withWebViewLifetimeListener (this);
 }
 
 void WebToggleButtonRelay::handleEvent (const juce::var& event)

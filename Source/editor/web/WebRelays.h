@@ -5,13 +5,41 @@
 namespace Ovlo::web
 {
 
+/** What every relay shares: its name on the page, the event id it talks on, and the bridge built
+    from options that hold it, while there is one. */
+class WebRelayEndpoint : public OptionsBuilder, private WebViewLifetimeListener
+{
+public:
+    /** Sends a payload to the page's control of this name; nothing happens while no bridge is
+        built from options that hold this relay. */
+    void emitEvent (const juce::var& payload);
+
+    WebBrowserOptions buildOptions (const WebBrowserOptions& initialOptions) override;
+
+protected:
+    /** `eventPrefix` and the name make the event id; the name is listed in the initialisation
+        data under `listKey`. */
+    WebRelayEndpoint (juce::StringRef name, const char* eventPrefix, const char* listKey);
+
+    virtual void handleEvent (const juce::var& event) = 0;
+
+private:
+    void webViewConstructed (WebBridge* newBridge) override { bridge = newBridge; }
+    void webViewDestructed (WebBridge*) override { bridge = nullptr; }
+
+    const juce::String name;
+    const juce::Identifier eventId;
+    const char* const listKey;
+    WebBridge* bridge = nullptr;
+};
+
 /** The native end of a slider on the page, found there by name (getSliderState (name) in the
     page library). Values travel in the parameter's real units.
 
     Pass it to WebBrowserOptions::withOptionsFrom, and keep it alive until the bridge built from
     those options is gone. Usually a WebSliderParameterAttachment ties it to a parameter.
 */
-class WebSliderRelay : public OptionsBuilder, private WebViewLifetimeListener
+class WebSliderRelay : public WebRelayEndpoint
 {
 public:
     struct Listener
@@ -40,21 +68,10 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Sends a payload to the page's slider of this name; nothing happens while no bridge is
-        built from options that hold this relay. */
-    void emitEvent (const juce::var& payload);
-
-    WebBrowserOptions buildOptions (const WebBrowserOptions& initialOptions) override;
-
 private:
-    void handleEvent (const juce::var& event);
-    void webViewConstructed (WebBridge* newBridge) override { bridge = newBridge; }
-    void webViewDestructed (WebBridge*) override { bridge = nullptr; }
+    void handleEvent (const juce::var& event) override;
 
-    const juce::String name;
-    const juce::Identifier eventId;
     float value = 0.0f;
-    WebBridge* bridge = nullptr;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebSliderRelay)
@@ -62,7 +79,7 @@ private:
 
 /** The native end of an on/off control on the page (getToggleState (name) in the page
     library); the state travels as a boolean. Lifetime rules as for WebSliderRelay. */
-class WebToggleButtonRelay : public OptionsBuilder, private WebViewLifetimeListener
+class WebToggleButtonRelay : public WebRelayEndpoint
 {
 public:
     struct Listener
@@ -80,19 +97,9 @@ public:
     void addListener (Listener* listener) { listeners.add (listener); }
     void removeListener (Listener* listener) { listeners.remove (listener); }
 
-    /** Sends a payload to the page's toggle of this name, when a bridge is there. */
-    void emitEvent (const juce::var& payload);
-
-    WebBrowserOptions buildOptions (const WebBrowserOptions& initialOptions) override;
-
 private:
-    void handleEvent (const juce::var& event);
-    void webViewConstructed (WebBridge* newBridge) override { bridge = newBridge; }
-    void webViewDestructed (WebBridge*) override { bridge = nullptr; }
+    void handleEvent (const juce::var& event) override;
 
-    const juce::String name;
-    const juce::Identifier eventId;
-    WebBridge* bridge = nullptr;
     juce::ListenerList<Listener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebToggleButtonRelay)

@@ -1,7 +1,7 @@
 // What the plug-in offers the page, by name: its relays, native functions, events and
 // initialisation values, with the shapes of their payloads. Panels use these instead of
 // spelling the names themselves.
-import { addBackendListener, getInitialisationValue, getNativeFunction, getNativeFunctionNames,
+import { addBackendListener, getInitialisationValue, getNativeFunction,
          getSliderState, getToggleState, SliderState, ToggleState } from "./juce-bridge";
 
 export type SaturationType = "none" | "tanh" | "softclip" | "hardclip" | "tube";
@@ -69,39 +69,62 @@ export function onFeedEvent<Id extends keyof FeedEvents> (eventId: Id, callback:
 }
 
 //==============================================================================
-export const sliderNames = {
-    morph: "morphSlider",
-    gainScale: "gainScaleSlider",
-    qScale: "qScaleSlider",
-    driveScale: "driveScaleSlider",
-    inputGain: "inputGainSlider",
-    outputGain: "outputGainSlider",
-    mix: "mixSlider",
-    oversamplingFactor: "oversamplingFactor",
-    highpassFreq: "highpassFreqSlider",
-    lowpassFreq: "lowpassFreqSlider",
-    highpassSlope: "highpassSlopeSlider",
-    lowpassSlope: "lowpassSlopeSlider",
-    scaleKey: "scaleKeySlider",
-    scaleType: "scaleTypeSlider",
-} as const;
+/** One host parameter as the plug-in describes it in its initialisation value "parameters",
+    in host order. Defaults are in the parameter's units: a number, a choice index, a boolean. */
+export interface ParameterInfo {
+    id: string;
+    name: string;
+    label: string;
+    relay: string;
+    type: "float" | "choice" | "bool";
+    default: number | boolean;
+    min?: number;
+    max?: number;
+    step?: number;
+    skew?: number;
+    choices?: string[];
+}
 
-export const toggleNames = {
-    bypass: "bypassToggle",
-    delta: "deltaToggle",
-    highpassEnabled: "highpassEnabledToggle",
-    lowpassEnabled: "lowpassEnabledToggle",
-} as const;
+/** The page's controls, by parameter id. */
+export type SliderParameter = "morph" | "gainScale" | "qScale" | "driveScale" | "inputGain" | "outputGain" | "mix"
+    | "oversamplingFactor" | "highpassFreq" | "lowpassFreq" | "highpassSlope" | "lowpassSlope" | "scaleKey"
+    | "scaleType";
+export type ToggleParameter = "bypass" | "delta" | "highpassEnabled" | "lowpassEnabled";
 
-export type SliderParameter = keyof typeof sliderNames;
-export type ToggleParameter = keyof typeof toggleNames;
+function listedParameters (): ParameterInfo[] {
+    const listed = getInitialisationValue ("parameters");
+    return Array.isArray (listed) ? listed.filter ((entry) => typeof entry?.id === "string") : [];
+}
+
+const parameters = new Map (listedParameters().map ((info) => [info.id, info]));
+
+/** What the plug-in says about a parameter; undefined (with a warning) for one it does not have. */
+export function parameterInfo (id: string): ParameterInfo | undefined {
+    const info = parameters.get (id);
+
+    if (info === undefined)
+        console.warn (`The plug-in has no parameter '${id}'`);
+
+    return info;
+}
+
+const relayOf = (id: string) => parameterInfo (id)?.relay ?? id;
+
+/** A slider's default value, or a choice's default index. */
+export function parameterDefault (id: SliderParameter): number {
+    return Number (parameterInfo (id)?.default ?? 0);
+}
+
+export function parameterChoices (id: SliderParameter): string[] {
+    return parameterInfo (id)?.choices ?? [];
+}
 
 export function slider (parameter: SliderParameter): SliderState {
-    return getSliderState (sliderNames[parameter]);
+    return getSliderState (relayOf (parameter));
 }
 
 export function toggle (parameter: ToggleParameter): ToggleState {
-    return getToggleState (toggleNames[parameter]);
+    return getToggleState (relayOf (parameter));
 }
 
 //==============================================================================
@@ -137,9 +160,8 @@ export function parsePresetDocument (text: unknown): PresetDocument | null {
 //==============================================================================
 export type Edition = "Pro" | "Free";
 
-/** The Free build registers no preset-editing functions; that is how the page tells them apart. */
 export function getEdition (): Edition {
-    return getNativeFunctionNames().includes ("createNewPreset") ? "Pro" : "Free";
+    return getInitialisationValue ("edition") === "Pro" ? "Pro" : "Free";
 }
 
 export function getPluginVersion (): string {

@@ -1,7 +1,7 @@
 // The modulators as the plug-in lists them, read defensively: every answer is checked and
 // bounded before the panel uses it, so an odd or hostile answer shows as nothing (or as an
 // unknown modulator) instead of breaking the page.
-import { getNativeFunction } from "../bridge/juce-bridge";
+import { getInitialisationValue, getNativeFunction } from "../bridge/juce-bridge";
 
 export enum Kind {
     lfo = 0,
@@ -220,21 +220,38 @@ export interface KindFunctions {
     value: (...args: unknown[]) => Promise<unknown>;
 }
 
+/** The names of one kind's functions, as the plug-in lists them in its initialisation value
+    "modulatorFunctions". */
+interface KindFunctionNames {
+    kind: number;
+    add: string;
+    remove: string;
+    setConfig: string;
+    addTarget: string;
+    removeTarget: string;
+    setTargetDepth: string;
+    getValue: string;
+}
+
+function kindFunctionsOf (kind: Kind): KindFunctions {
+    const listed = getInitialisationValue ("modulatorFunctions");
+    const names = (Array.isArray (listed) ? listed : []).find (
+        (entry): entry is KindFunctionNames => isObject (entry) && entry.kind === kind);
+
+    if (names === undefined)
+        console.warn (`The plug-in lists no functions for modulator kind ${kind}`);
+
+    const named = (name: string | undefined) => call (String (name ?? ""));
+    return { add: named (names?.add), remove: named (names?.remove), setConfig: named (names?.setConfig),
+             addTarget: named (names?.addTarget), removeTarget: named (names?.removeTarget),
+             setDepth: named (names?.setTargetDepth), value: named (names?.getValue) };
+}
+
 export const kindFunctions: Record<Kind, KindFunctions> = {
-    [Kind.lfo]: { add: call ("addModulator"), remove: call ("removeModulator"), setConfig: call ("setModulatorConfig"),
-                  addTarget: call ("addModulatorTarget"), removeTarget: call ("removeModulatorTarget"),
-                  setDepth: call ("setModulatorTargetDepth"), value: call ("getModulatorLfoValue") },
-    [Kind.envelopeFollower]: { add: call ("addEnvelopeFollower"), remove: call ("removeEnvelopeFollower"),
-                               setConfig: call ("setEnvelopeFollowerConfig"), addTarget: call ("addEnvelopeFollowerTarget"),
-                               removeTarget: call ("removeEnvelopeFollowerTarget"),
-                               setDepth: call ("setEnvelopeFollowerTargetDepth"), value: call ("getEnvelopeFollowerValue") },
-    [Kind.stepSequencer]: { add: call ("addStepSequencer"), remove: call ("removeStepSequencer"),
-                            setConfig: call ("setStepSequencerConfig"), addTarget: call ("addStepSequencerTarget"),
-                            removeTarget: call ("removeStepSequencerTarget"), setDepth: call ("setStepSequencerTargetDepth"),
-                            value: call ("getStepSequencerValue") },
-    [Kind.mseg]: { add: call ("addMSEG"), remove: call ("removeMSEG"), setConfig: call ("setMSEGConfig"),
-                   addTarget: call ("addMSEGTarget"), removeTarget: call ("removeMSEGTarget"),
-                   setDepth: call ("setMSEGTargetDepth"), value: call ("getMSEGValue") },
+    [Kind.lfo]: kindFunctionsOf (Kind.lfo),
+    [Kind.envelopeFollower]: kindFunctionsOf (Kind.envelopeFollower),
+    [Kind.stepSequencer]: kindFunctionsOf (Kind.stepSequencer),
+    [Kind.mseg]: kindFunctionsOf (Kind.mseg),
 };
 
 /** The arguments of each kind's configuration function, in their positions. */

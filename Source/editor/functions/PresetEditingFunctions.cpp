@@ -1,0 +1,257 @@
+// The Pro edition's preset editor: a working copy of a preset, its states and points, edit
+// mode with live preview, and saving the copy as a user preset.
+
+#include "editor/functions/PageFunctionSupport.h"
+#include "processor/PluginProcessor.h"
+
+namespace Ovlo::pagefunctions
+{
+namespace
+{
+/** While editing, the EQ plays a fresh copy of the working preset from the next morph update on;
+    with `update` that update runs now. */
+void playEditsIfEditing (OvloAudioProcessor& processor, bool update)
+{
+    if (! processor.isEditing || ! processor.getPresetManager().hasWorkingPreset)
+        return;
+
+    processor.playWorkingPreset (true);
+    if (update)
+        processor.updateEQFromMorph (processor.getEffectiveMorph(), false);
+}
+
+/** A working-preset edit that answers what `edit` answers and then plays the result. */
+Handler editing (OvloAudioProcessor& processor, int minimum, bool updateNow,
+                 std::function<juce::var (PresetManager&, ArgumentReader&)> edit)
+{
+    return needing (minimum, false,
+                    [&processor, updateNow, edit = std::move (edit)] (ArgumentReader& in)
+                    {
+                        const auto answer = edit (processor.getPresetManager(), in);
+                        playEditsIfEditing (processor, updateNow);
+                        return answer;
+                    });
+}
+
+Handler createNewPreset (OvloAudioProcessor& processor)
+{
+    return needing (2, errorText ("Name and numPoints required"),
+                    [&processor] (ArgumentReader& in)
+                    {
+                        const auto name = in.text();
+                        const auto numPoints = in.integer();
+                        if (numPoints < PresetManager::minEditorPoints
+                            || numPoints > PresetManager::maxEditorPoints)
+                            return errorText ("numPoints must be between 2 and 16");
+
+                        auto& presets = processor.getPresetManager();
+                        presets.createWorkingPreset (name, numPoints);
+                        processor.setModulationSuspended (true);
+                        playEditsIfEditing (processor, false);
+                        return juce::var (presets.workingPresetToJson());
+                    });
+}
+
+EQPoint readPoint (ArgumentReader& in)
+{
+    EQPoint point;
+    point.freq = in.number();
+    point.q = in.number();
+    point.gain = in.number();
+    point.drive = in.numberOr (0.0f);
+    point.satType = in.hasMore() ? saturationTypeFromText (in.text()) : 0;
+    return point;
+}
+
+/** A new state starts from what plays now, or from the first state when nothing plays. */
+Handler addState (OvloAudioProcessor& processor)
+{
+    return editing (processor, 0, false,
+                    [&processor] (PresetManager& presets, ArgumentReader&)
+                    {
+                        juce::Array<EQPoint> source;
+                        if (! processor.tryCopyInterpolatedState (source))
+                            source.clear();
+
+                        const auto& states = presets.workingPreset.states;
+                        if (source.isEmpty() && presets.hasWorkingPreset && ! states.isEmpty())
+                            source = states.getFirst();
+
+                        return presets.addWorkingState (source);
+                    });
+}
+
+void addWorkingPresetFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    auto& presets = processor.getPresetManager();
+
+    functions.add ("createNewPreset", createNewPreset (processor));
+    functions.add ("getWorkingPreset", answering (
+                                           [&presets] (ArgumentReader&) {
+                                               return presets.hasWorkingPreset
+                                                          ? presets.workingPresetToJson()
+                                                          : juce::String ("null");
+                                           }));
+    functions.add ("updateEQPoint", editing (processor, 5, true,
+                                             [] (PresetManager& p, ArgumentReader& in)
+                                             {
+                                                 const auto state = in.integer();
+                                                 const auto index = in.integer();
+                                                 p.updateWorkingPoint (state, index,
+                                                                       readPoint (in));
+                                                 return true;
+                                             }));
+    functions.add ("addState", addState (processor));
+    functions.add ("removeState", editing (processor, 1, false,
+                                           [] (PresetManager& p, ArgumentReader& in)
+                                           { return p.removeWorkingState (in.integer()); }));
+    functions.add ("reorderState", editing (processor, 2, false,
+                                            [] (PresetManager& p, ArgumentReader& in)
+                                            {
+                                                const auto from = in.integer();
+                                                return p.reorderWorkingState (from, in.integer());
+                                            }));
+}
+
+Handler saveUserPreset (OvloAudioProcessor& processor)
+{
+    return answering (
+        [&processor] (ArgumentReader& in)
+        {
+            const auto category =
+                in.hasMore() && in.nextIsText() ? in.text() : juce::String ("User");
+
+            auto& presets = processor.getPresetManager();
+            presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+            juce::File written;
+            const auto result = presets.saveWorkingPresetToFile (category, &written);
+
+            auto answer = juce::DynamicObject::Ptr (new juce::DynamicObject());
+            answer->setProperty ("success", result.wasOk());
+            if (result.wasOk())
+                answer->setProperty ("path", written.getFullPathName());
+            else
+                answer->setProperty ("error", result.getErrorMessage());
+
+            processor.setModulationSuspended (false);
+            return juce::var (answer.get());
+        });
+}
+
+juce::var editModeStatus (OvloAudioProcessor& processor)
+{
+    auto& presets = processor.getPresetManager();
+    auto status = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    const bool editing = processor.isEditing;
+    status->setProperty ("isEditing", editing);
+    if (editing)
+    {
+        if (presets.hasWorkingPreset)
+            status->setProperty ("presetName", presets.workingPreset.name);
+        status->setProperty ("stateIndex", processor.editStateIndex.load());
+    }
+    return juce::var (status.get());
+}
+
+/** Edit mode plays the working preset, without modulation, until it ends; ending it drops the
+    working copy and plays the selected preset again. */
+void setEditMode (OvloAudioProcessor& processor, bool editing)
+{
+    processor.isEditing = editing;
+    processor.editStateIndex = 0;
+    processor.editMorphPreview = false;
+    processor.setModulationSuspended (editing);
+    processor.playWorkingPreset (editing);
+    if (! editing)
+        processor.getPresetManager().clearWorkingPreset();
+    processor.updateEQFromMorph (processor.getEffectiveMorph(), true);
+}
+
+void addEditModeFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    auto& presets = processor.getPresetManager();
+
+    functions.add ("getEditModeStatus", answering ([&processor] (ArgumentReader&)
+                                                   { return editModeStatus (processor); }));
+
+    functions.add ("enterEditMode",
+                   answering (
+                       [&processor, &presets] (ArgumentReader& in)
+                       {
+                           if (in.hasMore() && in.nextIsText())
+                               presets.openWorkingPreset (in.text());
+
+                           if (! presets.hasWorkingPreset)
+                               return juce::var();
+
+                           setEditMode (processor, true);
+                           processor.backendLog ("Entered edit mode with live preview for: "
+                                                 + presets.workingPreset.name);
+                           return presets.workingPresetToVar();
+                       }));
+
+    functions.add ("exitEditMode",
+                   answering (
+                       [&processor] (ArgumentReader&)
+                       {
+                           setEditMode (processor, false);
+                           processor.backendLog ("Exited edit mode, restored original preset");
+                           return true;
+                       }));
+}
+
+void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("renameWorkingPreset",
+                   answering (
+                       [&presets = processor.getPresetManager()] (ArgumentReader& in)
+                       {
+                           if (! in.hasMore() || ! in.nextIsText())
+                               return false;
+
+                           const auto name = in.text();
+                           if (presets.hasWorkingPreset)
+                               presets.workingPreset.name = name;
+                           return true;
+                       }));
+
+    functions.add ("setEditStateIndex",
+                   needing (1, false,
+                            [&processor] (ArgumentReader& in)
+                            {
+                                const auto index = in.integer();
+                                processor.editStateIndex = index;
+                                processor.backendLog ("Edit state index set to: "
+                                                      + juce::String (index));
+                                return true;
+                            }));
+
+    functions.add ("setEditMorphPreview",
+                   needing (1, false,
+                            [&processor] (ArgumentReader& in)
+                            {
+                                const auto preview = in.flag();
+                                processor.editMorphPreview = preview;
+                                processor.backendLog (juce::String ("Morph preview ")
+                                                      + (preview ? "enabled" : "disabled"));
+                                if (! preview && processor.isEditing)
+                                    processor.updateEQFromMorph (processor.getEffectiveMorph(),
+                                                                 false);
+                                return true;
+                            }));
+}
+} // namespace
+
+void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    addWorkingPresetFunctions (functions, processor);
+    functions.add ("saveUserPreset", saveUserPreset (processor));
+    functions.add (
+        "getUserPresetsPath",
+        answering ([] (ArgumentReader&)
+                   { return PresetManager::getUserPresetsDirectory().getFullPathName(); }));
+    addEditModeFunctions (functions, processor);
+    addEditStateFunctions (functions, processor);
+}
+
+} // namespace Ovlo::pagefunctions
