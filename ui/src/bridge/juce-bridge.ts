@@ -315,11 +315,6 @@ export function getInitialisationValue (key: string): unknown {
     return Array.isArray (values) ? values[0] : undefined;
 }
 
-/** The names of the native functions that the plug-in offers. */
-export function getNativeFunctionNames (): readonly string[] {
-    return juce.initialisationData.__juce__functions;
-}
-
 //==============================================================================
 /** Tells the plug-in which host parameter belongs to the element under the mouse, for hosts
     that show or map it. Elements name their parameter with an attribute whose name is given
