@@ -532,7 +532,7 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
     with `update` that update runs now. */
 void playEditsIfEditing (OvloAudioProcessor& processor, bool update)
 {
-    if (! processor.isEditing || ! processor.getPresetManager().hasWorkingPreset)
+    if (! processor.getEditMode().isActive() || ! processor.getPresetManager().hasWorkingPreset())
         return;
 
     processor.playWorkingPreset (true);
@@ -569,8 +569,8 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
 
     functions.emplace_back ("getWorkingPreset",
                             [&presets] (const Arguments&, Completion done) {
-                                done (presets.hasWorkingPreset ? presets.workingPresetToJson()
-                                                               : juce::String ("null"));
+                                done (presets.hasWorkingPreset() ? presets.workingPresetToJson()
+                                                                 : juce::String ("null"));
                             });
 
     functions.emplace_back (
@@ -597,8 +597,8 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                 if (! processor.tryCopyInterpolatedState (source))
                                     source.clear();
 
-                                const auto& states = presets.workingPreset.states;
-                                if (source.isEmpty() && presets.hasWorkingPreset
+                                const auto& states = presets.getWorkingPreset().preset().states;
+                                if (source.isEmpty() && presets.hasWorkingPreset()
                                     && ! states.isEmpty())
                                     source = states.getFirst();
 
@@ -633,7 +633,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
             const auto category =
                 ! args.isEmpty() && args[0].isString() ? args[0].toString() : juce::String ("User");
 
-            presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+            presets.getWorkingPreset().setModulation (processor.getModulationEngine().toVar());
             juce::File written;
             const auto result = presets.saveWorkingPresetToFile (category, &written);
 
@@ -656,13 +656,13 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
         [&processor, &presets] (const Arguments&, Completion done)
         {
             auto status = juce::DynamicObject::Ptr (new juce::DynamicObject());
-            const bool editing = processor.isEditing;
+            const bool editing = processor.getEditMode().isActive();
             status->setProperty ("isEditing", editing);
             if (editing)
             {
-                if (presets.hasWorkingPreset)
-                    status->setProperty ("presetName", presets.workingPreset.name);
-                status->setProperty ("stateIndex", processor.editStateIndex.load());
+                if (presets.hasWorkingPreset())
+                    status->setProperty ("presetName", presets.getWorkingPreset().preset().name);
+                status->setProperty ("stateIndex", processor.getEditMode().getStateIndex());
             }
             done (juce::var (status.get()));
         });
@@ -673,29 +673,25 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                 if (! args.isEmpty() && args[0].isString())
                                     presets.openWorkingPreset (args[0].toString());
 
-                                if (! presets.hasWorkingPreset)
+                                if (! presets.hasWorkingPreset())
                                 {
                                     done (juce::var());
                                     return;
                                 }
 
-                                processor.isEditing = true;
-                                processor.editStateIndex = 0;
-                                processor.editMorphPreview = false;
+                                processor.getEditMode().enter();
                                 processor.setModulationSuspended (true);
                                 processor.playWorkingPreset (true);
                                 processor.updateEQFromMorph (processor.getEffectiveMorph(), true);
                                 processor.backendLog ("Entered edit mode with live preview for: "
-                                                      + presets.workingPreset.name);
+                                                      + presets.getWorkingPreset().preset().name);
                                 done (presets.workingPresetToVar());
                             });
 
     functions.emplace_back ("exitEditMode",
                             [&processor, &presets] (const Arguments&, Completion done)
                             {
-                                processor.isEditing = false;
-                                processor.editStateIndex = 0;
-                                processor.editMorphPreview = false;
+                                processor.getEditMode().leave();
                                 processor.setModulationSuspended (false);
                                 processor.playWorkingPreset (false);
                                 presets.clearWorkingPreset();
@@ -713,8 +709,8 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                     return;
                                 }
 
-                                if (presets.hasWorkingPreset)
-                                    presets.workingPreset.name = args[0].toString();
+                                if (presets.hasWorkingPreset())
+                                    presets.getWorkingPreset().setName (args[0].toString());
                                 done (true);
                             });
 
@@ -723,7 +719,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                    [&processor] (const Arguments& args)
                                    {
                                        const auto index = toInt (args[0]);
-                                       processor.editStateIndex = index;
+                                       processor.getEditMode().setStateIndex (index);
                                        processor.backendLog ("Edit state index set to: "
                                                              + juce::String (index));
                                        return true;
@@ -734,10 +730,10 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                    [&processor] (const Arguments& args)
                                    {
                                        const auto preview = (bool) args[0];
-                                       processor.editMorphPreview = preview;
+                                       processor.getEditMode().setMorphPreview (preview);
                                        processor.backendLog (juce::String ("Morph preview ")
                                                              + (preview ? "enabled" : "disabled"));
-                                       if (! preview && processor.isEditing)
+                                       if (! preview && processor.getEditMode().isActive())
                                            processor.updateEQFromMorph (
                                                processor.getEffectiveMorph(), false);
                                        return true;

@@ -267,7 +267,7 @@ bool ModulationEngine::removeModulator (ModulatorKind kind, int id)
                  });
     if (erased > 0)
         publish();
-    recalculateOffsetsInternal();
+    recalculateOffsets();
     return erased > 0;
 }
 
@@ -319,7 +319,7 @@ bool ModulationEngine::editTargets (ModulatorKind kind, int id, Function&& edit)
     const auto changed = targets != nullptr && edit (*targets);
     if (changed)
         publish();
-    recalculateOffsetsInternal();
+    recalculateOffsets();
     return changed;
 }
 
@@ -473,7 +473,7 @@ int ModulationEngine::getNumModulators (ModulatorKind kind) const
 }
 
 //==================================================================================================
-void ModulationEngine::recalculateOffsetsInternal()
+void ModulationEngine::recalculateOffsets()
 {
     const juce::ScopedLock edit (editLock);
     const auto& rack = racks.lastTaken();

@@ -99,10 +99,6 @@ public:
 
     [[nodiscard]] int getNumModulators (ModulatorKind kind) const;
 
-    /** Recomputes the offsets from the configurations and the latest running values, so a routing
-        change shows at once. The routing edits call it themselves. */
-    void recalculateOffsetsInternal();
-
     /** True when an enabled modulator has a target named exactly `targetId`. Lock-free (and safe
         on the audio thread) for "morph", "gain", "q" and "drive". */
     [[nodiscard]] bool hasModulatorsFor (const std::string& targetId) const;
@@ -185,6 +181,9 @@ private:
     template <typename Kind>
     typename Kind::Readout readout (int id) const;
 
+    /** Recomputes the offsets from the configurations and the latest running values, so a routing
+        change shows at once. */
+    void recalculateOffsets();
     int takeId();
     std::unique_ptr<ModulationRack> buildRack() const;
     void publish();

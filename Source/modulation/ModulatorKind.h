@@ -45,6 +45,40 @@ constexpr ConfigField<Config> field (const char* key, bool Config::*member, bool
     return { key, nullptr, nullptr, member, missing ? 1.0 : 0.0 };
 }
 
+/** What every kind of modulator declares (see kinds/): its configuration, its running record
+    (the runner) and what the page reads of it. The empty steps here are those most kinds take
+    as they are; a kind replaces any of them by declaring its own. */
+template <typename ConfigType, typename RunnerType, typename ReadoutType, ModulatorKind kindValue>
+struct ModulatorKindBase
+{
+    using Config = ConfigType;
+    using Runner = RunnerType;
+    using Readout = ReadoutType;
+    static constexpr ModulatorKind kind = kindValue;
+    /** Drawn between -1 and 1 on the page rather than 0 to 1. */
+    static constexpr bool bipolar = false;
+    /** Advanced by the engine's tick (an envelope follower runs on the audio instead). */
+    static constexpr bool ticks = true;
+
+    static Config makeDefault() { return {}; }
+    /** Content saved after the fields and before "targets" (a list of steps or points). */
+    template <typename Object>
+    static void writeContent (const Config&, Object&)
+    {
+    }
+    template <typename Value>
+    static void readContent (const Value&, Config&)
+    {
+    }
+
+    static void build (Runner& runner, const Config& config, double, int)
+    {
+        runner.applyConfig (config);
+    }
+    /** For a new rate or block size. */
+    static void prepare (Runner&, double, int) {}
+};
+
 /** A fixed list of modulator kinds (see ModulatorKinds.h), walked in order at compile time. */
 template <typename... Kinds>
 struct ModulatorKindList

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/HeldSpinLock.h"
+#include "realtime/MayWait.h"
 
 #include <atomic>
 #include <memory>
@@ -8,14 +9,6 @@
 
 namespace Ovlo
 {
-/** Whether a call may wait for a lock. Real-time threads pass `no`; they skip or postpone their
-    work when the lock is busy. */
-enum class MayWait : bool
-{
-    no = false,
-    yes = true
-};
-
 /** Hands the newest of a series of objects from the threads that build them (the writers) to one
     real-time reader.
 

@@ -15,13 +15,10 @@ struct EnvelopeFollowerReadout
 /** How the engine, the saved state and the page's list treat an envelope follower. It runs on
     the audio of each block rather than on the engine's tick. */
 struct EnvelopeFollowerKind
+    : ModulatorKindBase<EnvelopeFollowerConfig, EnvelopeFollower, EnvelopeFollowerReadout,
+                        ModulatorKind::envelopeFollower>
 {
-    using Config = EnvelopeFollowerConfig;
-    using Runner = EnvelopeFollower;
-    using Readout = EnvelopeFollowerReadout;
-    static constexpr auto kind = ModulatorKind::envelopeFollower;
     static constexpr const char* stateKey = "envelopeFollowers";
-    static constexpr bool bipolar = false;
     static constexpr bool ticks = false;
 
     static constexpr std::array fields {
@@ -36,10 +33,6 @@ struct EnvelopeFollowerKind
         field ("filterType", &Config::filterType),
         field ("filterFrequency", &Config::filterFrequency, 100.0),
     };
-
-    static Config makeDefault() { return {}; }
-    static void writeContent (const Config&, juce::DynamicObject&) {}
-    static void readContent (const juce::var&, Config&) {}
 
     static void build (Runner& runner, const Config& config, double sampleRate, int blockSize)
     {

@@ -13,18 +13,13 @@ struct LfoReadout
 };
 
 /** How the engine, the saved state and the page's list treat an LFO. */
-struct LfoKind
+struct LfoKind : ModulatorKindBase<ModulatorConfig, LFO, LfoReadout, ModulatorKind::lfo>
 {
-    using Config = ModulatorConfig;
-    using Runner = LFO;
-    using Readout = LfoReadout;
-    static constexpr auto kind = ModulatorKind::lfo;
     static constexpr const char* stateKey = "lfos";
     static constexpr bool bipolar = true;
-    static constexpr bool ticks = true;
 
-    /** Absent from states written before they were saved: those LFOs ran with 1 bar and no
-        offset. */
+    /** "barCount" and "phaseOffset" are absent from states written before they were saved:
+        those LFOs ran with 1 bar and no offset. */
     static constexpr std::array fields {
         field ("id", &Config::id),
         field ("rate", &Config::rate),
@@ -36,16 +31,6 @@ struct LfoKind
         field ("waveform", &Config::waveform),
         field ("enabled", &Config::enabled),
     };
-
-    static Config makeDefault() { return {}; }
-    static void writeContent (const Config&, juce::DynamicObject&) {}
-    static void readContent (const juce::var&, Config&) {}
-
-    static void build (Runner& runner, const Config& config, double, int)
-    {
-        runner.applyConfig (config);
-    }
-    static void prepare (Runner&, double, int) {}
 
     static float output (const Runner& runner) noexcept { return runner.value; }
 

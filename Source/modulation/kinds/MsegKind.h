@@ -14,15 +14,9 @@ struct MSEGReadout
 };
 
 /** How the engine, the saved state and the page's list treat a multi-segment envelope. */
-struct MsegKind
+struct MsegKind : ModulatorKindBase<MSEGConfig, MSEG, MSEGReadout, ModulatorKind::mseg>
 {
-    using Config = MSEGConfig;
-    using Runner = MSEG;
-    using Readout = MSEGReadout;
-    static constexpr auto kind = ModulatorKind::mseg;
     static constexpr const char* stateKey = "msegs";
-    static constexpr bool bipolar = false;
-    static constexpr bool ticks = true;
 
     static constexpr std::array fields {
         field ("id", &Config::id),
@@ -58,7 +52,6 @@ struct MsegKind
         runner.applyConfig (config);
         runner.setPoints (config.points);
     }
-    static void prepare (Runner&, double, int) {}
 
     static float output (const Runner& runner) noexcept
     {

@@ -15,15 +15,10 @@ struct StepSequencerReadout
 };
 
 /** How the engine, the saved state and the page's list treat a step sequencer. */
-struct StepSequencerKind
+struct StepSequencerKind : ModulatorKindBase<StepSequencerConfig, StepSequencer,
+                                             StepSequencerReadout, ModulatorKind::stepSequencer>
 {
-    using Config = StepSequencerConfig;
-    using Runner = StepSequencer;
-    using Readout = StepSequencerReadout;
-    static constexpr auto kind = ModulatorKind::stepSequencer;
     static constexpr const char* stateKey = "stepSequencers";
-    static constexpr bool bipolar = false;
-    static constexpr bool ticks = true;
 
     static constexpr std::array fields {
         field ("id", &Config::id),
@@ -33,8 +28,6 @@ struct StepSequencerKind
         field ("transportSync", &Config::transportSync),
         field ("enabled", &Config::enabled),
     };
-
-    static Config makeDefault() { return {}; }
 
     static void writeContent (const Config& config, juce::DynamicObject& object)
     {
@@ -51,12 +44,6 @@ struct StepSequencerKind
             for (int i = 0; i < juce::jmin (values->size(), maxSequencerSteps); ++i)
                 config.stepValues[(size_t) i] = ModulationState::toFloat (values->getReference (i));
     }
-
-    static void build (Runner& runner, const Config& config, double, int)
-    {
-        runner.applyConfig (config);
-    }
-    static void prepare (Runner&, double, int) {}
 
     static float output (const Runner& runner) noexcept
     {
