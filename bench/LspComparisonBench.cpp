@@ -3,9 +3,10 @@
 // blocks (32 for the block-size case), 24 active peaking bands. Each benchmark reports
 // ns_per_stereo_sample; bench/compare.sh turns them into ratios.
 
-#include "Main/ProcessorWrapper.h"
 #include "hosts/Lv2Host.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/BenchSignals.h"
+#include "support/PresetLibraryAccess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -79,10 +80,10 @@ void BM_Ovlo24Bands (benchmark::State& state)
     set ("oversamplingFactor", (float) choice);
     set ("driveScale", driven ? 1.0f : 0.0f);
 
-    Preset preset;
+    Ovlo::Preset preset;
     preset.name = "bench";
     preset.numPoints = Ovlo::bench::numBands;
-    juce::Array<EQPoint> points;
+    juce::Array<Ovlo::EQPoint> points;
     for (int band = 0; band < Ovlo::bench::numBands; ++band)
     {
         const auto values = Ovlo::bench::bandValues (band);
@@ -90,7 +91,7 @@ void BM_Ovlo24Bands (benchmark::State& state)
                       driven ? 1 + band % 4 : 0 });
     }
     preset.states.add (points, points);
-    processor.getPresetManager().presets.add (preset);
+    Ovlo::PresetLibraryAccess::presetsOf (processor.getPresetManager()).add (preset);
 
     processor.prepareToPlay (sampleRate, blockSize);
     processor.loadPresetByName ("bench");

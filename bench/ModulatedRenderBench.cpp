@@ -4,7 +4,7 @@
 // ModulationBench gives the modulators' own share of the modulated figure.
 // Arguments: block size, modulators (0/1).
 
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/BenchModulators.h"
 #include "support/BenchSignals.h"
 

@@ -1,4 +1,4 @@
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/LargeModulation.h"
 
 #include <benchmark/benchmark.h>
@@ -92,12 +92,12 @@ struct PresetFolder
 };
 
 /** A 16-point working preset that carries `envelopes` full envelopes as its modulation. */
-PresetManager& presetWithEnvelopes (Ovlo::OvloAudioProcessorWrapper& processor, int envelopes)
+Ovlo::PresetManager& presetWithEnvelopes (Ovlo::OvloAudioProcessorWrapper& processor, int envelopes)
 {
     Ovlo::test::addEnvelopes (processor.getModulationEngine(), envelopes);
     auto& presets = processor.getPresetManager();
     presets.createWorkingPreset ("Bench", 16);
-    presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+    presets.getWorkingPreset().setModulation (processor.getModulationEngine().toVar());
     return presets;
 }
 
@@ -125,7 +125,7 @@ void loadUserPreset (benchmark::State& state)
     for (auto _ : state)
     {
         juce::String error;
-        benchmark::DoNotOptimize (PresetManager::readUserPreset (written, error));
+        benchmark::DoNotOptimize (Ovlo::PresetManager::readUserPreset (written, error));
     }
     state.counters["MB"] = (double) written.getSize() / (1024.0 * 1024.0);
 }

@@ -2,7 +2,7 @@
 # Plug-ins, tools, tests and benchmarks link it (and through it OvloJuce).
 file(GLOB_RECURSE OVLO_CORE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/Source/*.cpp" "${CMAKE_SOURCE_DIR}/Source/*.h")
-list(FILTER OVLO_CORE_SOURCES EXCLUDE REGEX "/Source/Main/(PluginEntry|Lv2Entry)\\.cpp$|/Source/lv2/")
+list(FILTER OVLO_CORE_SOURCES EXCLUDE REGEX "/Source/plugin/PluginEntry\\.cpp$|/Source/lv2/")
 
 add_library(OvloCore STATIC ${OVLO_CORE_SOURCES})
 

@@ -10,6 +10,8 @@ find_package(X11 REQUIRED)
 # (lv2-dev), so JUCE's private copy of them, which OvloJuce's include path carries for JUCE's
 # own LV2 hosting, is left out of its include path.
 file(GLOB OVLO_LV2_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/lv2/*.cpp")
+# Lv2Entry.cpp is the bundle's entry, compiled by each product with its edition and URI.
+list(FILTER OVLO_LV2_SOURCES EXCLUDE REGEX "/Lv2Entry\\.cpp$")
 add_library(OvloLv2 STATIC ${OVLO_LV2_SOURCES})
 target_include_directories(OvloLv2 PUBLIC
     "${CMAKE_SOURCE_DIR}/Source"
@@ -51,13 +53,13 @@ function(ovlo_add_product target)
         VST3_CATEGORIES Fx EQ
         COPY_PLUGIN_AFTER_BUILD FALSE)
 
-    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Source/Main/PluginEntry.cpp")
+    target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Source/plugin/PluginEntry.cpp")
     target_compile_definitions(${target} PUBLIC OVLO_EDITION_VALUE=${ARG_EDITION})
     target_link_libraries(${target} PRIVATE OvloCore)
 
     # The LV2 bundle: build/<target>_artefacts/<config>/LV2/<name>.lv2/
     set(bundle "${CMAKE_BINARY_DIR}/${target}_artefacts/$<CONFIG>/LV2/${ARG_NAME}.lv2")
-    add_library(${target}_LV2 MODULE "${CMAKE_SOURCE_DIR}/Source/Main/Lv2Entry.cpp")
+    add_library(${target}_LV2 MODULE "${CMAKE_SOURCE_DIR}/Source/lv2/Lv2Entry.cpp")
     target_compile_definitions(${target}_LV2 PRIVATE
         OVLO_EDITION_VALUE=${ARG_EDITION}
         OVLO_LV2_URI="${ARG_LV2URI}")

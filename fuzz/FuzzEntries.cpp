@@ -2,12 +2,12 @@
 
 #include "AudioFileDecoder.h"
 #include "LoopbackAddress.h"
-#include "Main/ProcessorWrapper.h"
 #include "editor/web/PageMessageHandler.h"
 #include "editor/web/WebParameterAttachments.h"
 #include "editor/web/WebRelays.h"
 #include "modulation/ModulationEngine.h"
 #include "modulation/ModulationState.h"
+#include "plugin/ProcessorWrapper.h"
 #include "presets/Preset.h"
 #include "presets/PresetManager.h"
 #include "processor/MorphInterpolation.h"

@@ -50,7 +50,7 @@ void EventFeed::tick (const Emitter& emit)
     if (processor.takeInterpolatedStateIfChanged (points))
         emit (interpolatedStateId, pointsToVar (points));
 
-    if (processor.presetChanged.exchange (false))
+    if (processor.takePresetChanged())
     {
         auto payload = juce::DynamicObject::Ptr (new juce::DynamicObject());
         payload->setProperty ("name", processor.getCurrentPresetName());
@@ -58,13 +58,13 @@ void EventFeed::tick (const Emitter& emit)
         emit (presetChangedId, juce::var (payload.get()));
     }
 
-    if (processor.modulatorsChanged.exchange (false))
+    if (processor.takeModulatorsChanged())
         emit (modulatorsChangedId, true);
 
     if (processor.copySpectra (inputSpectrum, outputSpectrum, false))
         emit (spectrumDataId, makeSpectrumPayload (inputSpectrum, outputSpectrum));
 
-    emit (limiterActiveId, processor.limiterActive.load());
+    emit (limiterActiveId, processor.isLimiterActive());
     emit (bypassActiveId, processor.getTypedParameters().bypass->get());
 }
 

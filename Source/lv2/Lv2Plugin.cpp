@@ -1,6 +1,6 @@
 #include "lv2/Lv2Plugin.h"
 
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>

@@ -1,7 +1,7 @@
 #include "lv2/Lv2Turtle.h"
 
-#include "Main/ProcessorWrapper.h"
 #include "lv2/Lv2Ports.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <cstdio>
 #include <map>

@@ -1,10 +1,10 @@
 #include "lv2/Lv2Ui.h"
 
-#include "Main/ProcessorWrapper.h"
 #include "crash/CrashReporter.h"
 #include "editor/EditorBridge.h"
 #include "editor/WebViewProcess.h"
 #include "lv2/Lv2Plugin.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <lv2/instance-access/instance-access.h>
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "modulation/EnvelopeFollower.h"
-#include "modulation/Lfo.h"
-#include "modulation/Mseg.h"
-#include "modulation/StepSequencer.h"
+#include "modulation/ModulatorKinds.h"
+#include "realtime/LatestObject.h"
 
 #include <array>
 #include <atomic>
@@ -13,13 +11,7 @@
 
 namespace Ovlo
 {
-enum class ModulatorKind
-{
-    lfo,
-    envelopeFollower,
-    stepSequencer,
-    mseg
-};
+struct ModulationRack;
 
 /** The four summed outputs, one per sound target, unlimited. */
 struct ModulationOffsets
@@ -27,37 +19,14 @@ struct ModulationOffsets
     float morph = 0.0f, gain = 0.0f, q = 0.0f, drive = 0.0f;
 };
 
-struct LfoReadout
-{
-    float value = 0.0f, phase = 0.0f;
-};
-
-struct EnvelopeFollowerReadout
-{
-    float value = 0.0f, envelope = 0.0f;
-};
-
-struct StepSequencerReadout
-{
-    float value = 0.0f;
-    int currentStep = 0;
-    float stepPhase = 0.0f;
-};
-
-struct MSEGReadout
-{
-    float value = 0.0f, phase = 0.0f;
-    int currentSegment = 0;
-};
-
 /** Owns every modulator. Configurations are edited on the message and host threads under
     `editLock`, which the audio thread never takes. Every edit builds a new rack (the running
     records, prepared and flat, with the routing resolved) and hands it to the audio thread through
-    `lock`, a spin lock held only to move two pointers; the audio thread merely tries it and picks
-    the rack up at the next block otherwise. The audio thread carries the moving parts (phases,
-    levels, filter history) over to the new rack and returns the old one, which is freed off the
-    audio thread. So an edit never makes the audio thread wait, and the audio thread never
-    allocates or frees. */
+    a LatestObject; the audio thread picks it up at the start of a block when the hand-off is free,
+    otherwise at a later one. The audio thread carries the moving parts (phases, levels, filter
+    history) over to the new rack and gives the old one back, which is freed off the audio thread.
+    So an edit never makes the audio thread wait, and the audio thread never allocates or frees.
+    Every kind is handled through its entry in AllModulatorKinds. */
 class ModulationEngine
 {
 public:
@@ -130,10 +99,6 @@ public:
 
     [[nodiscard]] int getNumModulators (ModulatorKind kind) const;
 
-    /** Recomputes the offsets from the configurations and the latest running values, so a routing
-        change shows at once. The routing edits call it themselves. */
-    void recalculateOffsetsInternal();
-
     /** True when an enabled modulator has a target named exactly `targetId`. Lock-free (and safe
         on the audio thread) for "morph", "gain", "q" and "drive". */
     [[nodiscard]] bool hasModulatorsFor (const std::string& targetId) const;
@@ -168,21 +133,17 @@ public:
     void tick (float dt) noexcept;
 
 private:
-    struct Rack;
-    template <typename Config, typename Runner>
+    template <typename Kind>
     struct Slot
     {
-        Config config;
-        Runner runner; ///< clamped settings and prepared buffers; copied into every new rack
+        typename Kind::Config config;
+        typename Kind::Runner runner; ///< clamped settings and prepared buffers; copied into racks
         std::uint64_t serial = 0;
     };
+    template <typename Kind>
+    using Slots = std::vector<Slot<Kind>>;
 
-    std::vector<Slot<ModulatorConfig, LFO>> lfos;
-    std::vector<Slot<EnvelopeFollowerConfig, EnvelopeFollower>> envelopeFollowers;
-    std::vector<Slot<StepSequencerConfig, StepSequencer>> stepSequencers;
-    std::vector<Slot<MSEGConfig, MSEG>> msegs;
-
-    juce::SpinLock lock;            ///< guards `pending` and `retired` only
+    AllModulatorKinds::Tuple<Slots> slots;
     juce::CriticalSection editLock; ///< guards the configurations; never on the audio thread
     int nextId = 1;
     double sampleRate = 44100.0;
@@ -197,16 +158,38 @@ private:
         driveOffset { 0.0f };
     std::array<std::atomic<bool>, 4> routed {};
 
-    std::unique_ptr<Rack> pending, retired;  // under `lock`
-    std::unique_ptr<Rack> current, leftover; // audio thread only
-    std::atomic<Rack*> live { nullptr };     // read under `editLock`
+    LatestObject<ModulationRack> racks; ///< the last taken rack is read under `editLock`
 
+    template <typename Kind>
+    Slots<Kind>& slotsOf() noexcept
+    {
+        return std::get<Slots<Kind>> (slots);
+    }
+    template <typename Kind>
+    const Slots<Kind>& slotsOf() const noexcept
+    {
+        return std::get<Slots<Kind>> (slots);
+    }
+    /** Calls `function (slots)` with the slots of `kind` (const for a const engine). */
+    template <typename Engine, typename Function>
+    static void withSlotsOf (Engine& engine, ModulatorKind kind, Function&& function);
+
+    template <typename Kind>
+    int add();
+    template <typename Kind>
+    bool setConfig (int id, const typename Kind::Config& values);
+    template <typename Kind>
+    typename Kind::Readout readout (int id) const;
+
+    /** Recomputes the offsets from the configurations and the latest running values, so a routing
+        change shows at once. */
+    void recalculateOffsets();
     int takeId();
-    std::unique_ptr<Rack> buildRack() const;
+    std::unique_ptr<ModulationRack> buildRack() const;
     void publish();
     void pickUpEdits() noexcept;
     void storeOffsets (const float (&sums)[4]) noexcept;
-    void sumOffsets (const Rack& rack) noexcept;
+    void sumOffsets (const ModulationRack& rack) noexcept;
     template <typename Function>
     bool editTargets (ModulatorKind kind, int id, Function&& edit);
 

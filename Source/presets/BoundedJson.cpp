@@ -4,28 +4,45 @@
 
 namespace Ovlo
 {
-juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNesting)
+namespace
 {
-    // Bytes, not characters: text built from invalid UTF-8 would make the framework's character
-    // iteration (and its parser) step past the end.
-    const auto* bytes = text.toRawUTF8();
-    const auto numBytes = std::strlen (bytes);
-    if (numBytes > (size_t) maxLength
-        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes))
-        return {};
+bool isDigit (char c) noexcept { return juce::CharacterFunctions::isDigit (c); }
 
-    // The parser gathers the leading digits of a number in a 64-bit integer before it looks
-    // for a fraction or an exponent, and the exponent in an int: nineteen leading digits or ten
-    // exponent digits overflow them.
-    constexpr int maxLeadingDigits = 18, maxExponentDigits = 4;
+/** Counts the digits of the number being read. The parser gathers the leading digits of a number
+    in a 64-bit integer before it looks for a fraction or an exponent, and the exponent in an int:
+    nineteen leading digits or ten exponent digits overflow them. */
+struct NumberDigits
+{
+    static constexpr int maxLeading = 18, maxExponent = 4;
+    int leading = 0, exponent = 0;
 
+    /** Takes the digit `c`; false when the number has grown too long for the parser. */
+    bool take (char previous, char beforePrevious) noexcept
+    {
+        const bool startsNumber = ! isDigit (previous) && previous != '.' && previous != 'e'
+                                  && previous != 'E' && previous != '+' && previous != '-';
+        const bool continuesLeading = isDigit (previous) && leading > 0;
+        leading = startsNumber || previous == '-' ? 1 : continuesLeading ? leading + 1 : 0;
+
+        const bool afterE = beforePrevious == 'e' || beforePrevious == 'E';
+        const bool startsExponent =
+            previous == 'e' || previous == 'E' || ((previous == '+' || previous == '-') && afterE);
+        exponent = startsExponent ? 1 : isDigit (previous) && exponent > 0 ? exponent + 1 : 0;
+        return leading <= maxLeading && exponent <= maxExponent;
+    }
+};
+
+/** True when the parser can read `bytes` safely: no array or object nested deeper than
+    `maxNesting`, no number too long for it, no "-" without a digit after it. Every character that
+    matters here is ASCII, and no byte of a multi-byte character is. */
+bool isSafeToParse (const char* bytes, int maxNesting) noexcept
+{
     int depth = 0;
     char quote = 0;
     bool escaped = false;
     char previous = 0, beforePrevious = 0;
-    int leadingDigits = 0, exponentDigits = 0;
+    NumberDigits digits;
 
-    // Every character that matters here is ASCII, and no byte of a multi-byte character is.
     for (const auto* p = bytes; *p != 0; beforePrevious = previous, previous = *p, ++p)
     {
         const auto c = *p;
@@ -40,45 +57,40 @@ juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNest
             continue;
         }
 
-        if (juce::CharacterFunctions::isDigit (c))
+        if (isDigit (c))
         {
-            const bool startsNumber = ! juce::CharacterFunctions::isDigit (previous)
-                                      && previous != '.' && previous != 'e' && previous != 'E'
-                                      && previous != '+' && previous != '-';
-            const bool continuesLeadingDigits =
-                juce::CharacterFunctions::isDigit (previous) && leadingDigits > 0;
-            leadingDigits = startsNumber || previous == '-' ? 1
-                            : continuesLeadingDigits        ? leadingDigits + 1
-                                                            : 0;
-            const bool startsExponent = previous == 'e' || previous == 'E'
-                                        || ((previous == '+' || previous == '-')
-                                            && (beforePrevious == 'e' || beforePrevious == 'E'));
-            exponentDigits = startsExponent ? 1
-                             : juce::CharacterFunctions::isDigit (previous) && exponentDigits > 0
-                                 ? exponentDigits + 1
-                                 : 0;
-            if (leadingDigits > maxLeadingDigits || exponentDigits > maxExponentDigits)
-                return {};
+            if (! digits.take (previous, beforePrevious))
+                return false;
             continue;
         }
-        leadingDigits = 0;
-        exponentDigits = 0;
+        digits = {};
 
         // After a minus sign the parser takes the next character as a digit whatever it is, so
         // "-" before the end of the text would read past it.
-        if (c == '-' && ! juce::CharacterFunctions::isDigit (p[1]))
-            return {};
+        if (c == '-' && ! isDigit (p[1]))
+            return false;
 
         if (c == '"' || c == '\'')
             quote = c;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return {};
-        }
+        else if ((c == '[' || c == '{') && ++depth > maxNesting)
+            return false;
         else if (c == ']' || c == '}')
             --depth;
     }
+    return true;
+}
+} // namespace
+
+juce::var parseBoundedJson (const juce::String& text, int maxLength, int maxNesting)
+{
+    // Bytes, not characters: text built from invalid UTF-8 would make the framework's character
+    // iteration (and its parser) step past the end.
+    const auto* bytes = text.toRawUTF8();
+    const auto numBytes = std::strlen (bytes);
+    if (numBytes > (size_t) maxLength
+        || ! juce::CharPointer_UTF8::isValidString (bytes, (int) numBytes)
+        || ! isSafeToParse (bytes, maxNesting))
+        return {};
 
     // Only what was checked: a text read from a file may go on after a NUL byte.
     juce::var result;

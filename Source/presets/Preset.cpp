@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+namespace Ovlo
+{
 namespace
 {
 // Index is the saturation type code.
@@ -59,6 +61,17 @@ EQPoint readPoint (const juce::var& element)
     return point;
 }
 } // namespace
+
+EQPoint playablePoint (const EQPoint& point) noexcept
+{
+    const auto finiteWithin = [] (float value, float fallback, float lowest, float highest)
+    { return std::isfinite (value) ? juce::jlimit (lowest, highest, value) : fallback; };
+    return { finiteWithin (point.freq, 1000.0f, 20.0f, 20000.0f),
+             finiteWithin (point.q, 1.0f, 0.1f, 40.0f),
+             finiteWithin (point.gain, 0.0f, -48.0f, 48.0f),
+             finiteWithin (point.drive, 0.0f, 0.0f, 10.0f),
+             juce::isPositiveAndBelow (point.satType, 5) ? point.satType : 0 };
+}
 
 bool Preset::isUsable() const noexcept
 {
@@ -114,7 +127,7 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
         return std::nullopt;
 
     const auto document =
-        Ovlo::parseBoundedJson (text, kMaxPresetDocumentLength, kMaxPresetDocumentNesting);
+        parseBoundedJson (text, kMaxPresetDocumentLength, kMaxPresetDocumentNesting);
     auto* root = document.getDynamicObject();
 
     if (root == nullptr)
@@ -149,3 +162,5 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
     preset.modulation = object->getProperty ("modulation");
     return preset;
 }
+
+} // namespace Ovlo

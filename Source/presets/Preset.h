@@ -4,6 +4,8 @@
 
 #include <optional>
 
+namespace Ovlo
+{
 /** One EQ point of one state: centre frequency in Hz, Q, gain in dB, saturation drive and
     saturation type code (0 "none", 1 "tanh", 2 "softclip", 3 "hardclip", 4 "tube"). */
 struct EQPoint
@@ -39,6 +41,10 @@ struct Preset
     any text outside the table gives 0. */
 [[nodiscard]] int saturationTypeFromText (const juce::String& text);
 
+/** The point brought to what the EQ can play: finite values within generous bounds around the
+    factory ranges (20 Hz to 20 kHz, Q 0.1 to 40, -48 to 48 dB, drive 0 to 10, a known type). */
+[[nodiscard]] EQPoint playablePoint (const EQPoint& point) noexcept;
+
 /** The document form of a list of points: one object {"freq", "q", "gain", "drive", "satType"}
     per point, numbers widened to double; saturation codes outside 1..4 are "none". */
 [[nodiscard]] juce::var pointsToVar (const juce::Array<EQPoint>& points);
@@ -57,3 +63,5 @@ inline constexpr int kMaxPresetDocumentNesting = 16;
     default point. The result's categoryPath is always empty, and nothing checks the point
     counts or value ranges: use Preset::isUsable before playing it. */
 [[nodiscard]] std::optional<Preset> parsePresetDocument (const juce::String& text);
+
+} // namespace Ovlo

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "presets/Preset.h"
+#include "presets/WorkingPreset.h"
 
 #include <functional>
 #include <optional>
 #include <vector>
 
+namespace Ovlo
+{
 /** The factory preset library, read from the embedded PresetBinaryData table in table order
     (ascending byte order of the file names), the working preset of the preset editor, and the
     user presets folder.
@@ -61,41 +64,35 @@ public:
     //==============================================================================================
     // The working preset of the preset editor
 
-    static constexpr int minEditorPoints = 2, maxEditorPoints = 16;
+    static constexpr int minEditorPoints = WorkingPreset::minPoints,
+                         maxEditorPoints = WorkingPreset::maxPoints;
 
-    /** Replaces the working preset with a new one: `name`, category "User", `numPoints` points
-        (minEditorPoints to maxEditorPoints, spread evenly on a logarithmic scale from 50 Hz to
-        12 kHz, Q 1, flat, no drive) in two identical states. The modulation stays.
-        `previousName` becomes `name`. */
-    void createWorkingPreset (const juce::String& name, int numPoints);
+    [[nodiscard]] bool hasWorkingPreset() const noexcept { return working.isOpen(); }
+    [[nodiscard]] WorkingPreset& getWorkingPreset() noexcept { return working; }
+    [[nodiscard]] const WorkingPreset& getWorkingPreset() const noexcept { return working; }
 
-    /** Copies the first library preset named `name` into the working preset, named with
-        " (edited)" and in the category "User"; `previousName` becomes the library name. False,
-        with nothing changed, when no library preset has the name. */
+    /** See WorkingPreset::create. */
+    void createWorkingPreset (const juce::String& name, int numPoints)
+    {
+        working.create (name, numPoints);
+    }
+
+    /** Copies the first library preset named `name` into the working preset (see
+        WorkingPreset::open). False, with nothing changed, when no library preset has the name. */
     bool openWorkingPreset (const juce::String& name);
 
-    /** Forgets the working preset and `previousName`. */
-    void clearWorkingPreset();
+    void clearWorkingPreset() { working.clear(); }
 
-    /** Replaces one point when both indices exist; values that are not finite or lie outside what
-        the EQ can play are brought into range. */
-    bool updateWorkingPoint (int stateIndex, int pointIndex, const EQPoint& point);
+    bool updateWorkingPoint (int stateIndex, int pointIndex, const EQPoint& point)
+    {
+        return working.updatePoint (stateIndex, pointIndex, point);
+    }
+    int addWorkingState (const juce::Array<EQPoint>& points) { return working.addState (points); }
+    bool removeWorkingState (int index) { return working.removeState (index); }
+    bool reorderWorkingState (int from, int to) { return working.reorderState (from, to); }
 
-    /** Appends a state made of `points` when it holds exactly numPoints points; answers its index,
-        or -1. */
-    int addWorkingState (const juce::Array<EQPoint>& points);
-
-    /** Removes a state while at least three exist. */
-    bool removeWorkingState (int index);
-
-    /** Moves state `from` so that it ends at position `to`; true also when they are equal. */
-    bool reorderWorkingState (int from, int to);
-
-    /** The working-preset document: {"preset": {"name", "numPoints", "categoryPath", "states"}}. */
-    [[nodiscard]] juce::String workingPresetToJson() const;
-
-    /** The edit-mode object {"name", "numPoints", "states"} (no wrapper). */
-    [[nodiscard]] juce::var workingPresetToVar() const;
+    [[nodiscard]] juce::String workingPresetToJson() const { return working.toJson(); }
+    [[nodiscard]] juce::var workingPresetToVar() const { return working.toVar(); }
 
     //==============================================================================================
     // User presets
@@ -172,13 +169,12 @@ public:
         maxUserPresetStates states, points brought into the EQ's range), or nothing. */
     [[nodiscard]] static std::optional<Preset> readUserPresetDocument (const juce::String& text);
 
-    juce::Array<Preset> presets;
-
-    Preset workingPreset;
-    juce::String previousName;
-    bool hasWorkingPreset = false;
-
 private:
+    friend struct PresetLibraryAccess; // tests/support: edits the library as a test case needs
+
+    juce::Array<Preset> presets;
+    WorkingPreset working;
+
     /** The preset files below the user presets folder in path order (see listUserPresets). */
     [[nodiscard]] static juce::Array<juce::File> sortedPresetFiles();
 
@@ -188,6 +184,13 @@ private:
     [[nodiscard]] static juce::File fileForName (const juce::File& folder, const juce::String& name,
                                                  const juce::String& replaceable, bool forSaving);
 
-    /** {"name", "numPoints", ["categoryPath",] "states"} of the working preset. */
-    [[nodiscard]] juce::var workingPresetObject (bool withCategoryPath) const;
+    /** Sets `folder` to the folder the category's pieces name below the user presets folder, or
+        answers why a save may not go there (it would leave the folder or lie too deep). */
+    [[nodiscard]] static juce::Result saveFolderFor (const juce::StringArray& pieces,
+                                                     juce::File& folder);
+    /** Why the working preset would not read back from a file (name too long, too many
+        states), or ok. */
+    [[nodiscard]] juce::Result checkSavable() const;
 };
+
+} // namespace Ovlo

@@ -63,18 +63,16 @@ float MorphPlayer::effectiveMorph() const noexcept
 void MorphPlayer::applyPendingUpdate()
 {
     if (updatePending.exchange (false))
-        updateEQFromMorph (effectiveMorph(), false);
+        updateEQFromMorph (effectiveMorph(), false, MayWait::no);
 }
 
-void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
+void MorphPlayer::updateEQFromMorph (float morph, bool immediate, MayWait mayWait)
 {
-    const auto mayWait = juce::MessageManager::existsAndIsCurrentThread();
-
     const auto offsets = appliedOffsets();
     std::array<BandValues, MultiBandEQ::maxBands> bands;
     auto numPlayed = 0;
     {
-        const HeldSpinLock presetHeld (audioThreadPresetLock, mayWait);
+        const HeldSpinLock presetHeld (audioThreadPresetLock, mayWait == MayWait::yes);
         if (! presetHeld.isHeld())
         {
             updatePending = true;
@@ -94,7 +92,7 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate)
         const MorphScalers scalers { gainScale, std::pow (2.0f, qExponent) };
         numPlayed = juce::jmin (preset->numPoints, MultiBandEQ::maxBands);
 
-        const HeldSpinLock publishedHeld (interpolatedStateLock, mayWait);
+        const HeldSpinLock publishedHeld (interpolatedStateLock, mayWait == MayWait::yes);
         if (publishedHeld.isHeld())
             interpolatedState.clearQuick();
         else

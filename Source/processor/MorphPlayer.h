@@ -3,6 +3,7 @@
 #include "dsp/MultiBandEQ.h"
 #include "modulation/ModulationEngine.h"
 #include "presets/Preset.h"
+#include "realtime/MayWait.h"
 
 #include <juce_events/juce_events.h>
 
@@ -15,8 +16,8 @@ namespace Ovlo
     the modulation offsets and the scale into band targets, and publishes the interpolated points
     for the page.
 
-    Threads: the setters and updateEQFromMorph() may run on any thread. The message thread may
-    wait for the player's locks; every other thread, the audio thread among them, only tries them
+    Threads: the setters and updateEQFromMorph() may run on any thread. A caller that may wait for
+    the player's locks says so; every other caller, the audio thread among them, only tries them
     and leaves the update for the start of the next block (applyPendingUpdate()). */
 class MorphPlayer
 {
@@ -54,10 +55,10 @@ public:
 
     /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
         moved by the gain, Q and drive offsets, and the scale, and publishes the interpolated
-        points. With `immediate` the EQ jumps,
-        otherwise it glides over 50 ms. Does nothing while the playing preset is unusable. Never
-        allocates; off the message thread it never waits. */
-    void updateEQFromMorph (float morph, bool immediate);
+        points. With `immediate` the EQ jumps, otherwise it glides over 50 ms. Does nothing while
+        the playing preset is unusable. Never allocates; with MayWait::no it never waits and a
+        busy lock leaves the update for the next block. */
+    void updateEQFromMorph (float morph, bool immediate, MayWait mayWait);
 
     /** Audio thread, at the start of a block: runs an update that earlier found a lock busy. */
     void applyPendingUpdate();

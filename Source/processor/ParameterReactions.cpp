@@ -24,12 +24,16 @@ struct Reaction
     void (*apply) (const Targets& targets, float value);
 };
 
-void updateMorph (const Targets& t) { t.morph.updateEQFromMorph (t.morph.effectiveMorph(), false); }
+// The host may change a parameter on any thread, the audio thread among them.
+void updateMorph (const Targets& t)
+{
+    t.morph.updateEQFromMorph (t.morph.effectiveMorph(), false, MayWait::no);
+}
 
 // The scale reactions play the plain morph value; the morph and scaler reactions the effective one.
 void updateMorphUnmodulated (const Targets& t)
 {
-    t.morph.updateEQFromMorph (t.morph.getMorph(), false);
+    t.morph.updateEQFromMorph (t.morph.getMorph(), false, MayWait::no);
 }
 
 const std::array<Reaction, ParameterReactions::numReactions> reactions { {

@@ -90,7 +90,7 @@ void OvloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 
     if (currentPreset != nullptr)
     {
-        updateEQFromMorph (morphPlayer.getMorph(), true);
+        morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
     }
     else if (! stateRestored)
     {
@@ -98,7 +98,7 @@ void OvloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
         {
             setCurrentPresetName (kDefaultPresetName);
             selectPreset (std::make_shared<const Preset> (*preset));
-            updateEQFromMorph (morphPlayer.getMorph(), true);
+            morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
             backendLog ("Loaded default preset: " + kDefaultPresetName);
         }
     }
@@ -143,7 +143,7 @@ void OvloAudioProcessor::runModulation (const juce::AudioBuffer<float>& buffer) 
     {
         modulationEngine.tick (*elapsed);
         if (modulationEngine.hasSoundTargets())
-            updateEQFromMorph (morphPlayer.effectiveMorph(), false);
+            morphPlayer.updateEQFromMorph (morphPlayer.effectiveMorph(), false, MayWait::no);
     }
 }
 
@@ -208,7 +208,7 @@ void OvloAudioProcessor::loadPresetByName (const juce::String& name)
     backendLog ("Preset loaded: " + name);
     CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
     if (found != nullptr && found->isUsable())
-        updateEQFromMorph (morphPlayer.getMorph(), true);
+        morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::yes);
     presetChanged = true;
 }
 
@@ -229,16 +229,15 @@ void OvloAudioProcessor::loadPresetCopy (const juce::String& name,
     backendLog ("Preset loaded: " + name);
     CrashReporter::getInstance().addBreadcrumb ("Preset loaded: " + name);
     if (usable)
-        updateEQFromMorph (morphPlayer.getMorph(), true);
+        morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::yes);
     presetChanged = true;
 }
 
 void OvloAudioProcessor::playWorkingPreset (bool play)
 {
-    const auto& working = presetManager.workingPreset;
-    morphPlayer.playEditPreset (play && presetManager.hasWorkingPreset
-                                    ? std::make_shared<const Preset> (working)
-                                    : nullptr);
+    const auto& working = presetManager.getWorkingPreset();
+    morphPlayer.playEditPreset (
+        play && working.isOpen() ? std::make_shared<const Preset> (working.preset()) : nullptr);
 }
 
 void OvloAudioProcessor::selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset)
@@ -358,7 +357,7 @@ void OvloAudioProcessor::selectFoundUserPreset()
 
     backendLog ("Restored user preset: " + found->file.getFullPathName());
     selectPreset (std::make_shared<const Preset> (std::move (found->preset)), true);
-    updateEQFromMorph (morphPlayer.getMorph(), true);
+    morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::yes);
     presetChanged = true;
 }
 
@@ -398,7 +397,7 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         restorePreset (restoredName, tree);
         if (getCurrentPreset() != nullptr)
-            updateEQFromMorph (morphPlayer.getMorph(), true);
+            morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
     }
 
     // An open page names what plays now: a host's preset or project arrives as a state.

@@ -11,6 +11,7 @@
 #include "processor/MorphPlayer.h"
 #include "processor/ParameterReactions.h"
 #include "processor/Parameters.h"
+#include "processor/PresetEditMode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -22,7 +23,7 @@ namespace Ovlo
 /** The factory preset that plays when nothing else has been chosen or restored. */
 inline const juce::String kDefaultPresetName { "Basic 4-Band Morph" };
 
-/** The audio processor the host creates. It owns the parameters and the rooms that do the work
+/** The audio processor the host creates. It owns the parameters and the parts that do the work
     (render path, spectrum tap, modulation engine, morph player, parameter reactions, preset
     library), answers the host, and keeps the selected preset, the modulators and the editor's
     state with the project.
@@ -105,24 +106,22 @@ public:
         return morphPlayer.tryCopyInterpolatedState (destination);
     }
 
-    std::atomic<bool> isEditing { false };
-    std::atomic<int> editStateIndex { 0 };
-    std::atomic<bool> editMorphPreview { false };
+    /** The page's preset edit mode: whether it is on, the state being edited and whether the
+        morph preview plays. */
+    [[nodiscard]] PresetEditMode& getEditMode() noexcept { return editMode; }
+    [[nodiscard]] const PresetEditMode& getEditMode() const noexcept { return editMode; }
 
     /** Recomputes the EQ for a morph position (0 to 127) from the playing preset, the scalers
-        and the scale, and publishes the interpolated points (see MorphPlayer). */
+        and the scale, and publishes the interpolated points (see MorphPlayer). Message thread: it
+        may wait for the player's locks. */
     void updateEQFromMorph (float morph, bool immediate)
     {
-        morphPlayer.updateEQFromMorph (morph, immediate);
+        morphPlayer.updateEQFromMorph (morph, immediate, MayWait::yes);
     }
 
     /** The selected preset: the processor's own copy, so later library changes never leave it
         dangling. Null when none is selected or the name matched nothing. */
     [[nodiscard]] std::shared_ptr<const Preset> getCurrentPreset() const;
-
-    /** True while a restored project's user preset is being looked up in the user presets
-        folder (a project saved before states kept their user preset). */
-    [[nodiscard]] bool isLookingUpUserPreset() const { return userPresetLookup.isLookingUp(); }
 
     /** Copies the interpolated points if they changed since the last copy and the lock is free
         (message thread; never waits). */
@@ -147,7 +146,6 @@ public:
 
     [[nodiscard]] PresetManager& getPresetManager() noexcept { return presetManager; }
     [[nodiscard]] ModulationEngine& getModulationEngine() noexcept { return modulationEngine; }
-    [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return renderPath.getEQ(); }
 
     [[nodiscard]] Edition getEdition() const noexcept { return edition; }
     [[nodiscard]] juce::AudioProcessorValueTreeState& getParameterTree() noexcept { return apvts; }
@@ -165,13 +163,29 @@ public:
     {
         modulationSidebarCollapsed = collapsed;
     }
-    [[nodiscard]] bool wasStateRestored() const noexcept { return stateRestored; }
 
-    std::atomic<bool> presetChanged { false };
-    std::atomic<bool> modulatorsChanged { false };
-    std::atomic<bool> limiterActive { false };
+    /** Raised when a preset was selected or cleared; the page's event feed takes it. */
+    [[nodiscard]] bool takePresetChanged() noexcept { return presetChanged.exchange (false); }
+    [[nodiscard]] bool isPresetChangePending() const noexcept { return presetChanged.load(); }
+
+    /** Raised when the modulators were replaced (a restore, an undo), so an open page lists them
+        again; the page's event feed takes it. */
+    void noteModulatorsChanged() noexcept { modulatorsChanged = true; }
+    [[nodiscard]] bool takeModulatorsChanged() noexcept
+    {
+        return modulatorsChanged.exchange (false);
+    }
+    [[nodiscard]] bool isModulatorsChangePending() const noexcept
+    {
+        return modulatorsChanged.load();
+    }
+
+    /** Whether the output limiter acted in the last block. */
+    [[nodiscard]] bool isLimiterActive() const noexcept { return limiterActive.load(); }
 
 private:
+    friend struct ProcessorTestAccess; // tests/support: what a test checks beyond the public API
+
     void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
     /** Plays `preset`; a user preset (not from the library) is also kept in the saved state. */
     void selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset = false);
@@ -211,6 +225,11 @@ private:
     std::shared_ptr<const Preset> currentPreset;
     std::shared_ptr<const Preset> selectedUserPreset; // kept in the saved state
     UserPresetLookup userPresetLookup;
+
+    PresetEditMode editMode;
+    std::atomic<bool> presetChanged { false };
+    std::atomic<bool> modulatorsChanged { false };
+    std::atomic<bool> limiterActive { false };
 
     int editorWidth = 1024, editorHeight = 768;
     bool modulationSidebarCollapsed = true;

@@ -61,7 +61,7 @@ void UserPresetLoadAction::select (const Selection& selection, bool withModulati
     if (withModulation && ! selection.modulation.isVoid())
     {
         processor.getModulationEngine().fromVar (selection.modulation);
-        processor.modulatorsChanged = true;
+        processor.noteModulatorsChanged();
     }
 }
 

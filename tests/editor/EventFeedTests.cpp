@@ -76,7 +76,7 @@ TEST_F (EventFeedTest, EachChangeIsSentOnceInTheTicksOrder)
 {
     (void) processor->getAndClearLogs();
     PresetChangeAction::loadAsUndoableStep (*processor, "Tilt EQ");
-    processor->modulatorsChanged = true;
+    processor->noteModulatorsChanged();
     processor->backendLog ("a line");
 
     const auto events = tick();

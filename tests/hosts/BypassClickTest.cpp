@@ -1,10 +1,10 @@
 // Bypass as hosts switch it, through the built bundles: the LV2 host's enable port and the
 // plug-in's own "bypass" port, the VST3 host's bypass and the "Bypass" parameter.
 
-#include "Main/ProcessorWrapper.h"
 #include "hosts/BuiltProducts.h"
 #include "hosts/Lv2Host.h"
 #include "hosts/Vst3Host.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/BypassClicks.h"
 
 #include <gtest/gtest.h>

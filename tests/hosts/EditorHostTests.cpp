@@ -4,11 +4,11 @@
 // its environment, which the web view helper and WebKit's processes inherit, so that the tests
 // find every process a host left behind, and kill them when a test fails.
 
-#include "Main/ProcessorWrapper.h"
 #include "crash/ReportServer.h"
 #include "editor/WebViewProcess.h"
 #include "editor/web/WebBridge.h"
 #include "hosts/Lv2Host.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>

@@ -1,5 +1,5 @@
-#include "Main/ProcessorWrapper.h"
 #include "hosts/Vst3Host.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <gtest/gtest.h>
 

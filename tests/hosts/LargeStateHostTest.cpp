@@ -1,6 +1,6 @@
-#include "Main/ProcessorWrapper.h"
 #include "hosts/Vst3Host.h"
 #include "modulation/ModulationState.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/LargeModulation.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The built LV2 bundles as LV2 hosts use them: through lilv (the project's test host and the
 // installed bundles), lv2apply and lv2_validate from Debian's lilv-utils and lv2-dev.
 
-#include "Main/ProcessorWrapper.h"
 #include "hosts/Lv2Host.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/AudioFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "Main/ProcessorWrapper.h"
 #include "hosts/BuiltProducts.h"
 #include "hosts/Lv2Host.h"
 #include "hosts/Vst3Host.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/StateBlobText.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>

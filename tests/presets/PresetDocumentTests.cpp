@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace Ovlo;
+
 namespace
 {
 struct ReadCase

@@ -1,12 +1,15 @@
 #include "presets/PresetManager.h"
 
 #include "PresetBinaryData.h"
+#include "support/PresetLibraryAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 #include <vector>
+
+using namespace Ovlo;
 
 namespace
 {
@@ -239,7 +242,7 @@ TEST (PresetLibrary, SelectsTheFirstExactNameMatch)
 TEST (PresetLibrary, ReloadingReplacesTheLibrary)
 {
     PresetManager manager;
-    manager.presets.remove (0);
+    PresetLibraryAccess::presetsOf (manager).remove (0);
     manager.loadFactoryPresets();
     EXPECT_EQ (manager.getNumPresets(), 121);
     EXPECT_EQ (manager.getPreset (0)->name, "808 Character");
@@ -249,8 +252,9 @@ TEST (PresetLibrary, EveryFactoryPresetIsPlayableAndInRange)
 {
     const PresetManager manager;
 
-    for (const auto& preset : manager.presets)
+    for (int index = 0; index < manager.getNumPresets(); ++index)
     {
+        const auto& preset = *manager.getPreset (index);
         SCOPED_TRACE (preset.name.toStdString());
         EXPECT_TRUE (preset.isUsable());
         EXPECT_GE (preset.numPoints, 2);

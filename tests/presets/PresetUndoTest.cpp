@@ -1,5 +1,6 @@
 #include "processor/PresetChangeAction.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorTestAccess.h"
 
 using namespace Ovlo;
 
@@ -79,7 +80,7 @@ TEST (PresetUndo, UndoingTheFirstLoadOfAFreshInstanceReturnsToTheDefaultPreset)
     EXPECT_FALSE (processor->getUndoManager().canUndo()) << "the default preset is not a step";
 
     play (*processor, { { UndoStep::load, "Tilt EQ" }, { UndoStep::undo, "Basic 4-Band Morph" } });
-    EXPECT_EQ (processor->getEQ().getNumBands(), 4);
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), 4);
 }
 
 TEST (PresetUndo, ClearingTheSelectionKeepsTheLoadedStates)
@@ -89,5 +90,6 @@ TEST (PresetUndo, ClearingTheSelectionKeepsTheLoadedStates)
     processor->prepareToPlay (48000.0, 256);
     play (*processor, { { UndoStep::load, "Tilt EQ" }, { UndoStep::undo, "" } });
     EXPECT_EQ (processor->getCurrentPreset(), nullptr);
-    EXPECT_EQ (processor->getEQ().getNumBands(), 10) << "the EQ keeps playing Tilt EQ";
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), 10)
+        << "the EQ keeps playing Tilt EQ";
 }

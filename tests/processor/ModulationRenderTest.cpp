@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorTestAccess.h"
 
 #include <set>
 
@@ -30,7 +31,7 @@ std::set<float> bandFrequenciesWhileRendering (OvloAudioProcessor& processor)
     for (int block = 0; block < 94; ++block)
     {
         processor.processBlock (input, midi);
-        seen.insert (processor.getEQ().getBandTargets (0).freq);
+        seen.insert (ProcessorTestAccess::eq (processor).getBandTargets (0).freq);
     }
     return seen;
 }
@@ -114,7 +115,7 @@ TEST (StatePersistence, ModulatorsTravelWithTheStateAndPlayTheSame)
     EXPECT_EQ (juce::JSON::toString (first->getModulationEngine().toVar()),
                juce::JSON::toString (engine.toVar()));
     EXPECT_TRUE (first->getAndClearLogs().contains ("Restored modulation state with 2 modulators"));
-    EXPECT_TRUE (first->modulatorsChanged.load()) << "an open page must list the new modulators";
+    EXPECT_TRUE (first->isModulatorsChangePending()) << "an open page must list the new modulators";
 
     const auto input = makeNoise (2, 48000, 0.4f, 9);
     for (auto* processor : { first.get(), second.get() })

@@ -1,5 +1,7 @@
 #include "processor/MorphInterpolation.h"
+#include "support/PresetLibraryAccess.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorTestAccess.h"
 
 using namespace Ovlo;
 
@@ -122,7 +124,7 @@ protected:
     void addAndLoad (Preset preset)
     {
         const auto name = preset.name;
-        processor->getPresetManager().presets.add (std::move (preset));
+        PresetLibraryAccess::presetsOf (processor->getPresetManager()).add (std::move (preset));
         processor->loadPresetByName (name);
     }
 
@@ -147,7 +149,8 @@ TEST_F (MorphUpdate, ThreeStatesAtMorph64PlayStatesOneAndTwo)
     const auto t = 64.0f / 127.0f * 2.0f - 1.0f;
     EXPECT_NEAR (points[0].freq, 1000.0f * std::pow (2.0f, t), 0.01f);
     EXPECT_NEAR (points[0].gain, 3.0f + 6.0f * t, 1.0e-4f);
-    EXPECT_NEAR (processor->getEQ().getBandTargets (0).gain, 3.0f + 6.0f * t, 1.0e-4f);
+    EXPECT_NEAR (ProcessorTestAccess::eq (*processor).getBandTargets (0).gain, 3.0f + 6.0f * t,
+                 1.0e-4f);
 }
 
 TEST_F (MorphUpdate, MorphEndsPlayTheFirstAndLastStatesExactly)
@@ -196,18 +199,18 @@ TEST_F (MorphUpdate, ThirtyPointsPlayTwentyFourBandsAndPublishAll)
         state.push_back (point (100.0f + 100.0f * (float) i, 1.0f, 1.0f));
     addAndLoad (presetOf ("thirty", { state, state }));
     EXPECT_EQ (published().size(), 30);
-    EXPECT_EQ (processor->getEQ().getNumBands(), 24);
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), 24);
 }
 
 TEST_F (MorphUpdate, AnUnusablePresetLeavesTheEqAlone)
 {
-    const auto bandsBefore = processor->getEQ().getNumBands();
+    const auto bandsBefore = ProcessorTestAccess::eq (*processor).getNumBands();
     published(); // the default preset's points
     Preset broken = presetOf ("broken", { { point (100.0f), point (200.0f) }, { point (300.0f) } });
     addAndLoad (broken);
     EXPECT_EQ (processor->getCurrentPresetName(), "broken");
     EXPECT_NE (processor->getCurrentPreset(), nullptr);
-    EXPECT_EQ (processor->getEQ().getNumBands(), bandsBefore);
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), bandsBefore);
     juce::Array<EQPoint> points;
     EXPECT_FALSE (processor->takeInterpolatedStateIfChanged (points));
 }
@@ -238,7 +241,7 @@ TEST_F (MorphUpdate, PointsFarOutsideTheirRangesPlayAtTheLimits)
     };
     for (const auto& c : cases)
     {
-        const auto targets = processor->getEQ().getBandTargets (c.band);
+        const auto targets = ProcessorTestAccess::eq (*processor).getBandTargets (c.band);
         EXPECT_TRUE (std::isfinite (targets.freq) && targets.freq <= 200000.0f) << targets.freq;
         EXPECT_FLOAT_EQ (targets.q, c.expected.q) << "band " << c.band;
         EXPECT_FLOAT_EQ (targets.gain, c.expected.gain) << "band " << c.band;
@@ -258,10 +261,10 @@ TEST (PresetSelection, FreshInstanceLoadsTheDefaultPresetOnFirstPrepare)
     processor->getAndClearLogs();
     processor->prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor->getCurrentPresetName(), kDefaultPresetName);
-    EXPECT_EQ (processor->getEQ().getNumBands(), 4);
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), 4);
     EXPECT_TRUE (
         processor->getAndClearLogs().contains ("Loaded default preset: Basic 4-Band Morph"));
-    EXPECT_FALSE (processor->presetChanged.load()) << "the default preset is not a page event";
+    EXPECT_FALSE (processor->isPresetChangePending()) << "the default preset is not a page event";
 }
 
 TEST (PresetSelection, ARestoredStateWithoutAPresetKeepsTheEqNeutral)
@@ -270,7 +273,7 @@ TEST (PresetSelection, ARestoredStateWithoutAPresetKeepsTheEqNeutral)
     processor->setStateInformation (nullptr, 0);
     processor->prepareToPlay (44100.0, 512);
     EXPECT_EQ (processor->getCurrentPreset(), nullptr);
-    EXPECT_EQ (processor->getEQ().getNumBands(), 0);
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), 0);
 }
 
 TEST (PresetSelection, ARestoredPresetIsAppliedAtOnce)
@@ -285,7 +288,7 @@ TEST (PresetSelection, ARestoredPresetIsAppliedAtOnce)
     processor->setStateInformation (blob.getData(), (int) blob.getSize());
     ASSERT_NE (processor->getCurrentPreset(), nullptr);
     EXPECT_EQ (processor->getCurrentPreset()->numPoints, 10);
-    EXPECT_EQ (processor->getEQ().getNumBands(), 10);
+    EXPECT_EQ (ProcessorTestAccess::eq (*processor).getNumBands(), 10);
     EXPECT_TRUE (processor->getAndClearLogs().contains ("Restored preset: Tilt EQ"));
 }
 

@@ -1,4 +1,5 @@
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorTestAccess.h"
 
 using namespace Ovlo;
 
@@ -53,7 +54,7 @@ TEST (ParameterReactions, OversamplingReportsItsLatencyAtOnce)
     {
         test::setParameter (*processor, ID::oversamplingFactor, (float) choice);
         const auto latency = processor->getLatencySamples();
-        EXPECT_EQ (latency, (int) processor->getEQ().getLatencySamples (choice))
+        EXPECT_EQ (latency, (int) ProcessorTestAccess::eq (*processor).getLatencySamples (choice))
             << "choice " << choice;
         EXPECT_GE (latency, previous) << "choice " << choice;
         EXPECT_EQ (latency > 0, choice > 0) << "choice " << choice;

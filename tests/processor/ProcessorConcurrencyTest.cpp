@@ -1,3 +1,4 @@
+#include "support/PresetLibraryAccess.h"
 #include "support/ProcessorFixture.h"
 
 #include <thread>
@@ -64,7 +65,8 @@ TEST (ProcessorConcurrency, PresetLoadsLibraryChangesAndAutomationWhileRendering
         const auto index = step % juce::jmax (1, library.getNumPresets());
         processor->loadPresetByName (library.getPreset (index)->name);
         if (step % 10 == 9 && library.getNumPresets() > 2)
-            library.presets.remove (index); // what saving under a new name does to the library
+            PresetLibraryAccess::presetsOf (library).remove (
+                index); // what saving under a new name does to the library
         (void) processor->takeInterpolatedStateIfChanged (points);
         (void) processor->copySpectra (input, output, step % 2 == 0);
         processor->getAndClearLogs();

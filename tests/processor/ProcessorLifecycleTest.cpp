@@ -123,11 +123,11 @@ TEST (ProcessorLifecycle, LoadPresetByNameRecordsTheSelection)
 
     processor->loadPresetByName ("No Such Preset");
     EXPECT_EQ (processor->getCurrentPresetName(), "No Such Preset");
-    EXPECT_TRUE (processor->presetChanged.exchange (false));
+    EXPECT_TRUE (processor->takePresetChanged());
 
     processor->loadPresetByName ({});
     EXPECT_EQ (processor->getCurrentPresetName(), "");
-    EXPECT_TRUE (processor->presetChanged.exchange (false));
+    EXPECT_TRUE (processor->takePresetChanged());
 
     EXPECT_EQ (processor->getAndClearLogs(), juce::StringArray ({ "Preset loaded: No Such Preset",
                                                                   "Preset cleared (no preset)" }));
@@ -159,8 +159,8 @@ TEST (ProcessorLifecycle, ARestoredStateTellsAnOpenPageWhichPresetPlays)
     }
 
     const auto processor = makeProcessor();
-    processor->presetChanged = false;
+    (void) processor->takePresetChanged();
     processor->setStateInformation (blob.getData(), (int) blob.getSize());
-    EXPECT_TRUE (processor->presetChanged.load());
+    EXPECT_TRUE (processor->isPresetChangePending());
     EXPECT_EQ (processor->getCurrentPresetName(), "Lo-Fi");
 }

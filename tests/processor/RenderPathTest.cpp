@@ -1,5 +1,6 @@
 #include "support/BypassClicks.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorTestAccess.h"
 
 using namespace Ovlo;
 using Ovlo::test::makeNoise;
@@ -296,7 +297,7 @@ TEST (RenderPath, SoftLimiterCurveAndFlag)
         EXPECT_NEAR (output.getSample (0, 10), c.expectedPeak, 1.0e-6f) << "peak " << c.peak;
         EXPECT_NEAR (output.getSample (1, 20), -c.expectedPeak, 1.0e-6f) << "peak " << c.peak;
         EXPECT_LE (output.getMagnitude (0, 64), 1.0f);
-        EXPECT_EQ (processor->limiterActive.load(), c.limited) << "peak " << c.peak;
+        EXPECT_EQ (processor->isLimiterActive(), c.limited) << "peak " << c.peak;
     }
 }
 
@@ -355,7 +356,8 @@ TEST (RenderPath, TheReportedLatencyIsTheSignalsDelay)
             transparentProcessor ({ { &ID::oversamplingFactor, (float) choice } });
         const auto latency = processor->getLatencySamples();
         ASSERT_GT (latency, 0);
-        EXPECT_EQ ((float) latency, processor->getEQ().getLatencySamples (choice));
+        EXPECT_EQ ((float) latency,
+                   ProcessorTestAccess::eq (*processor).getLatencySamples (choice));
 
         const auto input = sine (50.0f, 0.25f, 48000);
         const auto output = render (*processor, input, 256);

@@ -1,5 +1,6 @@
 #include "processor/StateBlob.h"
 #include "support/ProcessorFixture.h"
+#include "support/ProcessorTestAccess.h"
 #include "support/StateBlobText.h"
 
 using namespace Ovlo;
@@ -68,7 +69,7 @@ TEST (StatePersistence, RoundTripRestoresParametersAndAttributes)
     EXPECT_EQ (restored->getEditorWidth(), 1200);
     EXPECT_EQ (restored->getEditorHeight(), 900);
     EXPECT_FALSE (restored->isModulationSidebarCollapsed());
-    EXPECT_TRUE (restored->wasStateRestored());
+    EXPECT_TRUE (ProcessorTestAccess::wasStateRestored (*restored));
     EXPECT_TRUE (restored->getAndClearLogs().contains ("Morph parameter changed: 42"));
 }
 
@@ -132,7 +133,7 @@ TEST (StatePersistence, DamagedDataIsIgnoredButCountsAsRestored)
         const auto processor = makeProcessor();
         setParameter (*processor, ID::mix, 20.0f);
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_TRUE (processor->wasStateRestored());
+        EXPECT_TRUE (ProcessorTestAccess::wasStateRestored (*processor));
         EXPECT_FLOAT_EQ (processor->getParameterTree().getRawParameterValue ("mix")->load(), 20.0f);
         EXPECT_EQ (processor->getEditorWidth(), 1024);
     }
@@ -190,7 +191,7 @@ TEST (StatePersistence, HostileXmlIsIgnoredWhole)
         setParameter (*processor, ID::mix, 20.0f);
         const auto blob = blobOfText (c.xml);
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
-        EXPECT_TRUE (processor->wasStateRestored());
+        EXPECT_TRUE (ProcessorTestAccess::wasStateRestored (*processor));
         EXPECT_FLOAT_EQ (processor->getParameterTree().getRawParameterValue ("mix")->load(), 20.0f);
         EXPECT_EQ (processor->getEditorWidth(), 1024);
     }

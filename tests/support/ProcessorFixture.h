@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 #include "support/TestSignals.h"
 
 #include <gtest/gtest.h>

@@ -55,7 +55,8 @@ TEST_F (PresetEditing, NewPresetsSpreadTheirPointsFrom50HzTo12kHz)
 
     EXPECT_EQ (call ("getWorkingPreset").toString(), answer.toString());
     EXPECT_TRUE (session->processor->isModulationSuspended());
-    EXPECT_FALSE (session->processor->isEditing.load()) << "creating does not enter edit mode";
+    EXPECT_FALSE (session->processor->getEditMode().isActive())
+        << "creating does not enter edit mode";
 }
 
 TEST_F (PresetEditing, CreationRefusesMissingOrOutOfRangePointCounts)
@@ -271,7 +272,7 @@ TEST_F (PresetEditing, StatusIndexPreviewAndRename)
             << c.name;
     }
 
-    EXPECT_EQ (session->processor->editStateIndex.load(), 2);
+    EXPECT_EQ (session->processor->getEditMode().getStateIndex(), 2);
     EXPECT_EQ (call ("getWorkingPreset"), juce::var ("null"));
 
     ASSERT_TRUE (call ("createNewPreset", { "Draft", 3 }).isString());
@@ -296,7 +297,7 @@ TEST_F (PresetEditing, ModulationDoesNotReachTheEqUntilSaveOrExit)
     ASSERT_EQ (call ("saveUserPreset")["success"], juce::var (true));
     ASSERT_EQ (call ("updateEQPoint", { 0, 0, 100, 1, 0 }), juce::var (true));
     EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f * 2.5f) << "after a save the offsets apply";
-    EXPECT_TRUE (session->processor->isEditing.load()) << "a save does not leave edit mode";
+    EXPECT_TRUE (session->processor->getEditMode().isActive()) << "a save does not leave edit mode";
 
     ASSERT_TRUE (call ("enterEditMode").isObject());
     EXPECT_FLOAT_EQ (playedPoints()[1].gain, 4.0f);

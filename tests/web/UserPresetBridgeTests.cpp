@@ -530,7 +530,7 @@ TEST (NativeFunctionEditions, FreeLeavesOutEditingSavingAndUserPresets)
     for (const auto& name : { "createNewPreset", "saveUserPreset", "getUserPresets",
                               "loadUserPreset", "enterEditMode" })
         EXPECT_TRUE (free.call (name, std::vector<juce::var> { "Pad", 4 }).isVoid()) << name;
-    EXPECT_FALSE (free.processor->getPresetManager().hasWorkingPreset);
+    EXPECT_FALSE (free.processor->getPresetManager().hasWorkingPreset());
     EXPECT_FALSE (free.processor->isModulationSuspended());
 }
 

@@ -1,5 +1,6 @@
 #include "modulation/ModulationState.h"
 #include "support/LargeModulation.h"
+#include "support/ProcessorTestAccess.h"
 #include "web/PageSession.h"
 
 #include <gtest/gtest.h>
@@ -92,8 +93,9 @@ TEST_F (UserPresetFolder, TheLargestAcceptedPresetWithSixtyFullEnvelopesSavesAnd
     test::addEnvelopes (engine, 60);
     ASSERT_TRUE (call ("createNewPreset", { "Big", 16 }).isString());
     auto& presets = session->processor->getPresetManager();
-    while (presets.workingPreset.states.size() < PresetManager::maxUserPresetStates)
-        ASSERT_GE (presets.addWorkingState (presets.workingPreset.states.getFirst()), 0);
+    while (presets.getWorkingPreset().preset().states.size() < PresetManager::maxUserPresetStates)
+        ASSERT_GE (presets.addWorkingState (presets.getWorkingPreset().preset().states.getFirst()),
+                   0);
     const auto modulation = json (engine.toVar());
 
     double saveSeconds = 0.0, loadSeconds = 0.0;
@@ -132,8 +134,9 @@ TEST_F (UserPresetFolder, TheLargestAcceptedPresetWithSixtyFullEnvelopesSavesAnd
     // the file there.
     test::addEnvelopes (engine, 20);
     ASSERT_TRUE (call ("createNewPreset", { "Big", 16 }).isString());
-    while (presets.workingPreset.states.size() < PresetManager::maxUserPresetStates)
-        ASSERT_GE (presets.addWorkingState (presets.workingPreset.states.getFirst()), 0);
+    while (presets.getWorkingPreset().preset().states.size() < PresetManager::maxUserPresetStates)
+        ASSERT_GE (presets.addWorkingState (presets.getWorkingPreset().preset().states.getFirst()),
+                   0);
     const auto refused = call ("saveUserPreset", { "Large" });
     EXPECT_EQ (refused["success"], juce::var (false));
     EXPECT_TRUE (refused["error"].toString().startsWith ("The preset is too large"))
@@ -237,7 +240,7 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
     EXPECT_TRUE (web::test::pumpMessagesUntil (
         [&] { return reopened->getCurrentPreset() != nullptr; }, (int) deadlineSeconds * 1000));
     EXPECT_EQ (reopened->getCurrentPreset()->numPoints, 3);
-    EXPECT_FALSE (reopened->isLookingUpUserPreset());
+    EXPECT_FALSE (ProcessorTestAccess::isLookingUpUserPreset (*reopened));
 
     // A project the product writes now keeps its user preset: no folder at all.
     ASSERT_TRUE (folder().deleteRecursively());
@@ -245,7 +248,7 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
     current->setStateInformation (project.getData(), (int) project.getSize());
     ASSERT_NE (current->getCurrentPreset(), nullptr);
     EXPECT_EQ (current->getCurrentPreset()->numPoints, 3);
-    EXPECT_FALSE (current->isLookingUpUserPreset());
+    EXPECT_FALSE (ProcessorTestAccess::isLookingUpUserPreset (*current));
 
     EXPECT_LT (peakResidentKilobytes() - peakBefore, 512 * 1024) << "memory stays bounded";
 }

@@ -32,7 +32,7 @@ const juce::Colour zeroLineColour (0xff6a7280);
 const juce::Colour textColour (0xffe4e7ec);
 const juce::Colour dimTextColour (0xff9aa3b0);
 
-double responseDb (const juce::Array<EQPoint>& state, double freq)
+double responseDb (const juce::Array<Ovlo::EQPoint>& state, double freq)
 {
     double magnitude = 1.0;
 
@@ -54,7 +54,7 @@ juce::Colour stateColour (int index, int numStates)
     return juce::Colour::fromHSV (hue, 0.75f, 0.95f, 1.0f);
 }
 
-juce::String describeDrive (const Preset& preset)
+juce::String describeDrive (const Ovlo::Preset& preset)
 {
     float maxDrive = 0.0f;
     juce::StringArray types;
@@ -67,7 +67,7 @@ juce::String describeDrive (const Preset& preset)
                 continue;
 
             maxDrive = juce::jmax (maxDrive, point.drive);
-            types.addIfNotAlreadyThere (saturationTypeToText (point.satType));
+            types.addIfNotAlreadyThere (Ovlo::saturationTypeToText (point.satType));
         }
     }
 
@@ -77,7 +77,7 @@ juce::String describeDrive (const Preset& preset)
     return "drive up to " + juce::String (maxDrive, 2) + " (" + types.joinIntoString (", ") + ")";
 }
 
-void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Preset& preset)
+void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Ovlo::Preset& preset)
 {
     g.setColour (panelBackground);
     g.fillRoundedRectangle (area.toFloat().reduced (4.0f), 6.0f);
@@ -179,7 +179,7 @@ juce::String fileNameForCategory (const juce::String& category)
 }
 
 bool writeSheet (const juce::File& folder, const juce::String& category,
-                 const juce::Array<const Preset*>& presets)
+                 const juce::Array<const Ovlo::Preset*>& presets)
 {
     const auto rows = (presets.size() + kColumns - 1) / kColumns;
     juce::Image image (juce::Image::ARGB, kColumns * kPanelWidth,
@@ -236,9 +236,9 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    PresetManager manager;
+    Ovlo::PresetManager manager;
     juce::StringArray categories; // in order of first appearance in the library
-    std::map<juce::String, juce::Array<const Preset*>> byCategory;
+    std::map<juce::String, juce::Array<const Ovlo::Preset*>> byCategory;
 
     for (int i = 0; i < manager.getNumPresets(); ++i)
     {

@@ -1,9 +1,9 @@
 // ovlo-render: runs an audio file through the oVlo processor, offline.
 
 #include "AudioFileDecoder.h"
-#include "Main/ProcessorWrapper.h"
 #include "files/RegularFile.h"
 #include "modulation/ModulationState.h"
+#include "plugin/ProcessorWrapper.h"
 #include "processor/ParameterText.h"
 #include "processor/StateBlob.h"
 
@@ -214,7 +214,7 @@ void listParameters (Ovlo::OvloAudioProcessor& processor)
     }
 }
 
-void listPresets (const PresetManager& library)
+void listPresets (const Ovlo::PresetManager& library)
 {
     for (int i = 0; i < library.getNumPresets(); ++i)
     {

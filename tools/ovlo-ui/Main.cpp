@@ -18,9 +18,9 @@
 //                  cannot be read is refused with "error: ..." and changes nothing
 //   get ID         prints "ID = VALUE"
 
-#include "Main/ProcessorWrapper.h"
 #include "editor/EditorBridge.h"
 #include "files/RegularFile.h"
+#include "plugin/ProcessorWrapper.h"
 #include "processor/ParameterText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -2,7 +2,7 @@
 // oversampling off and 2x, under two render settings, and prints a hash of every output sample.
 // Two builds that print the same lines produce bit-identical audio.
 
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <cstdint>
 #include <cstring>

@@ -12,7 +12,7 @@ namespace
     with `update` that update runs now. */
 void playEditsIfEditing (OvloAudioProcessor& processor, bool update)
 {
-    if (! processor.isEditing || ! processor.getPresetManager().hasWorkingPreset)
+    if (! processor.getEditMode().isActive() || ! processor.getPresetManager().hasWorkingPreset())
         return;
 
     processor.playWorkingPreset (true);
@@ -73,8 +73,8 @@ Handler addState (OvloAudioProcessor& processor)
                         if (! processor.tryCopyInterpolatedState (source))
                             source.clear();
 
-                        const auto& states = presets.workingPreset.states;
-                        if (source.isEmpty() && presets.hasWorkingPreset && ! states.isEmpty())
+                        const auto& states = presets.getWorkingPreset().preset().states;
+                        if (source.isEmpty() && presets.hasWorkingPreset() && ! states.isEmpty())
                             source = states.getFirst();
 
                         return presets.addWorkingState (source);
@@ -88,7 +88,7 @@ void addWorkingPresetFunctions (FunctionList& functions, OvloAudioProcessor& pro
     functions.add ("createNewPreset", createNewPreset (processor));
     functions.add ("getWorkingPreset", answering (
                                            [&presets] (ArgumentReader&) {
-                                               return presets.hasWorkingPreset
+                                               return presets.hasWorkingPreset()
                                                           ? presets.workingPresetToJson()
                                                           : juce::String ("null");
                                            }));
@@ -122,7 +122,7 @@ Handler saveUserPreset (OvloAudioProcessor& processor)
                 in.hasMore() && in.nextIsText() ? in.text() : juce::String ("User");
 
             auto& presets = processor.getPresetManager();
-            presets.workingPreset.modulation = processor.getModulationEngine().toVar();
+            presets.getWorkingPreset().setModulation (processor.getModulationEngine().toVar());
             juce::File written;
             const auto result = presets.saveWorkingPresetToFile (category, &written);
 
@@ -142,13 +142,13 @@ juce::var editModeStatus (OvloAudioProcessor& processor)
 {
     auto& presets = processor.getPresetManager();
     auto status = juce::DynamicObject::Ptr (new juce::DynamicObject());
-    const bool editing = processor.isEditing;
+    const bool editing = processor.getEditMode().isActive();
     status->setProperty ("isEditing", editing);
     if (editing)
     {
-        if (presets.hasWorkingPreset)
-            status->setProperty ("presetName", presets.workingPreset.name);
-        status->setProperty ("stateIndex", processor.editStateIndex.load());
+        if (presets.hasWorkingPreset())
+            status->setProperty ("presetName", presets.getWorkingPreset().preset().name);
+        status->setProperty ("stateIndex", processor.getEditMode().getStateIndex());
     }
     return juce::var (status.get());
 }
@@ -157,9 +157,10 @@ juce::var editModeStatus (OvloAudioProcessor& processor)
     working copy and plays the selected preset again. */
 void setEditMode (OvloAudioProcessor& processor, bool editing)
 {
-    processor.isEditing = editing;
-    processor.editStateIndex = 0;
-    processor.editMorphPreview = false;
+    if (editing)
+        processor.getEditMode().enter();
+    else
+        processor.getEditMode().leave();
     processor.setModulationSuspended (editing);
     processor.playWorkingPreset (editing);
     if (! editing)
@@ -181,12 +182,12 @@ void addEditModeFunctions (FunctionList& functions, OvloAudioProcessor& processo
                            if (in.hasMore() && in.nextIsText())
                                presets.openWorkingPreset (in.text());
 
-                           if (! presets.hasWorkingPreset)
+                           if (! presets.hasWorkingPreset())
                                return juce::var();
 
                            setEditMode (processor, true);
                            processor.backendLog ("Entered edit mode with live preview for: "
-                                                 + presets.workingPreset.name);
+                                                 + presets.getWorkingPreset().preset().name);
                            return presets.workingPresetToVar();
                        }));
 
@@ -210,8 +211,8 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
                                return false;
 
                            const auto name = in.text();
-                           if (presets.hasWorkingPreset)
-                               presets.workingPreset.name = name;
+                           if (presets.hasWorkingPreset())
+                               presets.getWorkingPreset().setName (name);
                            return true;
                        }));
 
@@ -220,7 +221,7 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
                             [&processor] (ArgumentReader& in)
                             {
                                 const auto index = in.integer();
-                                processor.editStateIndex = index;
+                                processor.getEditMode().setStateIndex (index);
                                 processor.backendLog ("Edit state index set to: "
                                                       + juce::String (index));
                                 return true;
@@ -231,10 +232,10 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
                             [&processor] (ArgumentReader& in)
                             {
                                 const auto preview = in.flag();
-                                processor.editMorphPreview = preview;
+                                processor.getEditMode().setMorphPreview (preview);
                                 processor.backendLog (juce::String ("Morph preview ")
                                                       + (preview ? "enabled" : "disabled"));
-                                if (! preview && processor.isEditing)
+                                if (! preview && processor.getEditMode().isActive())
                                     processor.updateEQFromMorph (processor.getEffectiveMorph(),
                                                                  false);
                                 return true;

@@ -3,8 +3,8 @@
 
 #include "crash/CrashChild.h"
 
-#include "Main/ProcessorWrapper.h"
 #include "crash/CrashReporter.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,4 +1,4 @@
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 
 // Each product compiles this file with its own OVLO_EDITION (Pro or Free).
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

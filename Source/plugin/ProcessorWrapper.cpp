@@ -1,4 +1,4 @@
-#include "Main/ProcessorWrapper.h"
+#include "plugin/ProcessorWrapper.h"
 
 #include "editor/PluginEditor.h"
 
