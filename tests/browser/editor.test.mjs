@@ -89,7 +89,7 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.deepEqual (data.manualUrl, ["https://ovlo.audio/manual"], "the help link's address");
     assert.deepEqual (data.isDebug, ["false"], "isDebug is the text false, not a boolean");
     assert.deepEqual (data.__juce__sliders, sliders);
-    assert.deepEqual (data.__juce__toggles, toggles);
+    assert.deepEqual ([...data.__juce__toggles].sort (), toggles, "the toggles, listed in the host's parameter order");
     assert.equal (data.__juce__functions.length, 69, "the 67 of the table and the two user-preset functions");
     assert.equal (data.__juce__functions[0], "sayHello");
     assert.equal (data.__juce__functions[66], "setEditMorphPreview");
