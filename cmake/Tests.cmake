@@ -4,7 +4,9 @@ pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 include(GoogleTest)
 
 # Every ctest test carries one of the labels unit, host or browser; those that take long carry
-# slow as well. The quick loop is `ctest --test-dir build -L unit -LE slow`.
+# slow as well (the long host tests one label, host-slow: the test discovery passes only single
+# labels on, and ctest reads -L and -LE as regular expressions, so `-L host` and `-L slow` both
+# select them). The quick loop is `ctest --test-dir build -L unit`.
 
 # Unit and behaviour tests: everything under tests/ except the real-host tests and the
 # concurrency stress tests.
@@ -45,6 +47,9 @@ add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/te
 target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV X11::X11
     juce::juce_vst3_headers) # the VST3 interfaces, to ask a bundle what a validator asks
+# The SDK's headers are not ours to keep free of warnings.
+target_include_directories(ovlo-host-tests SYSTEM PRIVATE
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 foreach(product OvloPro OvloFree)
     add_dependencies(ovlo-host-tests ${product}_LV2 ${product}_VST3)
 endforeach()
@@ -82,7 +87,7 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_HOST_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/hosts/fixtures")
 add_dependencies(ovlo-host-tests ovlo-render)
 # The host tests that run for tens of seconds each (many editor opens, a helper waited for until
-# the editor gives up, a loaded machine) are discovered apart and labelled slow too.
+# the editor gives up, a loaded machine) are discovered apart and labelled host-slow.
 set(OVLO_SLOW_HOST_TESTS
     EditorInRealHosts.OpensAndClosesFiftyTimesWhileAudioRuns
     EditorInRealHosts.ShowsTheFallbackWhenTheHelperCannotRun
@@ -92,7 +97,7 @@ list(JOIN OVLO_SLOW_HOST_TESTS ":" OVLO_SLOW_HOST_FILTER)
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-${OVLO_SLOW_HOST_FILTER}"
     PROPERTIES TIMEOUT 600 LABELS host)
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${OVLO_SLOW_HOST_FILTER}"
-    PROPERTIES TIMEOUT 600 LABELS "host;slow")
+    PROPERTIES TIMEOUT 600 LABELS host-slow)
 
 # The process the crash reporter tests start and crash (tests/crash/child).
 add_executable(ovlo-crash-child "${CMAKE_SOURCE_DIR}/tests/crash/child/CrashChild.cpp")

@@ -108,18 +108,19 @@ pid_t spawn (const std::vector<std::string>& arguments,
 class VirtualDisplay
 {
 public:
+    /** The display the tests share. */
     static const std::string& getName()
     {
         static VirtualDisplay display;
         return display.name;
     }
 
-private:
+    /** A display of its own, for a host whose window must not lie under another's. */
     VirtualDisplay()
     {
         // Xvfb exits at once when the display is taken; the next number is tried then.
         for (int number = 100; number < 200 && name.empty(); ++number)
-            start (":" + std::to_string (number));
+            start (std::string (":").append (std::to_string (number)));
 
         if (name.empty())
             throw std::runtime_error ("Xvfb did not start (scripts/setup.sh installs xvfb)");
@@ -159,17 +160,23 @@ private:
             return;
         }
 
-        name = ":" + number.substr (0, number.find ('\n'));
+        name = std::string (":").append (number, 0, number.find ('\n'));
     }
 
+public:
     ~VirtualDisplay()
     {
         kill (pid, SIGTERM);
         waitpid (pid, nullptr, 0);
     }
 
+    const std::string& getDisplayName() const noexcept { return name; }
+
+private:
     pid_t pid = -1;
     std::string name;
+
+    JUCE_DECLARE_NON_COPYABLE (VirtualDisplay)
 };
 
 /** A mapped top-level window on the virtual display, as a host gives its plug-in UIs; the window
@@ -283,14 +290,13 @@ class EditorHostRun
 {
 public:
     explicit EditorHostRun (std::vector<std::string> options,
-                            const std::string& program = OVLO_EDITOR_HOST)
+                            const std::string& program = OVLO_EDITOR_HOST,
+                            const std::string& display = VirtualDisplay::getName())
         : marker (juce::Uuid().toString().toStdString())
     {
         std::vector<std::string> arguments { program };
         arguments.insert (arguments.end(), options.begin(), options.end());
-        pid = spawn (arguments,
-                     { "DISPLAY=" + VirtualDisplay::getName(), "OVLO_TEST_MARKER=" + marker },
-                     &output);
+        pid = spawn (arguments, { "DISPLAY=" + display, "OVLO_TEST_MARKER=" + marker }, &output);
     }
 
     ~EditorHostRun()
@@ -520,10 +526,13 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
 
     struct Run
     {
-        Run (const std::string& format, const Case& c)
+        /** With `displayOfItsOwn`, the host's window is alone on a display, where the
+            screenshots of hosts running beside it cannot cover it. */
+        Run (const std::string& format, const Case& c, bool displayOfItsOwn = false)
             : name (format + ": " + c.name)
             , bundle (format)
             , testCase (c)
+            , display (displayOfItsOwn ? std::make_unique<VirtualDisplay>() : nullptr)
         {
             const auto screenshot =
                 artefact ("editor-fallback-" + juce::String (format) + "-" + c.name + ".png")
@@ -533,8 +542,10 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
             if (bundle.setHelper (c.helperScript))
                 host = std::make_unique<EditorHostRun> (
                     bundle.optionsForHost()
-                    + std::vector<std::string> { "--cycles", "2", "--expect", "fallback",
-                                                 "--screenshot", screenshot });
+                        + std::vector<std::string> { "--cycles", "2", "--expect", "fallback",
+                                                     "--screenshot", screenshot },
+                    OVLO_EDITOR_HOST,
+                    display != nullptr ? display->getDisplayName() : VirtualDisplay::getName());
         }
 
         void check() const
@@ -554,14 +565,15 @@ TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
         const std::string name;
         const BundleWithOtherHelper bundle;
         const Case& testCase;
+        const std::unique_ptr<VirtualDisplay> display;
         std::unique_ptr<EditorHostRun> host;
     };
 
     // The runs whose helper never answers wait the editor's full time: they run side by side,
-    // and beside the others, each of which runs alone.
+    // each on a display of its own, and beside the others, each of which runs alone.
     std::vector<std::unique_ptr<Run>> waiting;
     for (const std::string format : { "vst3", "lv2" })
-        waiting.push_back (std::make_unique<Run> (format, cases[0]));
+        waiting.push_back (std::make_unique<Run> (format, cases[0], true));
 
     for (const std::string format : { "vst3", "lv2" })
         for (const auto& c : cases)
@@ -819,13 +831,15 @@ TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotM
                         entry.getChildFile ("stat").getFullPathName().toStdString());
                     const std::string stat (std::istreambuf_iterator<char> (stream), {});
                     const auto nameEnd = stat.rfind (')');
-                    char state = 0;
-                    int parent = 0;
+                    char processState = 0;
+                    int parentPid = 0;
 
                     if (stat.find ("(ovlo-webview)") != std::string::npos
                         && nameEnd != std::string::npos
-                        && std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2
-                        && parent == getpid() && state != 'Z')
+                        && std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &processState,
+                                        &parentPid)
+                               == 2
+                        && parentPid == getpid() && processState != 'Z')
                         helper = entry.getFileName().getIntValue();
                 }
 
