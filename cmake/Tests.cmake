@@ -87,17 +87,21 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_HOST_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/hosts/fixtures")
 add_dependencies(ovlo-host-tests ovlo-render)
 # The host tests that run for tens of seconds each (many editor opens, a helper waited for until
-# the editor gives up, a loaded machine) are discovered apart and labelled host-slow.
+# the editor gives up) are discovered apart and labelled host-slow; so is the one that keeps every
+# core busy on purpose, which runs alone, so that it starves no other test.
 set(OVLO_SLOW_HOST_TESTS
     EditorInRealHosts.OpensAndClosesFiftyTimesWhileAudioRuns
     EditorInRealHosts.ShowsTheFallbackWhenTheHelperCannotRun
-    EditorInRealHosts.ShowsThePageInEveryOpenOnABusyMachine
     EditorInRealHosts.Lv2UiClosedSoonAfterOpeningInAFrameworkHost)
+set(OVLO_BUSY_HOST_TEST EditorInRealHosts.ShowsThePageInEveryOpenOnABusyMachine)
 list(JOIN OVLO_SLOW_HOST_TESTS ":" OVLO_SLOW_HOST_FILTER)
-gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "-${OVLO_SLOW_HOST_FILTER}"
+gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-${OVLO_SLOW_HOST_FILTER}:${OVLO_BUSY_HOST_TEST}"
     PROPERTIES TIMEOUT 600 LABELS host)
 gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${OVLO_SLOW_HOST_FILTER}"
     PROPERTIES TIMEOUT 600 LABELS host-slow)
+gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${OVLO_BUSY_HOST_TEST}"
+    PROPERTIES TIMEOUT 600 LABELS host-slow RUN_SERIAL TRUE)
 
 # The process the crash reporter tests start and crash (tests/crash/child).
 add_executable(ovlo-crash-child "${CMAKE_SOURCE_DIR}/tests/crash/child/CrashChild.cpp")
