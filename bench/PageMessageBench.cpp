@@ -44,7 +44,7 @@ void refuseTheDeepestMessage (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (handler.answersTo (text));
 
-    state.SetBytesProcessed ((std::int64_t) (state.iterations() * text.size()));
+    state.SetBytesProcessed (state.iterations() * (std::int64_t) text.size());
 }
 BENCHMARK (refuseTheDeepestMessage)->Unit (benchmark::kMillisecond);
 
@@ -58,7 +58,7 @@ void echoTheLongestString (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (handler.answersTo (text));
 
-    state.SetBytesProcessed ((std::int64_t) (state.iterations() * text.size()));
+    state.SetBytesProcessed (state.iterations() * (std::int64_t) text.size());
 }
 BENCHMARK (echoTheLongestString)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -32,6 +32,9 @@ add_custom_target(ovlo-gui-archive ALL DEPENDS "${OVLO_GUI_ARCHIVE}")
 # without the sanitizers, which the toolkit libraries are not made for.
 pkg_check_modules(OVLO_WEBVIEW_DEPS REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-x11-3.0 webkit2gtk-4.0 x11)
 add_executable(ovlo-webview "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/Main.c"
+    "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/HelperOptions.c"
+    "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/RequestFilter.c"
+    "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/HostKeys.c"
     "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/LoopbackAddress.c")
 set_target_properties(ovlo-webview PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
 target_link_libraries(ovlo-webview PRIVATE PkgConfig::OVLO_WEBVIEW_DEPS)

@@ -30,5 +30,6 @@ else()
     target_link_libraries(ovlo-fuzz-regressions PRIVATE OvloCore OvloAudioFileDecoder GTest::gtest)
     target_compile_definitions(ovlo-fuzz-regressions PRIVATE
         OVLO_FUZZ_DIRECTORY="${CMAKE_SOURCE_DIR}/fuzz")
-    gtest_discover_tests(ovlo-fuzz-regressions DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(ovlo-fuzz-regressions DISCOVERY_MODE PRE_TEST
+        PROPERTIES TIMEOUT 600 LABELS unit)
 endif()

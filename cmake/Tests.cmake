@@ -3,6 +3,11 @@ find_package(GTest REQUIRED)
 pkg_check_modules(LILV REQUIRED IMPORTED_TARGET lilv-0)
 include(GoogleTest)
 
+# Every ctest test carries one of the labels unit, host or browser; those that take long carry
+# slow as well (the long host tests one label, host-slow: the test discovery passes only single
+# labels on, and ctest reads -L and -LE as regular expressions, so `-L host` and `-L slow` both
+# select them). The quick loop is `ctest --test-dir build -L unit`.
+
 # Unit and behaviour tests: everything under tests/ except the real-host tests and the
 # concurrency stress tests.
 file(GLOB_RECURSE OVLO_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*.cpp")
@@ -16,12 +21,13 @@ add_executable(ovlo-concurrency-tests ${OVLO_CONCURRENCY_TEST_SOURCES}
     "${CMAKE_SOURCE_DIR}/tests/TestMain.cpp")
 target_include_directories(ovlo-concurrency-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-concurrency-tests PRIVATE OvloCore GTest::gtest)
-gtest_discover_tests(ovlo-concurrency-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+gtest_discover_tests(ovlo-concurrency-tests DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT 600 LABELS unit)
 
 add_executable(ovlo-tests ${OVLO_TEST_SOURCES})
 target_include_directories(ovlo-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-tests PRIVATE OvloCore GTest::gtest)
-gtest_discover_tests(ovlo-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+gtest_discover_tests(ovlo-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600 LABELS unit)
 
 # Real hosts: the built LV2 bundles through lilv, the built VST3 bundles through JUCE's hosting.
 file(GLOB OVLO_HOST_TEST_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/hosts/*.cpp")
@@ -41,6 +47,9 @@ add_executable(ovlo-host-tests ${OVLO_HOST_TEST_SOURCES} "${CMAKE_SOURCE_DIR}/te
 target_include_directories(ovlo-host-tests PRIVATE "${CMAKE_SOURCE_DIR}/tests")
 target_link_libraries(ovlo-host-tests PRIVATE OvloCore GTest::gtest PkgConfig::LILV X11::X11
     juce::juce_vst3_headers) # the VST3 interfaces, to ask a bundle what a validator asks
+# The SDK's headers are not ours to keep free of warnings.
+target_include_directories(ovlo-host-tests SYSTEM PRIVATE
+    "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/VST3_SDK")
 foreach(product OvloPro OvloFree)
     add_dependencies(ovlo-host-tests ${product}_LV2 ${product}_VST3)
 endforeach()
@@ -77,7 +86,22 @@ target_compile_definitions(ovlo-host-tests PRIVATE
     OVLO_RENDER_BINARY="$<TARGET_FILE:ovlo-render>"
     OVLO_HOST_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/hosts/fixtures")
 add_dependencies(ovlo-host-tests ovlo-render)
-gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+# The host tests that run for tens of seconds each (many editor opens, a helper waited for until
+# the editor gives up) are discovered apart and labelled host-slow; so is the one that keeps every
+# core busy on purpose, which runs alone, so that it starves no other test.
+set(OVLO_SLOW_HOST_TESTS
+    EditorInRealHosts.OpensAndClosesFiftyTimesWhileAudioRuns
+    EditorInRealHosts.ShowsTheFallbackWhenTheHelperCannotRun
+    EditorInRealHosts.Lv2UiClosedSoonAfterOpeningInAFrameworkHost)
+set(OVLO_BUSY_HOST_TEST EditorInRealHosts.ShowsThePageInEveryOpenOnABusyMachine)
+list(JOIN OVLO_SLOW_HOST_TESTS ":" OVLO_SLOW_HOST_FILTER)
+gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-${OVLO_SLOW_HOST_FILTER}:${OVLO_BUSY_HOST_TEST}"
+    PROPERTIES TIMEOUT 600 LABELS host)
+gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${OVLO_SLOW_HOST_FILTER}"
+    PROPERTIES TIMEOUT 600 LABELS host-slow)
+gtest_discover_tests(ovlo-host-tests DISCOVERY_MODE PRE_TEST TEST_FILTER "${OVLO_BUSY_HOST_TEST}"
+    PROPERTIES TIMEOUT 600 LABELS host-slow RUN_SERIAL TRUE)
 
 # The process the crash reporter tests start and crash (tests/crash/child).
 add_executable(ovlo-crash-child "${CMAKE_SOURCE_DIR}/tests/crash/child/CrashChild.cpp")
@@ -97,7 +121,7 @@ add_dependencies(ovlo-tests ovlo-crash-child-symbols)
 add_test(NAME crash.symbolize
     COMMAND "${CMAKE_SOURCE_DIR}/tests/crash/symbolize.sh"
             "$<TARGET_FILE:ovlo-crash-child-symbols>" "${CMAKE_SOURCE_DIR}")
-set_tests_properties(crash.symbolize PROPERTIES TIMEOUT 120)
+set_tests_properties(crash.symbolize PROPERTIES TIMEOUT 120 LABELS unit)
 
 # The command-line tools are tested as users run them.
 add_dependencies(ovlo-tests ovlo-render ovlo-demo-loop)
@@ -140,7 +164,7 @@ add_test(NAME browser.modulation
 add_test(NAME browser.manual
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" manual.test.mjs)
 set_tests_properties(browser.bridge browser.page browser.editing browser.modulation browser.manual
-    PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE)
+    PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS "browser;slow")
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 # ovlo-ui's automation input and the web view helper's address checks run the real programs.
 target_compile_definitions(ovlo-tests PRIVATE OVLO_UI_BINARY="$<TARGET_FILE:ovlo-ui>"
@@ -151,4 +175,4 @@ target_compile_definitions(ovlo-tests PRIVATE OVLO_UI_BINARY="$<TARGET_FILE:ovlo
 # (tests/standalone).
 add_test(NAME standalone.window
     COMMAND "${CMAKE_SOURCE_DIR}/tests/standalone/run.sh" "${CMAKE_BINARY_DIR}" "oVlo Pro")
-set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
+set_tests_properties(standalone.window PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE LABELS host)

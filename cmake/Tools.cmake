@@ -1,4 +1,6 @@
-add_executable(ovlo-render "${CMAKE_SOURCE_DIR}/tools/ovlo-render/Main.cpp")
+add_executable(ovlo-render "${CMAKE_SOURCE_DIR}/tools/ovlo-render/Main.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/ovlo-render/OutputFiles.cpp"
+    "${CMAKE_SOURCE_DIR}/tools/ovlo-render/RenderOptions.cpp")
 target_link_libraries(ovlo-render PRIVATE OvloCore OvloAudioFileDecoder)
 
 add_executable(ovlo-demo-loop "${CMAKE_SOURCE_DIR}/tools/demo-loop/Main.cpp")

@@ -366,7 +366,7 @@ void parameterText (const uint8_t* data, size_t size)
 void loopbackAddress (const uint8_t* data, size_t size)
 {
     const std::string address (reinterpret_cast<const char*> (data),
-                               std::find (data, data + size, (uint8_t) 0) - data);
+                               (size_t) (std::find (data, data + size, (uint8_t) 0) - data));
     LoopbackOrigin origin {};
 
     if (readLoopbackAddress (address.c_str(), &origin) == 0)

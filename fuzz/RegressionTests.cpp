@@ -37,8 +37,8 @@ TEST_P (FuzzRegressions, KeptInputsAndSeedsRunCleanly)
 
 INSTANTIATE_TEST_SUITE_P (
     Targets, FuzzRegressions, testing::ValuesIn (Ovlo::fuzz::allTargets()),
-    [] (const auto& info)
-    { return juce::String (info.param.name).removeCharacters ("-").toStdString(); });
+    [] (const auto& testInfo)
+    { return juce::String (testInfo.param.name).removeCharacters ("-").toStdString(); });
 } // namespace
 
 int main (int argc, char** argv)

@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
-./scripts/build.sh
+# Only what is installed and run below: both products in every format and the tools.
+OVLO_BUILD_TARGETS="OvloPro_LV2 OvloPro_VST3 OvloPro_Standalone OvloFree_LV2 OvloFree_VST3
+    OvloFree_Standalone ovlo-webview ovlo-render ovlo-ui ovlo-demo-loop" ./scripts/build.sh
 ./scripts/install-plugins.sh
 
 build_dir="${OVLO_BUILD_DIR:-build}"

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs what the tests need, checks the formatting, builds everything and runs every test
-# through ctest; then runs the concurrency stress tests once more in a ThreadSanitizer build
-# and every fuzz target for a bounded time (scripts/fuzz.sh).
+# Installs what the tests need, checks the formatting, builds everything (warnings in the
+# project's own targets are errors) and runs every test through ctest; then runs the concurrency
+# stress tests once more in a ThreadSanitizer build and every fuzz target for a bounded time
+# (scripts/fuzz.sh). The quick loop while working: `ctest --test-dir build -L unit`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
 ./scripts/check-format.sh
-./scripts/build.sh
+./scripts/build.sh -DOVLO_WERROR=ON
 
 build_dir="${OVLO_BUILD_DIR:-build}"
 ctest --test-dir "$build_dir" --output-on-failure -j "$(nproc)"

@@ -155,6 +155,70 @@ std::vector<char*> pointersTo (std::vector<std::string>& strings)
     pointers.push_back (nullptr);
     return pointers;
 }
+
+/** The helper's command line: its socket, this process, the page and the window. */
+std::vector<std::string> helperArguments (const juce::File& helper,
+                                          const WebViewProcess::Settings& settings)
+{
+    std::vector<std::string> arguments {
+        helper.getFullPathName().toStdString(),
+        "--fd",
+        std::to_string (kHelperSocket),
+        "--host-pid",
+        std::to_string (getpid()),
+        "--url",
+        settings.address.toStdString(),
+        "--size",
+        std::to_string (juce::jlimit (1, 16384, settings.width)) + "x"
+            + std::to_string (juce::jlimit (1, 16384, settings.height)),
+        "--background",
+        settings.background.toDisplayString (false).toLowerCase().toStdString(),
+    };
+
+    for (const auto& address : settings.allowedAddresses)
+        if (address != settings.address)
+            arguments.insert (arguments.end(), { "--allow", address.toStdString() });
+
+    if (settings.parentWindow != 0)
+        arguments.insert (arguments.end(), { "--parent", std::to_string (settings.parentWindow) });
+
+    return arguments;
+}
+
+/** Starts the helper with `helperEnd` as its socket; the result of posix_spawn. Nothing of the
+    host but standard error and the socket; default signal handling and no blocked signals,
+    whatever the host's thread had; a process group of its own. */
+int spawnHelper (pid_t& pid, std::vector<std::string> arguments, int helperEnd)
+{
+    auto environment = helperEnvironment();
+    auto argv = pointersTo (arguments);
+    auto envp = pointersTo (environment);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2 (&actions, STDERR_FILENO, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, helperEnd, kHelperSocket);
+    posix_spawn_file_actions_addclosefrom_np (&actions, kHelperSocket + 1);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init (&attributes);
+    sigset_t signals;
+    sigemptyset (&signals);
+    posix_spawnattr_setsigmask (&attributes, &signals);
+    sigfillset (&signals);
+    posix_spawnattr_setsigdefault (&attributes, &signals);
+    posix_spawnattr_setpgroup (&attributes, 0);
+    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF
+                                               | POSIX_SPAWN_SETPGROUP);
+
+    const auto result =
+        posix_spawn (&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
+
+    posix_spawnattr_destroy (&attributes);
+    posix_spawn_file_actions_destroy (&actions);
+    return result;
+}
 } // namespace
 
 //==============================================================================
@@ -201,57 +265,7 @@ WebViewProcess::WebViewProcess (const juce::File& helper, const Settings& settin
         close (ends[1]);
     }
 
-    std::vector<std::string> arguments {
-        helper.getFullPathName().toStdString(),
-        "--fd",
-        std::to_string (kHelperSocket),
-        "--host-pid",
-        std::to_string (getpid()),
-        "--url",
-        settings.address.toStdString(),
-        "--size",
-        std::to_string (juce::jlimit (1, 16384, settings.width)) + "x"
-            + std::to_string (juce::jlimit (1, 16384, settings.height)),
-        "--background",
-        settings.background.toDisplayString (false).toLowerCase().toStdString(),
-    };
-
-    for (const auto& address : settings.allowedAddresses)
-        if (address != settings.address)
-            arguments.insert (arguments.end(), { "--allow", address.toStdString() });
-
-    if (settings.parentWindow != 0)
-        arguments.insert (arguments.end(), { "--parent", std::to_string (settings.parentWindow) });
-
-    auto environment = helperEnvironment();
-    auto argv = pointersTo (arguments);
-    auto envp = pointersTo (environment);
-
-    // Nothing of the host but standard error and the socket; default signal handling and no
-    // blocked signals, whatever the host's thread had; a process group of its own.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2 (&actions, STDERR_FILENO, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2 (&actions, helperEnd, kHelperSocket);
-    posix_spawn_file_actions_addclosefrom_np (&actions, kHelperSocket + 1);
-
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init (&attributes);
-    sigset_t signals;
-    sigemptyset (&signals);
-    posix_spawnattr_setsigmask (&attributes, &signals);
-    sigfillset (&signals);
-    posix_spawnattr_setsigdefault (&attributes, &signals);
-    posix_spawnattr_setpgroup (&attributes, 0);
-    posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF
-                                               | POSIX_SPAWN_SETPGROUP);
-
-    const auto result =
-        posix_spawn (&pid, argv.front(), &actions, &attributes, argv.data(), envp.data());
-
-    posix_spawnattr_destroy (&attributes);
-    posix_spawn_file_actions_destroy (&actions);
+    const auto result = spawnHelper (pid, helperArguments (helper, settings), helperEnd);
     close (helperEnd);
 
     if (result != 0)

@@ -104,7 +104,7 @@ ReportServer::~ReportServer()
 
     std::vector<std::thread> threads;
     {
-        const std::lock_guard<std::mutex> held (lock);
+        const std::lock_guard<std::mutex> guard (lock);
         threads.swap (connectionThreads);
     }
     for (auto& thread : threads)

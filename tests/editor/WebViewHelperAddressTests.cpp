@@ -17,8 +17,8 @@ int runHelper (const std::string& option, const std::string& address)
         arguments.insert (arguments.end(), { "--url", "http://127.0.0.1:5555/page/" });
     arguments.insert (arguments.end(), { option, address });
 
-    Ovlo::test::ChildProcess helper (OVLO_WEBVIEW_HELPER, arguments, { { "DISPLAY", ":9999" } },
-                                     log.getFile());
+    Ovlo::test::ChildProcess helper (OVLO_WEBVIEW_HELPER, arguments,
+                                     { { "DISPLAY", std::nullopt } }, log.getFile());
     const auto ending = helper.wait (60000);
     return ending.exited ? ending.exitCode : -1;
 }

@@ -108,18 +108,19 @@ pid_t spawn (const std::vector<std::string>& arguments,
 class VirtualDisplay
 {
 public:
+    /** The display the tests share. */
     static const std::string& getName()
     {
         static VirtualDisplay display;
         return display.name;
     }
 
-private:
+    /** A display of its own, for a host whose window must not lie under another's. */
     VirtualDisplay()
     {
         // Xvfb exits at once when the display is taken; the next number is tried then.
         for (int number = 100; number < 200 && name.empty(); ++number)
-            start (":" + std::to_string (number));
+            start (std::string (":").append (std::to_string (number)));
 
         if (name.empty())
             throw std::runtime_error ("Xvfb did not start (scripts/setup.sh installs xvfb)");
@@ -159,17 +160,23 @@ private:
             return;
         }
 
-        name = ":" + number.substr (0, number.find ('\n'));
+        name = std::string (":").append (number, 0, number.find ('\n'));
     }
 
+public:
     ~VirtualDisplay()
     {
         kill (pid, SIGTERM);
         waitpid (pid, nullptr, 0);
     }
 
+    const std::string& getDisplayName() const noexcept { return name; }
+
+private:
     pid_t pid = -1;
     std::string name;
+
+    JUCE_DECLARE_NON_COPYABLE (VirtualDisplay)
 };
 
 /** A mapped top-level window on the virtual display, as a host gives its plug-in UIs; the window
@@ -260,20 +267,36 @@ std::string describe (const std::vector<ProcessInfo>& processes)
     return text;
 }
 
+/** Waits until no process carries `marker` (an ended one may wait a while for init to collect
+    it); what still runs after `timeoutMs`, described, or "". */
+std::string processesLeftWithMarker (const std::string& marker, int timeoutMs = 10000)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    for (;;)
+    {
+        const auto left = describe (processesWithMarker (marker));
+
+        if (left.empty() || juce::Time::getMillisecondCounter() > deadline)
+            return left;
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+}
+
 /** One run of a test host (ovlo-editor-host unless told) with a marker of its own. Whatever
     happens, the host and every process carrying its marker are gone when this object is. */
 class EditorHostRun
 {
 public:
     explicit EditorHostRun (std::vector<std::string> options,
-                            const std::string& program = OVLO_EDITOR_HOST)
+                            const std::string& program = OVLO_EDITOR_HOST,
+                            const std::string& display = VirtualDisplay::getName())
         : marker (juce::Uuid().toString().toStdString())
     {
         std::vector<std::string> arguments { program };
         arguments.insert (arguments.end(), options.begin(), options.end());
-        pid = spawn (arguments,
-                     { "DISPLAY=" + VirtualDisplay::getName(), "OVLO_TEST_MARKER=" + marker },
-                     &output);
+        pid = spawn (arguments, { "DISPLAY=" + display, "OVLO_TEST_MARKER=" + marker }, &output);
     }
 
     ~EditorHostRun()
@@ -419,9 +442,7 @@ TEST (EditorInRealHosts, OpensAndClosesFiftyTimesWhileAudioRuns)
         EXPECT_LT (host.value ("longest-close-ms"), 10000) << host.log;
         EXPECT_TRUE (screenshot.existsAsFile());
         std::cout << format << ":\n" << host.log;
-
-        std::this_thread::sleep_for (std::chrono::milliseconds (500));
-        EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
+        EXPECT_EQ (processesLeftWithMarker (host.marker), "");
     }
 }
 
@@ -441,79 +462,126 @@ TEST (EditorInRealHosts, NoHelperOutlivesAHostKilledWithTheEditorOpen)
             << describe (whileOpen);
 
         host.killHost();
-        std::this_thread::sleep_for (std::chrono::seconds (1));
-        EXPECT_EQ (describe (processesWithMarker (host.marker)), "") << "left behind";
+        EXPECT_EQ (processesLeftWithMarker (host.marker), "") << "left behind";
     }
 }
+
+/** A copy of oVlo Pro's bundle in a folder of its own, whose web view helper is replaced by a
+    script (or missing); the folder goes with this object. */
+struct BundleWithOtherHelper
+{
+    explicit BundleWithOtherHelper (const std::string& formatToUse)
+        : format (formatToUse)
+    {
+        const auto isVst3 = format == "vst3";
+        bundle = folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
+        helper =
+            bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview" : "ovlo-webview");
+        copied = (isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
+                     .copyDirectoryTo (bundle)
+                 && helper.deleteFile();
+    }
+
+    ~BundleWithOtherHelper() { folder.getFile().deleteRecursively(); }
+
+    /** The helper becomes `script`; without one there is no helper. */
+    bool setHelper (const juce::String& script) const
+    {
+        return copied
+               && (script.isEmpty()
+                   || (helper.replaceWithText (script, false, false, "\n")
+                       && helper.setExecutePermission (true)));
+    }
+
+    std::vector<std::string> optionsForHost() const
+    {
+        auto options = hostOptions (format, pro);
+        options[3] = bundle.getFullPathName().toStdString();
+        return options;
+    }
+
+    const std::string format;
+    const juce::TemporaryFile folder;
+    juce::File bundle, helper;
+    bool copied = false;
+};
 
 TEST (EditorInRealHosts, ShowsTheFallbackWhenTheHelperCannotRun)
 {
     struct Case
     {
         const char* name;
-        const char* helperScript; // nullptr: no helper at all
+        const char* helperScript; // empty: no helper at all
         int minMs, boundMs;
     };
 
     // A helper that fails or exits is given up on at once; one that lives but never answers is
     // given the editor's 30 seconds, which a busy machine may need to start the web view.
     const Case cases[] {
-        { "missing", nullptr, 0, 2000 },
+        { "never answers", "#!/bin/sh\nexec sleep 60\n", 29900, 34000 },
+        { "missing", "", 0, 2000 },
         { "exits at once", "#!/bin/sh\nexit 1\n", 0, 2000 },
         { "crashes", "#!/bin/sh\nkill -SEGV $$\n", 0, 2000 },
-        { "never answers", "#!/bin/sh\nexec sleep 60\n", 29900, 34000 },
     };
+
+    struct Run
+    {
+        /** With `displayOfItsOwn`, the host's window is alone on a display, where the
+            screenshots of hosts running beside it cannot cover it. */
+        Run (const std::string& format, const Case& c, bool displayOfItsOwn = false)
+            : name (format + ": " + c.name)
+            , bundle (format)
+            , testCase (c)
+            , display (displayOfItsOwn ? std::make_unique<VirtualDisplay>() : nullptr)
+        {
+            const auto screenshot =
+                artefact ("editor-fallback-" + juce::String (format) + "-" + c.name + ".png")
+                    .getFullPathName()
+                    .replaceCharacter (' ', '-')
+                    .toStdString();
+            if (bundle.setHelper (c.helperScript))
+                host = std::make_unique<EditorHostRun> (
+                    bundle.optionsForHost()
+                        + std::vector<std::string> { "--cycles", "2", "--expect", "fallback",
+                                                     "--screenshot", screenshot },
+                    OVLO_EDITOR_HOST,
+                    display != nullptr ? display->getDisplayName() : VirtualDisplay::getName());
+        }
+
+        void check() const
+        {
+            SCOPED_TRACE (name);
+            ASSERT_NE (host, nullptr) << "the bundle could not be copied";
+            ASSERT_EQ (host->waitForExit (120000), 0) << host->log;
+            EXPECT_LT (host->value ("longest-to-fallback-ms"), testCase.boundMs) << host->log;
+            EXPECT_GE (host->value ("longest-to-fallback-ms"), testCase.minMs) << host->log;
+            EXPECT_EQ (host->value ("toolkit-libraries"), 0);
+            EXPECT_EQ (host->value ("child-processes"), 0) << host->log;
+            EXPECT_EQ (describe (processesWithMarker (host->marker)), "");
+            std::cout << name << ": fallback after " << host->value ("longest-to-fallback-ms")
+                      << " ms at most\n";
+        }
+
+        const std::string name;
+        const BundleWithOtherHelper bundle;
+        const Case& testCase;
+        const std::unique_ptr<VirtualDisplay> display;
+        std::unique_ptr<EditorHostRun> host;
+    };
+
+    // The runs whose helper never answers wait the editor's full time: they run side by side,
+    // each on a display of its own, and beside the others, each of which runs alone.
+    std::vector<std::unique_ptr<Run>> waiting;
+    for (const std::string format : { "vst3", "lv2" })
+        waiting.push_back (std::make_unique<Run> (format, cases[0], true));
 
     for (const std::string format : { "vst3", "lv2" })
         for (const auto& c : cases)
-        {
-            SCOPED_TRACE (format + ": " + c.name);
-            const juce::TemporaryFile folder;
-            const auto isVst3 = format == "vst3";
-            const auto bundle =
-                folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
-            ASSERT_TRUE ((isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
-                             .copyDirectoryTo (bundle));
-            const auto helper = bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview"
-                                                            : "ovlo-webview");
-            ASSERT_TRUE (helper.deleteFile());
+            if (&c != &cases[0])
+                Run (format, c).check();
 
-            if (c.helperScript != nullptr)
-            {
-                ASSERT_TRUE (helper.replaceWithText (c.helperScript, false, false, "\n"));
-                ASSERT_TRUE (helper.setExecutePermission (true));
-            }
-
-            std::vector<std::string> options { "--format",
-                                               format,
-                                               "--plugin",
-                                               bundle.getFullPathName().toStdString(),
-                                               "--cycles",
-                                               "2",
-                                               "--expect",
-                                               "fallback",
-                                               "--screenshot",
-                                               artefact ("editor-fallback-" + juce::String (format)
-                                                         + "-" + c.name + ".png")
-                                                   .getFullPathName()
-                                                   .replaceCharacter (' ', '-')
-                                                   .toStdString() };
-
-            if (! isVst3)
-                options.insert (options.end(), { "--uri", pro.lv2Uri });
-
-            EditorHostRun host (options);
-
-            ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
-            EXPECT_LT (host.value ("longest-to-fallback-ms"), c.boundMs) << host.log;
-            EXPECT_GE (host.value ("longest-to-fallback-ms"), c.minMs) << host.log;
-            EXPECT_EQ (host.value ("toolkit-libraries"), 0);
-            EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
-            EXPECT_EQ (describe (processesWithMarker (host.marker)), "");
-            std::cout << c.name << ": fallback after " << host.value ("longest-to-fallback-ms")
-                      << " ms at most\n";
-            folder.getFile().deleteRecursively();
-        }
+    for (const auto& run : waiting)
+        run->check();
 }
 
 // "Retry" in the fallback starts the helper again: a helper that exits at once counts its runs.
@@ -522,23 +590,12 @@ TEST (EditorInRealHosts, RetryInTheFallbackStartsTheHelperAgain)
     for (const std::string format : { "vst3", "lv2" })
     {
         SCOPED_TRACE (format);
-        const juce::TemporaryFile folder;
-        const auto isVst3 = format == "vst3";
-        const auto bundle =
-            folder.getFile().getChildFile (isVst3 ? "oVlo Pro.vst3" : "oVlo Pro.lv2");
-        ASSERT_TRUE ((isVst3 ? vst3Bundle (pro.vst3Binary) : juce::File (pro.lv2Bundle))
-                         .copyDirectoryTo (bundle));
-        const auto helper =
-            bundle.getChildFile (isVst3 ? "Contents/x86_64-linux/ovlo-webview" : "ovlo-webview");
-        const auto runs = folder.getFile().getChildFile ("runs");
-        ASSERT_TRUE (helper.replaceWithText ("#!/bin/sh\necho run >> '" + runs.getFullPathName()
-                                                 + "'\nexit 1\n",
-                                             false, false, "\n"));
-        ASSERT_TRUE (helper.setExecutePermission (true));
+        const BundleWithOtherHelper bundle (format);
+        const auto runs = bundle.folder.getFile().getChildFile ("runs");
+        ASSERT_TRUE (
+            bundle.setHelper ("#!/bin/sh\necho run >> '" + runs.getFullPathName() + "'\nexit 1\n"));
 
-        auto options = hostOptions (format, pro);
-        options[3] = bundle.getFullPathName().toStdString();
-        EditorHostRun host (options
+        EditorHostRun host (bundle.optionsForHost()
                             + std::vector<std::string> { "--cycles", "2", "--expect", "fallback",
                                                          "--show-every-cycle", "--retry" });
         ASSERT_EQ (host.waitForExit (120000), 0) << host.log;
@@ -546,7 +603,6 @@ TEST (EditorInRealHosts, RetryInTheFallbackStartsTheHelperAgain)
             << "one helper per open and one per retry\n"
             << host.log;
         EXPECT_EQ (host.value ("child-processes"), 0) << host.log;
-        folder.getFile().deleteRecursively();
     }
 }
 
@@ -630,7 +686,8 @@ int runHelper (const std::vector<std::string>& options)
 {
     std::vector<std::string> arguments { OVLO_WEBVIEW_HELPER };
     arguments.insert (arguments.end(), options.begin(), options.end());
-    const auto pid = spawn (arguments, { "DISPLAY=:9999" }, nullptr);
+    // No display at all: whatever the helper decides about its options comes before it opens one.
+    const auto pid = spawn (arguments, { "DISPLAY=" }, nullptr);
     int status = 0;
     waitpid (pid, &status, 0);
     return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
@@ -774,13 +831,15 @@ TEST (EditorInRealHosts, Lv2UiMovesTheHostsPortsToParameterChangesTheHostDidNotM
                         entry.getChildFile ("stat").getFullPathName().toStdString());
                     const std::string stat (std::istreambuf_iterator<char> (stream), {});
                     const auto nameEnd = stat.rfind (')');
-                    char state = 0;
-                    int parent = 0;
+                    char processState = 0;
+                    int parentPid = 0;
 
                     if (stat.find ("(ovlo-webview)") != std::string::npos
                         && nameEnd != std::string::npos
-                        && std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) == 2
-                        && parent == getpid() && state != 'Z')
+                        && std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &processState,
+                                        &parentPid)
+                               == 2
+                        && parentPid == getpid() && processState != 'Z')
                         helper = entry.getFileName().getIntValue();
                 }
 

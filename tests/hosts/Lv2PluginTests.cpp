@@ -541,7 +541,9 @@ TEST (Lv2Plugin, PresetsPlayWhetherOrNotTheHostLoadedTheirFilesFirst)
                 ASSERT_TRUE (host.isLoaded());
 
                 if (listedFirst)
+                {
                     ASSERT_FALSE (host.getPresets().empty());
+                }
 
                 host.setControlPort ("outputGain", -12.0f);
                 ASSERT_TRUE (host.loadPreset (std::string (product.uri) + ":preset-" + slug));

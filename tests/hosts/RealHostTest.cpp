@@ -152,7 +152,9 @@ TEST (RealHosts, Vst3FreeDoesNotOfferItsSaturationControlsForAutomation)
         }
 
         if (product.edition == Ovlo::Edition::free)
+        {
             EXPECT_EQ (host.instance->getLatencySamples(), 0);
+        }
     }
 }
 
@@ -215,9 +217,11 @@ TEST (RealHosts, Vst3HostSurvivesDamagedSavedState)
         {
             const auto id = param->getStringAttribute ("id");
             if (expected.count (id) != 0)
+            {
                 EXPECT_NEAR (param->getStringAttribute ("value").getFloatValue(), expected.at (id),
                              1.0e-3f * expected.at (id))
                     << id; // the host's normalised values round skewed ranges
+            }
         }
         EXPECT_EQ (saved->getIntAttribute ("editorWidth"), 8192);
     }

@@ -60,6 +60,23 @@ void restoreComponentState (juce::AudioPluginInstance& instance, const juce::Mem
     instance.setStateInformation (updated.getData(), (int) updated.getSize());
 }
 
+/** The VST3 component of a bundle hosted through the framework, or null. */
+Vst::IComponent* vst3ComponentOf (juce::AudioPluginInstance& instance)
+{
+    struct Finder final : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            component = static_cast<Vst::IComponent*> (client.getIComponentPtr());
+        }
+
+        Vst::IComponent* component = nullptr;
+    } finder;
+
+    instance.getExtensions (finder);
+    return finder.component;
+}
+
 /** The program list as a VST3 host and the SDK's validator read it: the bundle hosted through
     the framework, and a second edit controller from the module's factory connected to its
     component, asked through IUnitInfo. */
@@ -68,7 +85,7 @@ class ProgramListReader
 public:
     ProgramListReader (juce::AudioPluginInstance& instance, const char* binary)
     {
-        auto* component = static_cast<Vst::IComponent*> (instance.getPlatformSpecificData());
+        auto* component = vst3ComponentOf (instance);
         TUID controllerId;
         if (component == nullptr || component->getControllerClassId (controllerId) != kResultOk)
             return;

@@ -105,9 +105,14 @@ for _ in $(seq 1 60); do
     fi
 done
 ((shown)) || fail "the page never appeared in the window (last screenshot: $screenshot)"
-sleep 1
-import -window root "$screenshot"
-colours=$(convert "$screenshot" -format "%k" info:)
+# The page's background comes first; its controls follow.
+colours=0
+for _ in $(seq 1 20); do
+    colours=$(convert "$screenshot" -format "%k" info:)
+    ((colours > 50)) && break
+    sleep 0.5
+    import -window root "$screenshot"
+done
 ((colours > 50)) || fail "the screenshot is nearly blank ($colours colours)"
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 

@@ -77,6 +77,102 @@ juce::String describeDrive (const Ovlo::Preset& preset)
     return "drive up to " + juce::String (maxDrive, 2) + " (" + types.joinIntoString (", ") + ")";
 }
 
+/** The response plot of a panel: log frequency from left to right, gain up to +-kRangeDb. */
+struct Plot
+{
+    juce::Rectangle<float> area;
+
+    float xFor (double freq) const
+    {
+        const auto t = std::log (freq / kMinFreq) / std::log (kMaxFreq / kMinFreq);
+        return area.getX() + (float) t * area.getWidth();
+    }
+
+    float yFor (double db) const
+    {
+        const auto clamped = juce::jlimit (-(double) kRangeDb, (double) kRangeDb, db);
+        return area.getCentreY() - (float) (clamped / kRangeDb) * area.getHeight() * 0.5f;
+    }
+};
+
+void drawGrid (juce::Graphics& g, const Plot& plot)
+{
+    const auto& area = plot.area;
+    g.setFont (juce::Font (10.0f));
+
+    for (const auto freq : { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0 })
+    {
+        g.setColour (gridColour);
+        g.drawVerticalLine (juce::roundToInt (plot.xFor (freq)), area.getY(), area.getBottom());
+
+        g.setColour (dimTextColour);
+        const auto label =
+            freq >= 1000.0 ? juce::String (freq / 1000.0) + "k" : juce::String ((int) freq);
+        g.drawText (
+            label,
+            juce::Rectangle<float> (plot.xFor (freq) - 20.0f, area.getBottom(), 40.0f, 12.0f),
+            juce::Justification::centred);
+    }
+
+    for (const auto db : { -24.0, -12.0, 0.0, 12.0, 24.0 })
+    {
+        g.setColour (db == 0.0 ? zeroLineColour : gridColour);
+        g.drawHorizontalLine (juce::roundToInt (plot.yFor (db)), area.getX(), area.getRight());
+
+        g.setColour (dimTextColour);
+        g.drawText (
+            juce::String ((int) db),
+            juce::Rectangle<float> (area.getX() - 28.0f, plot.yFor (db) - 6.0f, 24.0f, 12.0f),
+            juce::Justification::centredRight);
+    }
+}
+
+/** One curve a state, the first and last drawn thicker. */
+void drawCurves (juce::Graphics& g, const Plot& plot, const Ovlo::Preset& preset)
+{
+    const auto numStates = preset.states.size();
+    const auto numColumns = juce::roundToInt (plot.area.getWidth());
+
+    for (int s = 0; s < numStates; ++s)
+    {
+        juce::Path curve;
+
+        for (int x = 0; x <= numColumns; ++x)
+        {
+            const auto freq = kMinFreq * std::pow (kMaxFreq / kMinFreq, (double) x / numColumns);
+            const auto point =
+                juce::Point<float> (plot.area.getX() + (float) x,
+                                    plot.yFor (responseDb (preset.states.getReference (s), freq)));
+            if (x == 0)
+                curve.startNewSubPath (point);
+            else
+                curve.lineTo (point);
+        }
+
+        g.setColour (stateColour (s, numStates));
+        g.strokePath (curve, juce::PathStrokeType (s == 0 || s == numStates - 1 ? 2.0f : 1.3f));
+    }
+}
+
+/** One swatch a state, first to last. */
+void drawLegend (juce::Graphics& g, juce::Rectangle<int> legend, int numStates)
+{
+    legend.removeFromLeft (26);
+    g.setFont (juce::Font (10.0f));
+    g.setColour (dimTextColour);
+    g.drawText ("state 0", legend.removeFromLeft (44), juce::Justification::centredLeft);
+
+    for (int s = 0; s < numStates; ++s)
+    {
+        g.setColour (stateColour (s, numStates));
+        g.fillRect (legend.removeFromLeft (14).reduced (1, 3));
+    }
+
+    g.setColour (dimTextColour);
+    g.drawText (juce::String (numStates - 1), legend.withTrimmedLeft (4),
+                juce::Justification::centredLeft);
+}
+
 void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Ovlo::Preset& preset)
 {
     g.setColour (panelBackground);
@@ -94,83 +190,13 @@ void drawPanel (juce::Graphics& g, juce::Rectangle<int> area, const Ovlo::Preset
                 inner.removeFromTop (16), juce::Justification::centredLeft);
 
     inner.removeFromTop (4);
-    auto legend = inner.removeFromBottom (14);
+    const auto legend = inner.removeFromBottom (14);
     inner.removeFromBottom (14); // frequency labels
-    auto plot = inner.withTrimmedLeft (26).toFloat();
+    const Plot plot { inner.withTrimmedLeft (26).toFloat() };
 
-    const auto xFor = [plot] (double freq)
-    {
-        const auto t = std::log (freq / kMinFreq) / std::log (kMaxFreq / kMinFreq);
-        return plot.getX() + (float) t * plot.getWidth();
-    };
-    const auto yFor = [plot] (double db)
-    {
-        const auto clamped = juce::jlimit (-(double) kRangeDb, (double) kRangeDb, db);
-        return plot.getCentreY() - (float) (clamped / kRangeDb) * plot.getHeight() * 0.5f;
-    };
-
-    g.setFont (juce::Font (10.0f));
-
-    for (const auto freq : { 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0 })
-    {
-        g.setColour (gridColour);
-        g.drawVerticalLine (juce::roundToInt (xFor (freq)), plot.getY(), plot.getBottom());
-
-        g.setColour (dimTextColour);
-        const auto label =
-            freq >= 1000.0 ? juce::String (freq / 1000.0) + "k" : juce::String ((int) freq);
-        g.drawText (label,
-                    juce::Rectangle<float> (xFor (freq) - 20.0f, plot.getBottom(), 40.0f, 12.0f),
-                    juce::Justification::centred);
-    }
-
-    for (const auto db : { -24.0, -12.0, 0.0, 12.0, 24.0 })
-    {
-        g.setColour (db == 0.0 ? zeroLineColour : gridColour);
-        g.drawHorizontalLine (juce::roundToInt (yFor (db)), plot.getX(), plot.getRight());
-
-        g.setColour (dimTextColour);
-        g.drawText (juce::String ((int) db),
-                    juce::Rectangle<float> (plot.getX() - 28.0f, yFor (db) - 6.0f, 24.0f, 12.0f),
-                    juce::Justification::centredRight);
-    }
-
-    const auto numStates = preset.states.size();
-    const auto numColumns = juce::roundToInt (plot.getWidth());
-
-    for (int s = 0; s < numStates; ++s)
-    {
-        juce::Path curve;
-
-        for (int x = 0; x <= numColumns; ++x)
-        {
-            const auto freq = kMinFreq * std::pow (kMaxFreq / kMinFreq, (double) x / numColumns);
-            const auto point = juce::Point<float> (
-                plot.getX() + (float) x, yFor (responseDb (preset.states.getReference (s), freq)));
-            if (x == 0)
-                curve.startNewSubPath (point);
-            else
-                curve.lineTo (point);
-        }
-
-        g.setColour (stateColour (s, numStates));
-        g.strokePath (curve, juce::PathStrokeType (s == 0 || s == numStates - 1 ? 2.0f : 1.3f));
-    }
-
-    // Legend: one swatch per state, first to last.
-    legend.removeFromLeft (26);
-    g.setColour (dimTextColour);
-    g.drawText ("state 0", legend.removeFromLeft (44), juce::Justification::centredLeft);
-
-    for (int s = 0; s < numStates; ++s)
-    {
-        g.setColour (stateColour (s, numStates));
-        g.fillRect (legend.removeFromLeft (14).reduced (1, 3));
-    }
-
-    g.setColour (dimTextColour);
-    g.drawText (juce::String (numStates - 1), legend.withTrimmedLeft (4),
-                juce::Justification::centredLeft);
+    drawGrid (g, plot);
+    drawCurves (g, plot, preset);
+    drawLegend (g, legend, preset.states.size());
 }
 
 juce::String fileNameForCategory (const juce::String& category)

@@ -28,6 +28,7 @@
 #include <ctime>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -276,16 +277,17 @@ int usage()
                  "       ovlo-ui --version\n";
     return 2;
 }
-} // namespace
 
-int main (int argc, char** argv)
+struct Arguments
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-
-    auto edition = Ovlo::Edition::pro;
+    Ovlo::Edition edition = Ovlo::Edition::pro;
     juce::File audioFile;
-    auto measureSeconds = 0.0;
+    double measureSeconds = 0.0;
+};
 
+/** Reads the command line into `arguments`; the status to exit with at once, if any. */
+std::optional<int> parseArguments (int argc, char** argv, Arguments& arguments)
+{
     for (int i = 1; i < argc; ++i)
     {
         const juce::String argument (argv[i]);
@@ -298,7 +300,7 @@ int main (int argc, char** argv)
         }
 
         if (argument == "--audio" && hasValue)
-            audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
+            arguments.audioFile = juce::File::getCurrentWorkingDirectory().getChildFile (argv[++i]);
         else if (argument == "--edition" && hasValue)
         {
             const juce::String name (argv[++i]);
@@ -306,24 +308,68 @@ int main (int argc, char** argv)
             if (name != "pro" && name != "free")
                 return usage();
 
-            edition = name == "pro" ? Ovlo::Edition::pro : Ovlo::Edition::free;
+            arguments.edition = name == "pro" ? Ovlo::Edition::pro : Ovlo::Edition::free;
         }
         else if (argument == "--measure-feed" && hasValue)
-            measureSeconds = juce::String (argv[++i]).getDoubleValue();
+            arguments.measureSeconds = juce::String (argv[++i]).getDoubleValue();
         else
             return usage();
     }
 
+    return std::nullopt;
+}
+
+/** After `seconds`, prints what the event feed cost the message thread and the process, and
+    ends the dispatch loop. */
+void measureFeedFor (double seconds, FeedTimer& feedTimer, AudioLoop* audioLoop)
+{
+    const auto startWall = juce::Time::getMillisecondCounterHiRes();
+    const auto startProcess = processCpuSeconds();
+    const auto startMessageThread = threadCpuSeconds();
+    const auto startAudioThread = audioLoop != nullptr ? audioLoop->getCpuSeconds() : 0.0;
+
+    juce::Timer::callAfterDelay (
+        (int) (seconds * 1000.0),
+        [=, &feedTimer]
+        {
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
+            const auto messageThread = threadCpuSeconds() - startMessageThread;
+            const auto audioThread =
+                audioLoop != nullptr ? audioLoop->getCpuSeconds() - startAudioThread : 0.0;
+            const auto pageSide = processCpuSeconds() - startProcess - audioThread;
+            const auto percent = [wall] (double cpuSeconds)
+            { return juce::String (100.0 * cpuSeconds / wall, 3) + " %"; };
+
+            std::cout << "feed ticks: " << feedTimer.getTicks() << " in " << wall << " s\n"
+                      << "feed (timer callbacks, JSON, sending): "
+                      << percent (feedTimer.getFeedCpuSeconds()) << "\n"
+                      << "message thread in all: " << percent (messageThread) << "\n"
+                      << "process without the audio thread: " << percent (pageSide) << "\n"
+                      << "audio thread: " << percent (audioThread) << std::endl;
+            juce::MessageManager::getInstance()->stopDispatchLoop();
+        });
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    Arguments arguments;
+    if (const auto status = parseArguments (argc, argv, arguments))
+        return *status;
+
     juce::AudioBuffer<float> audio;
     auto sampleRate = defaultSampleRate;
 
-    if (audioFile != juce::File() && ! readAudio (audioFile, audio, sampleRate))
+    if (arguments.audioFile != juce::File() && ! readAudio (arguments.audioFile, audio, sampleRate))
     {
-        std::cerr << "ovlo-ui: cannot read audio from " << audioFile.getFullPathName() << "\n";
+        std::cerr << "ovlo-ui: cannot read audio from " << arguments.audioFile.getFullPathName()
+                  << "\n";
         return 1;
     }
 
-    Ovlo::OvloAudioProcessorWrapper processor (edition);
+    Ovlo::OvloAudioProcessorWrapper processor (arguments.edition);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -345,34 +391,8 @@ int main (int argc, char** argv)
     FeedTimer feedTimer (bridge);
     HostCommands hostCommands (processor);
 
-    if (measureSeconds > 0.0)
-    {
-        const auto startWall = juce::Time::getMillisecondCounterHiRes();
-        const auto startProcess = processCpuSeconds();
-        const auto startMessageThread = threadCpuSeconds();
-        const auto startAudioThread = audioLoop != nullptr ? audioLoop->getCpuSeconds() : 0.0;
-
-        juce::Timer::callAfterDelay (
-            (int) (measureSeconds * 1000.0),
-            [&]
-            {
-                const auto wall = (juce::Time::getMillisecondCounterHiRes() - startWall) / 1000.0;
-                const auto messageThread = threadCpuSeconds() - startMessageThread;
-                const auto audioThread =
-                    audioLoop != nullptr ? audioLoop->getCpuSeconds() - startAudioThread : 0.0;
-                const auto pageSide = processCpuSeconds() - startProcess - audioThread;
-                const auto percent = [wall] (double seconds)
-                { return juce::String (100.0 * seconds / wall, 3) + " %"; };
-
-                std::cout << "feed ticks: " << feedTimer.getTicks() << " in " << wall << " s\n"
-                          << "feed (timer callbacks, JSON, sending): "
-                          << percent (feedTimer.getFeedCpuSeconds()) << "\n"
-                          << "message thread in all: " << percent (messageThread) << "\n"
-                          << "process without the audio thread: " << percent (pageSide) << "\n"
-                          << "audio thread: " << percent (audioThread) << std::endl;
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-            });
-    }
+    if (arguments.measureSeconds > 0.0)
+        measureFeedFor (arguments.measureSeconds, feedTimer, audioLoop.get());
 
     juce::MessageManager::getInstance()->runDispatchLoop();
     return 0;

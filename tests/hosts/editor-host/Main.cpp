@@ -382,8 +382,8 @@ PixelSummary summarise (const juce::Image& image)
         {
             const auto colour = image.getPixelAt (x, y);
             colours.insert (colour.getARGB());
-            page += near (colour, pageColour) ? 1 : 0;
-            fallback += near (colour, fallbackColour) ? 1 : 0;
+            page += near (colour, pageColour) ? 1u : 0u;
+            fallback += near (colour, fallbackColour) ? 1u : 0u;
 
             if (y > image.getHeight() * 2 / 5 && y < image.getHeight() * 3 / 5
                 && ! near (colour, fallbackColour))
