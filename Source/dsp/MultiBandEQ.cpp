@@ -382,6 +382,23 @@ bool MultiBandEQ::updateDriveParams (const FilterBank& bank, float scale) noexce
     return anyDriven;
 }
 
+void MultiBandEQ::skipRamps (FilterBank& bank, int length, bool withDrive) noexcept
+{
+    for (int i = 0; i < numBands; ++i)
+    {
+        auto& band = bank.bands[(size_t) i];
+        band.freq.skip (length);
+        band.q.skip (length);
+        band.gain.skip (length);
+
+        if (withDrive)
+        {
+            band.drive.skip (length);
+            band.blend.skip (length);
+        }
+    }
+}
+
 void MultiBandEQ::clearFilterStates() noexcept
 {
     for (auto& bank : banks)
@@ -489,16 +506,7 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
     {
         const int length = std::min (subBlockLength, numSamples - start);
 
-        for (int i = 0; i < numBands; ++i)
-        {
-            auto& band = bank.bands[(size_t) i];
-            band.freq.skip (length);
-            band.q.skip (length);
-            band.gain.skip (length);
-            band.drive.skip (length);
-            band.blend.skip (length);
-        }
-
+        skipRamps (bank, length, true);
         refreshCoefficients (bank);
 
         runSubBlock (bank, ch0, ch1, start, start + length, updateDriveParams (bank, scale));
@@ -561,14 +569,7 @@ void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<
     {
         const int length = std::min (subBlockLength, numSamples - start);
 
-        for (int i = 0; i < numBands; ++i)
-        {
-            auto& band = bank.bands[(size_t) i];
-            band.freq.skip (length);
-            band.q.skip (length);
-            band.gain.skip (length);
-        }
-
+        skipRamps (bank, length, false);
         refreshCoefficients (bank);
 
         runSubBlock (bank, ch0, ch1, start, start + length, false);

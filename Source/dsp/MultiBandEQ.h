@@ -135,6 +135,9 @@ private:
     [[nodiscard]] bool isMoving (const FilterBank& bank) const noexcept;
     bool settle (FilterBank& bank, float scale) noexcept;
     bool updateDriveParams (const FilterBank& bank, float scale) noexcept;
+    /** Advances the frequency, Q and gain ramps (and with withDrive the drive and blend ramps)
+        of the active bands by length samples. */
+    void skipRamps (FilterBank& bank, int length, bool withDrive) noexcept;
     void clearFilterStates() noexcept;
 
     void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples,
