@@ -1,6 +1,7 @@
 #include "dsp/EqKernels.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 
 namespace Ovlo::eqkernels
@@ -153,10 +154,12 @@ OVLO_FORCE_INLINE V saturateLanes (V x, const GroupDrive<V>& gd) noexcept
 template <typename V, int Groups, bool Saturate>
 struct Pass
 {
-    V b0[Groups], b1[Groups], b2[Groups], a1[Groups], a2[Groups], s1[Groups], s2[Groups];
-    V y[Groups];
-    UnsignedBits<V> laneBand[Groups]; // band of each lane, counted within the pass
-    GroupDrive<V> drive[Saturate ? Groups : 1];
+    static constexpr auto groups = static_cast<std::size_t> (Groups);
+
+    V b0[groups], b1[groups], b2[groups], a1[groups], a2[groups], s1[groups], s2[groups];
+    V y[groups];
+    UnsignedBits<V> laneBand[groups]; // band of each lane, counted within the pass
+    GroupDrive<V> drive[Saturate ? groups : 1];
 };
 
 template <bool Masked, typename V, int Groups, bool Saturate>

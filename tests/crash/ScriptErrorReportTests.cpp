@@ -146,7 +146,9 @@ TEST_F (ScriptErrorReports, TheMessageGainsALocationLineOnlyWhenThePageNamesASou
         EXPECT_EQ (body["exceptionType"].toString(), "JS_ERROR");
         EXPECT_EQ (body["stackTrace"].toString(), c.stackTrace);
         if (c.userAgent != nullptr)
+        {
             EXPECT_EQ (body["userAgent"].toString(), c.userAgent);
+        }
         EXPECT_EQ (body["breadcrumbs"].getArray()->getLast().toString(),
                    "Preset loaded: Basic 4-Band Morph");
         EXPECT_EQ (body["crashTimestamp"].toString(), juce::Time (clockMs).toISO8601 (true));
@@ -168,7 +170,9 @@ TEST_F (ScriptErrorReports, TheSameMessageWithinFiveSecondsIsDropped)
         EXPECT_TRUE (reporter.waitForUploads (20000));
 
         if (offset == 3000)
+        {
             EXPECT_EQ (report (makeObject ({ { "message", "another" } })), juce::var (true));
+        }
     }
 
     int repeated = 0, another = 0;

@@ -183,7 +183,9 @@ TEST (ModulationOffsets, TickClock)
             ASSERT_EQ (dt.has_value(), test.ticks[block])
                 << test.blockSize << " samples, block " << block;
             if (dt)
+            {
                 EXPECT_NEAR (*dt, test.dt, 1.0e-6f);
+            }
         }
     }
 }

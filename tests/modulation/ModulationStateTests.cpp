@@ -81,8 +81,8 @@ TEST (ModulationState, RoundTripKeepsEverySavedField)
     engine.addTarget (ModulatorKind::lfo, lfo, "gain", -0.25f);
     engine.addTarget (ModulatorKind::lfo, lfo, "custom", 3.0f);
     const auto follower = engine.addEnvelopeFollower();
-    engine.setEnvelopeFollowerConfig (follower,
-                                      { 0, 5.0f, 700.0f, 1.5f, 1, 1, true, 1, 30000.0f, false });
+    engine.setEnvelopeFollowerConfig (
+        follower, { 0, 5.0f, 700.0f, 1.5f, 1, 1, true, 1, 30000.0f, false, {} });
     const auto mseg = engine.addMSEG();
     engine.setMSEGPoints (mseg,
                           { { 0.8f, 1.0f, 2, 0.5f }, { 0.2f, 0.5f }, { 0.5f, 0.0f, 3, -0.5f } });

@@ -214,7 +214,9 @@ TEST (PresetDocument, WritesKeysInDocumentOrder)
         {
             EXPECT_GE (order[i], 0) << "key " << i << " missing";
             if (i > 0)
+            {
                 EXPECT_LT (order[i - 1], order[i]) << "key " << i << " out of order";
+            }
         }
 
     EXPECT_TRUE (text.contains ("\n")) << "multi-line form expected";

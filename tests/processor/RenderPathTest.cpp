@@ -157,7 +157,7 @@ TEST (RenderPath, MixAt99Point9BehavesAsFullyWet)
 
 TEST (RenderPath, DeltaWithATransparentEqIsSilent)
 {
-    for (const auto gains :
+    for (const auto& gains :
          { std::pair { 0.0f, 0.0f }, std::pair { 12.0f, -6.0f }, std::pair { -18.0f, 9.0f } })
     {
         const auto processor = transparentProcessor ({ { &ID::oversamplingFactor, 0.0f },

@@ -61,7 +61,9 @@ TEST (AudioFileDecoder, DecodesIntactFilesAndRefusesDamagedOnes)
                     (unsigned char) (1 + random.nextInt (255));
             const auto result = decodeAudioFile (damaged.getData(), damaged.getSize(), 1 << 20);
             if (result.failed())
+            {
                 EXPECT_TRUE (result.getErrorMessage().isNotEmpty()) << name;
+            }
         }
     }
 }

@@ -454,7 +454,9 @@ TEST_F (ModulationFunctions, ArgumentCountAndKindRules)
     {
         EXPECT_TRUE (test::sameJson (call (c.name, c.args), c.answer)) << c.name;
         if (c.check != nullptr)
+        {
             EXPECT_TRUE (test::sameJson (call (c.check, c.checkArgs), c.shows)) << c.name;
+        }
     }
 
     EXPECT_TRUE (test::answers (entry (0)["targets"], R"([{"targetId": "morph", "depth": 0.0}, )"

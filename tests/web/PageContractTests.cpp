@@ -64,7 +64,9 @@ TEST (PageContract, MatchesTheGoldenFile)
     const auto contract = contractAsThePageSeesIt();
 
     if (juce::SystemStats::getEnvironmentVariable ("OVLO_WRITE_GOLDEN", {}) == "1")
+    {
         ASSERT_TRUE (goldenFile().replaceWithText (juce::JSON::toString (contract) + "\n"));
+    }
 
     const auto golden = juce::JSON::parse (goldenFile().loadFileAsString());
     ASSERT_TRUE (golden.isObject()) << goldenFile().getFullPathName();
@@ -117,8 +119,10 @@ TEST (PageContract, InitialisationDataIsTheProcessorsOwn)
         for (const auto& kind : *kinds)
             for (const auto& property : kind.getDynamicObject()->getProperties())
                 if (property.name.toString() != "kind")
+                {
                     EXPECT_TRUE (functions.contains (property.value.toString()))
                         << property.value.toString();
+                }
     }
 }
 

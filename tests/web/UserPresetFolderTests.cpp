@@ -196,7 +196,9 @@ TEST_F (UserPresetFolder, AFifoADeviceAndHugeFilesNeverStallTheListTheLoadOrTheR
     EXPECT_TRUE (logs.contains ("Skipped unreadable user preset: " + fifo.getFullPathName()));
     EXPECT_TRUE (logs.contains ("Skipped unreadable user preset: " + huge.getFullPathName()));
     if (haveDevice)
+    {
         EXPECT_TRUE (logs.contains ("Skipped unreadable user preset: " + device.getFullPathName()));
+    }
 
     // Listed again, only what changed is read again.
     const auto changed = folder().getChildFile ("Aaa/Filler 000.json");

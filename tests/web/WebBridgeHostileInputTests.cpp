@@ -49,7 +49,7 @@ bool isValidUtf8 (const std::string& text)
             codePoint = (codePoint << 6) | (next & 0x3f);
         }
 
-        const unsigned minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        const int minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
 
         if (codePoint < minimum[length] || codePoint > 0x10ffff
             || (codePoint >= 0xd800 && codePoint <= 0xdfff))
@@ -256,7 +256,8 @@ TEST (PageMessageHandler, AnswersWithoutATransport)
     EXPECT_EQ (answers[0],
                R"({"eventId":"__juce__complete","payload":{"promiseId":5,"result":["hi"]}})");
 
-    const auto refused = handler.answersTo (callText ("[" + nested (1000000) + "]", 6));
+    const auto refused =
+        handler.answersTo (callText (std::string ("[") + nested (1000000) + "]", 6));
     ASSERT_EQ (refused.size(), 1u);
     EXPECT_NE (refused[0].find (R"("promiseId":6,"error":)"), std::string::npos) << refused[0];
 
@@ -305,7 +306,9 @@ TEST (ReadJson, IsAsStrictAsABrowserAndBounded)
         EXPECT_EQ (reading.wasRead(), c.readsAs.has_value()) << c.what << ": " << reading.error;
 
         if (c.readsAs.has_value() && reading.wasRead())
+        {
             EXPECT_EQ (toJsonText (reading.value), *c.readsAs) << c.what;
+        }
     }
 }
 

@@ -141,7 +141,8 @@ TEST_F (WebBridgeSecurity, RequestsOutsideTheRulesAreRefusedBeforeTheProvider)
         { "no token", rawRequest ("GET", "/"), 404 },
         { "another token", rawRequest ("GET", "/" + wrongToken + "/"), 404 },
         { "token without its slash", rawRequest ("GET", "/" + address.token), 404 },
-        { "part of the token", rawRequest ("GET", "/" + address.token.substr (0, 31) + "/"), 404 },
+        { "part of the token",
+          rawRequest ("GET", std::string ("/") + address.token.substr (0, 31) + "/"), 404 },
         { "absolute target", rawRequest ("GET", address.origin + root), 404 },
         { "unknown reserved path", rawRequest ("GET", root + "__juce__/other.js"), 404 },
         { "Host by name",
@@ -190,7 +191,9 @@ TEST_F (WebBridgeSecurity, RequestsOutsideTheRulesAreRefusedBeforeTheProvider)
         EXPECT_FALSE (reply.hasHeader ("access-control-allow-origin")) << c.rule;
 
         if (c.expectedStatus == 405)
+        {
             EXPECT_EQ (reply.header ("allow"), "GET, HEAD") << c.rule;
+        }
     }
 
     EXPECT_TRUE (requestedPaths.isEmpty())

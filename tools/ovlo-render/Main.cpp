@@ -1,11 +1,11 @@
 // ovlo-render: runs an audio file through the oVlo processor, offline.
 
 #include "AudioFileDecoder.h"
-#include "plugin/ProcessorWrapper.h"
 #include "OutputFiles.h"
 #include "RenderOptions.h"
 #include "files/RegularFile.h"
 #include "modulation/ModulationState.h"
+#include "plugin/ProcessorWrapper.h"
 #include "processor/ParameterText.h"
 #include "processor/StateBlob.h"
 

@@ -44,8 +44,8 @@ WebBrowserOptions WebRelayEndpoint::buildOptions (const WebBrowserOptions& initi
 }
 
 //==============================================================================
-WebSliderRelay::WebSliderRelay (juce::StringRef name)
-    : WebRelayEndpoint (name, "__juce__slider", "__juce__sliders")
+WebSliderRelay::WebSliderRelay (juce::StringRef relayName)
+    : WebRelayEndpoint (relayName, "__juce__slider", "__juce__sliders")
 {
 }
 
@@ -84,8 +84,8 @@ void WebSliderRelay::handleEvent (const juce::var& event)
 }
 
 //==============================================================================
-WebToggleButtonRelay::WebToggleButtonRelay (juce::StringRef name)
-    : WebRelayEndpoint (name, "__juce__toggle", "__juce__toggles")
+WebToggleButtonRelay::WebToggleButtonRelay (juce::StringRef relayName)
+    : WebRelayEndpoint (relayName, "__juce__toggle", "__juce__toggles")
 {
 }
 
