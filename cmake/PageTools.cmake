@@ -8,11 +8,18 @@ find_program(OVLO_NPM npm REQUIRED)
 set(OVLO_PAGE_SOURCE_DIR "${CMAKE_SOURCE_DIR}/ui")
 set(OVLO_PAGE_TOOLS_STAMP "${CMAKE_BINARY_DIR}/page-tools.stamp")
 
-add_custom_command(OUTPUT "${OVLO_PAGE_TOOLS_STAMP}"
-    COMMAND "${CMAKE_COMMAND}" -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-            "${OVLO_NPM}" ci --ignore-scripts --no-audit --no-fund --loglevel=error
-    COMMAND "${CMAKE_COMMAND}" -E touch "${OVLO_PAGE_TOOLS_STAMP}"
-    WORKING_DIRECTORY "${OVLO_PAGE_SOURCE_DIR}"
-    DEPENDS "${OVLO_PAGE_SOURCE_DIR}/package.json" "${OVLO_PAGE_SOURCE_DIR}/package-lock.json"
-    COMMENT "Installing the page's build tools (npm ci)"
-    VERBATIM)
+# `npm ci` in `folder` from its lock file (no install scripts, never a browser download), run
+# again whenever package.json or the lock file changes; `stamp` marks that it ran.
+function(ovlo_add_npm_install stamp folder comment)
+    add_custom_command(OUTPUT "${stamp}"
+        COMMAND "${CMAKE_COMMAND}" -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+                "${OVLO_NPM}" ci --ignore-scripts --no-audit --no-fund --loglevel=error
+        COMMAND "${CMAKE_COMMAND}" -E touch "${stamp}"
+        WORKING_DIRECTORY "${folder}"
+        DEPENDS "${folder}/package.json" "${folder}/package-lock.json"
+        COMMENT "${comment}"
+        VERBATIM)
+endfunction()
+
+ovlo_add_npm_install("${OVLO_PAGE_TOOLS_STAMP}" "${OVLO_PAGE_SOURCE_DIR}"
+    "Installing the page's build tools (npm ci)")

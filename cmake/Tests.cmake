@@ -140,15 +140,8 @@ set_tests_properties(page.unit PROPERTIES LABELS unit TIMEOUT 120)
 # here, at build time, from tests/browser/package-lock.json (again whenever the lock file
 # changes), so that running the tests needs no registry; it never downloads a browser.
 set(OVLO_BROWSER_TEST_TOOLS_STAMP "${CMAKE_BINARY_DIR}/browser-test-tools.stamp")
-add_custom_command(OUTPUT "${OVLO_BROWSER_TEST_TOOLS_STAMP}"
-    COMMAND "${CMAKE_COMMAND}" -E env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
-            "${OVLO_NPM}" ci --ignore-scripts --no-audit --no-fund --loglevel=error
-    COMMAND "${CMAKE_COMMAND}" -E touch "${OVLO_BROWSER_TEST_TOOLS_STAMP}"
-    WORKING_DIRECTORY "${CMAKE_SOURCE_DIR}/tests/browser"
-    DEPENDS "${CMAKE_SOURCE_DIR}/tests/browser/package.json"
-            "${CMAKE_SOURCE_DIR}/tests/browser/package-lock.json"
-    COMMENT "Installing the browser tests' tools (npm ci)"
-    VERBATIM)
+ovlo_add_npm_install("${OVLO_BROWSER_TEST_TOOLS_STAMP}" "${CMAKE_SOURCE_DIR}/tests/browser"
+    "Installing the browser tests' tools (npm ci)")
 add_custom_target(ovlo-browser-test-tools DEPENDS "${OVLO_BROWSER_TEST_TOOLS_STAMP}")
 add_dependencies(ovlo-bridge-testhost ovlo-browser-test-tools)
 add_test(NAME browser.bridge
