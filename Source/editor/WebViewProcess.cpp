@@ -44,7 +44,9 @@ public:
     {
         signalThreadShouldExit();
         wakeUp.signal();
-        stopThread (1000);
+        // The loop ends as soon as it runs again; on a loaded machine that can take longer than
+        // any fixed timeout, and a thread killed by force aborts the host.
+        stopThread (-1);
 
         // The last ones, at unload: killed, and waited for a moment at most.
         const juce::ScopedLock lock (pendingLock);
