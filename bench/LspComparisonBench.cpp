@@ -1,7 +1,7 @@
 // oVlo against LSP Parametric Equalizer x32 Stereo (Debian lsp-plugins-lv2), both in this
 // process: LSP through lilv, oVlo through its processor. Same 48 kHz stereo pink noise, 256-frame
-// blocks (32 for the block-size case), 24 active peaking bands. Each benchmark reports
-// ns_per_stereo_sample; bench/compare.sh turns them into ratios.
+// blocks (32, 64 and 1024 for the block-size cases), 24 active peaking bands. Each benchmark
+// reports ns_per_stereo_sample.
 
 #include "hosts/Lv2Host.h"
 #include "plugin/ProcessorWrapper.h"
@@ -57,18 +57,24 @@ void BM_Lsp24Bells (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_Lsp24Bells)->Arg (256)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_Lsp24Bells)
+    ->Arg (256)
+    ->Arg (32)
+    ->Arg (64)
+    ->Arg (1024)
+    ->Unit (benchmark::kMicrosecond);
 
 namespace
 {
 /** oVlo's whole render path with the shared 24 bands as a two-state preset. Arguments: drive on
-    every band (0/1), oversampling choice, block size, spectra consumed (0/1). */
+    every band (0/1), oversampling choice, block size, spectra consumed (0/1), mix in per cent. */
 void BM_Ovlo24Bands (benchmark::State& state)
 {
     const auto driven = state.range (0) != 0;
     const auto choice = (int) state.range (1);
     const auto blockSize = (int) state.range (2);
     const auto spectra = state.range (3) != 0;
+    const auto mix = (float) state.range (4);
 
     Ovlo::OvloAudioProcessorWrapper processor (Ovlo::Edition::pro);
     auto& tree = processor.getParameterTree();
@@ -79,6 +85,7 @@ void BM_Ovlo24Bands (benchmark::State& state)
     };
     set ("oversamplingFactor", (float) choice);
     set ("driveScale", driven ? 1.0f : 0.0f);
+    set ("mix", mix);
 
     Ovlo::Preset preset;
     preset.name = "bench";
@@ -121,10 +128,12 @@ void BM_Ovlo24Bands (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_Ovlo24Bands)
-    ->ArgNames ({ "drive", "oversampling", "block", "spectra" })
-    ->Args ({ 0, 0, 256, 0 })
-    ->Args ({ 1, 1, 256, 0 })
-    ->Args ({ 1, 1, 256, 1 })
-    ->Args ({ 1, 4, 256, 0 })
-    ->Args ({ 0, 0, 32, 0 })
+    ->ArgNames ({ "drive", "oversampling", "block", "spectra", "mix" })
+    ->Args ({ 0, 0, 256, 0, 100 })
+    ->Args ({ 1, 0, 256, 0, 100 })
+    ->Args ({ 1, 1, 256, 0, 100 })
+    ->Args ({ 1, 1, 256, 1, 100 })
+    ->ArgsProduct ({ { 1 }, { 1, 2, 3, 4 }, { 256 }, { 0 }, { 50 } })
+    ->ArgsProduct ({ { 1 }, { 2, 3, 4 }, { 256 }, { 0 }, { 100 } })
+    ->ArgsProduct ({ { 0 }, { 0 }, { 32, 64, 1024 }, { 0 }, { 100 } })
     ->Unit (benchmark::kMicrosecond);

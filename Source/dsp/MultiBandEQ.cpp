@@ -47,25 +47,13 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
 
     for (size_t i = 0; i < oversamplers.size(); ++i)
     {
-        oversamplers[i] = createOversampler (numChannels, (int) i + 1, maxBlockSize);
+        oversamplers[i].prepare ((int) i + 1, maxBlockSize);
         oversamplerLatency[i].store (
-            (float) juce::roundToInt (oversamplers[i]->getLatencyInSamples()));
+            (float) juce::roundToInt (oversamplers[i].getLatencySamples()));
     }
 
     clearFilterStates();
     lastOversamplingChoice = -1;
-}
-
-std::unique_ptr<juce::dsp::Oversampling<float>>
-MultiBandEQ::createOversampler (int channels, int choice, int maximumBlockSize)
-{
-    // The framework's oversampler rounds its own latency up to whole samples with a fractional
-    // delay, so that the host and the dry path can be given the true latency.
-    auto oversampler = std::make_unique<juce::dsp::Oversampling<float>> (
-        (size_t) channels, (size_t) std::clamp (choice, 1, numOversamplingChoices - 1),
-        juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true);
-    oversampler->initProcessing ((size_t) std::max (1, maximumBlockSize));
-    return oversampler;
 }
 
 void MultiBandEQ::reset() noexcept
@@ -73,8 +61,7 @@ void MultiBandEQ::reset() noexcept
     clearFilterStates();
 
     for (auto& oversampler : oversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+        oversampler.reset();
 }
 
 void MultiBandEQ::setOversamplingChoice (int index) noexcept
@@ -339,7 +326,7 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
     const bool saturating = saturationEnabled.load (std::memory_order_relaxed);
     const float scale = saturating ? driveScale.load (std::memory_order_relaxed) : 0.0f;
     const int choice = saturating ? oversamplingIndex.load (std::memory_order_relaxed) : 0;
-    auto* oversampler = choice > 0 ? oversamplers[(size_t) choice - 1].get() : nullptr;
+    auto* oversampler = choice > 0 ? &oversamplers[(size_t) choice - 1] : nullptr;
 
     // Without bands there is nothing to do, except that an active oversampler still delays the
     // signal: the host compensates the latency reported for it, whether or not a preset plays.
@@ -350,7 +337,7 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
         return;
     }
 
-    if (choice > 0 && oversampler == nullptr)
+    if (oversampler != nullptr && ! oversampler->isPrepared())
         return; // not prepared yet: the EQ is skipped
 
     auto& bank = banks[(size_t) activeBank.load (std::memory_order_acquire)];
@@ -436,18 +423,18 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
 // the saturation pass advances the drive and blend ramps sub-block by sub-block and the filter
 // pass advances frequency, Q and gain over the same sub-blocks, so each filter sub-block uses the
 // coefficients of its own moment.
-void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<float>& oversampler,
+void MultiBandEQ::processOversampled (FilterBank& bank, HalfBandOversampler& oversampler,
                                       float* const* channels, int numChannelsToProcess,
                                       int startSample, int numSamples, float scale) noexcept
 {
-    juce::dsp::AudioBlock<float> block (channels, (size_t) numChannelsToProcess,
-                                        (size_t) startSample, (size_t) numSamples);
-    auto upsampled = oversampler.processSamplesUp (block);
-    const int factor = (int) oversampler.getOversamplingFactor();
+    float* ch0 = channels[0] + startSample;
+    float* ch1 = numChannelsToProcess > 1 ? channels[1] + startSample : nullptr;
+    float* const base[maxChannels] = { ch0, ch1 };
+    oversampler.processUp (base, numChannelsToProcess, numSamples);
+    const int factor = oversampler.getFactor();
     const bool moving = isMoving (bank);
-    float* upChannels[maxChannels] = { upsampled.getChannelPointer (0),
-                                       numChannelsToProcess > 1 ? upsampled.getChannelPointer (1)
-                                                                : nullptr };
+    float* upChannels[maxChannels] = { oversampler.getUpsampled (0),
+                                       ch1 != nullptr ? oversampler.getUpsampled (1) : nullptr };
 
     if (! moving)
     {
@@ -473,10 +460,7 @@ void MultiBandEQ::processOversampled (FilterBank& bank, juce::dsp::Oversampling<
         }
     }
 
-    oversampler.processSamplesDown (block);
-
-    float* ch0 = block.getChannelPointer (0);
-    float* ch1 = numChannelsToProcess > 1 ? block.getChannelPointer (1) : nullptr;
+    oversampler.processDown (base, numChannelsToProcess, numSamples);
 
     if (! moving)
     {

@@ -3,6 +3,7 @@
 #include "dsp/EqKernels.h"
 #include "dsp/EqUpdateMailbox.h"
 #include "dsp/GeometricRamp.h"
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/PeakingCoefficients.h"
 #include "dsp/Saturation.h"
 
@@ -41,13 +42,6 @@ public:
         maximum quality, whole-sample latency) for the setup's maximum block size. Sizes all memory
         that process() and updateBands() use. */
     void prepare (const juce::dsp::ProcessSpec& spec);
-
-    /** An oversampler of a choice (1..4 for 2x..16x) as the saturation uses it: half-band
-        polyphase IIR, maximum quality, latency rounded up to whole samples by the framework's own
-        fractional delay. Whatever runs through two of these has the same response, so the render
-        path passes its dry signal through one to line it up with the EQ's output. */
-    static std::unique_ptr<juce::dsp::Oversampling<float>>
-    createOversampler (int numChannels, int choice, int maximumBlockSize);
 
     /** Clears the filter and oversampler states (audio stopped, or on the audio thread). */
     void reset() noexcept;
@@ -142,7 +136,7 @@ private:
 
     void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples,
                        float scale) noexcept;
-    void processOversampled (FilterBank& bank, juce::dsp::Oversampling<float>& oversampler,
+    void processOversampled (FilterBank& bank, HalfBandOversampler& oversampler,
                              float* const* channels, int numChannelsToProcess, int startSample,
                              int numSamples, float scale) noexcept;
     void runSubBlock (FilterBank& bank, float* ch0, float* ch1, int start, int end,
@@ -158,7 +152,7 @@ private:
     std::atomic<int> activeBank { 0 };
 
     std::atomic<int> oversamplingIndex { 1 };
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> oversamplers;
+    std::array<HalfBandOversampler, 4> oversamplers;
     std::array<std::atomic<float>, 4> oversamplerLatency {};
     int lastOversamplingChoice = -1; // audio thread: the oversampler in use, reset when it changes
 

@@ -66,8 +66,7 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
     dryBuffer.setSize (preparedChannels, preparedBlockSize);
     bypassBuffer.setSize (preparedChannels, preparedBlockSize);
     for (size_t i = 0; i < dryOversamplers.size(); ++i)
-        dryOversamplers[i] =
-            MultiBandEQ::createOversampler (eq.getNumChannels(), (int) i + 1, preparedBlockSize);
+        dryOversamplers[i].prepare ((int) i + 1, preparedBlockSize);
 
     const auto rampLength = (int) std::floor (0.05 * spec.sampleRate);
     inputGainSmoothed.reset (rampLength);
@@ -293,10 +292,11 @@ void RenderPath::applyDryPath (float* const* channels, int numChannels, int numS
 void RenderPath::alignDryWithEq (int numChannels, int numSamples) noexcept
 {
     const auto choice = eq.isSaturationEnabled() ? eq.getOversamplingChoice() : 0;
-    auto* oversampler = choice > 0 ? dryOversamplers[(size_t) choice - 1].get() : nullptr;
+    auto* oversampler = choice > 0 ? &dryOversamplers[(size_t) choice - 1] : nullptr;
     const auto channelsToAlign = juce::jmin (numChannels, eq.getNumChannels());
 
-    if (oversampler == nullptr || channelsToAlign <= 0 || numSamples <= 0)
+    if (oversampler == nullptr || ! oversampler->isPrepared() || channelsToAlign <= 0
+        || numSamples <= 0)
     {
         dryOversamplerInUse = 0;
         return;
@@ -310,10 +310,9 @@ void RenderPath::alignDryWithEq (int numChannels, int numSamples) noexcept
         dryOversamplerInUse = choice;
     }
 
-    juce::dsp::AudioBlock<float> block (dryBuffer.getArrayOfWritePointers(),
-                                        (size_t) channelsToAlign, (size_t) numSamples);
-    oversampler->processSamplesUp (block);
-    oversampler->processSamplesDown (block);
+    auto* const* dry = dryBuffer.getArrayOfWritePointers();
+    oversampler->processUp (dry, channelsToAlign, numSamples);
+    oversampler->processDown (dry, channelsToAlign, numSamples);
 }
 
 // Every block passes through here, so inputHistory always holds the latest input; a bypassed
@@ -369,8 +368,7 @@ void RenderPath::clearFilterStates() noexcept
     lowpassFilter.reset();
 
     for (auto& oversampler : dryOversamplers)
-        if (oversampler != nullptr)
-            oversampler->reset();
+        oversampler.reset();
 }
 
 } // namespace Ovlo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/HalfBandOversampler.h"
 #include "dsp/MultiBandEQ.h"
 #include "dsp/OutputFilter.h"
 #include "dsp/SpectrumTap.h"
@@ -127,7 +128,7 @@ private:
     juce::AudioBuffer<float> bypassBuffer;
 
     juce::AudioBuffer<float> dryBuffer;
-    std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 4> dryOversamplers;
+    std::array<HalfBandOversampler, 4> dryOversamplers;
     int dryOversamplerInUse = 0; // audio thread: the choice the dry path ran last, 0 for none
 
     // The last input samples of every channel, oldest first: a bypassed block plays them first.

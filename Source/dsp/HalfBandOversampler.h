@@ -1,0 +1,90 @@
+#pragma once
+
+#include "dsp/VectorMath.h"
+
+#include <array>
+#include <vector>
+
+namespace Ovlo
+{
+/** Oversampling by 2, 4, 8 or 16 for one or two channels: a cascade of 2x stages, each a half-band
+    lowpass made of two branches of first-order allpass sections (polyphase IIR), designed by the
+    framework's half-band design at maximum quality, followed by a first-order Thiran allpass that
+    rounds the latency up to whole samples. Coefficients, arithmetic, the order of every operation
+    and the flushing of tiny states after each call are those of juce::dsp::Oversampling with the
+    same settings, so both give the same samples; this one runs the two channels and the two
+    branches of a stage as the four lanes of one vector, with its states in registers.
+
+    Threads: prepare() allocates (audio stopped); everything else runs on the audio thread and
+    neither allocates nor waits. */
+class HalfBandOversampler
+{
+public:
+    static constexpr int maxStages = 4, maxChannels = 2;
+
+    /** numStages 1..4 (2x..16x), for blocks up to maximumBlockSize base-rate samples. Resets. */
+    void prepare (int numStages, int maximumBlockSize);
+
+    /** Clears every state: the next block starts from silence. */
+    void reset() noexcept;
+
+    [[nodiscard]] bool isPrepared() const noexcept { return ! buffers[0][0].empty(); }
+    [[nodiscard]] int getFactor() const noexcept { return 1 << numStages; }
+
+    /** The latency in whole base-rate samples, the fractional delay included (0 before prepare). */
+    [[nodiscard]] float getLatencySamples() const noexcept { return latency; }
+
+    /** Up-samples numSamples (at most the prepared block size) of 1 or 2 channels into the
+        oversampled buffers, which getUpsampled() then exposes for factor x numSamples samples. */
+    void processUp (const float* const* input, int numChannels, int numSamples) noexcept;
+
+    [[nodiscard]] float* getUpsampled (int channel) noexcept
+    {
+        return buffers[(size_t) numStages - 1][(size_t) channel].data();
+    }
+
+    /** Down-samples the oversampled buffers into numSamples base-rate samples of `output`. */
+    void processDown (float* const* output, int numChannels, int numSamples) noexcept;
+
+private:
+    static constexpr int maxRows = 4; // allpass sections per branch
+
+    /** The sections of one 2x filter: row r holds the r-th section of the direct branch in lanes
+        0 and 1 (channels 0 and 1) and of the delayed branch in lanes 2 and 3. When the direct
+        branch has one section more, the delayed lanes skip the last row. */
+    struct Stage
+    {
+        std::array<vec::Float4, maxRows> alpha {}, state {};
+        vec::Int4 skipLastRow {};
+        int rows = 0;
+    };
+
+    struct StageStates
+    {
+        std::array<std::array<vec::Float4, maxRows>, maxStages> up, down;
+        std::array<vec::Float2, maxStages> downDelay;
+        vec::Float2 thiranInput, thiranOutput;
+    };
+
+    static void designStage (Stage& stage, float transitionWidth, float stopbandDb);
+    void runUp (int stage, const float* in0, const float* in1, int numChannels,
+                int numSamples) noexcept;
+    void runDown (int stage, float* out0, float* out1, int numChannels, int numSamples) noexcept;
+    void applyThiran (float* out0, float* out1, int numSamples) noexcept;
+    [[nodiscard]] StageStates saveStates() const noexcept;
+    void restoreSecondChannel (const StageStates& saved) noexcept;
+
+    int numStages = 1;
+    float latency = 0.0f;
+    float thiranAlpha = 0.0f;
+    bool thiranActive = false;
+
+    std::array<Stage, maxStages> upStages, downStages;
+    std::array<vec::Float2, maxStages> downDelay {}; // each down stage's delayed-branch output
+    vec::Float2 thiranInput {}, thiranOutput {};
+
+    // buffers[k][c]: channel c after up stage k, at 2^(k+1) times the base rate.
+    std::array<std::array<std::vector<float>, maxChannels>, maxStages> buffers;
+};
+
+} // namespace Ovlo
