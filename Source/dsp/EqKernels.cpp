@@ -329,8 +329,11 @@ OVLO_FORCE_INLINE void runBandsWith (FilterLanes& f, const DriveLanes* drive, in
 // (the same samples as passing each sample through all bands); tiles stay in the first-level
 // cache.
 template <typename V, int From, int To>
-OVLO_FORCE_INLINE void saturateRun (float* data, int n, const shapes::DriveParams& p) noexcept
+OVLO_FORCE_INLINE void saturateRun (float* data, int n, const shapes::DriveParams& params) noexcept
 {
+    // A local copy: the stores to data could alias the parameters, which would make the compiler
+    // reload and broadcast them for every vector.
+    const shapes::DriveParams p = params;
     int i = 0;
 
     for (; i + vec::numLanes<V> <= n; i += vec::numLanes<V>)

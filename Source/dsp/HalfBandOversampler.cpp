@@ -23,34 +23,60 @@ OVLO_FORCE_INLINE Float4 flushTiny (Float4 v) noexcept
     return vec::select (keep, v, Float4 {});
 }
 
+// Processors with fused multiply-adds run the stages in a form whose recursion is one fused
+// operation long, four times shorter than the framework's form: the output differs from the
+// framework's by rounding only (far below -100 dB), and the response is the same.
+#define OVLO_TARGET_FUSED __attribute__ ((target ("fma"), optimize ("fp-contract=fast")))
+
 // One sample through the rows of a stage: lanes 0/1 the direct branch, 2/3 the delayed one.
-template <int Rows>
-OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, Float4* state, Int4 skipLastRow)
+// Each row is the allpass y = a x + s, s' = x - a y; the fused form writes s' = (1 - a^2) x - a s.
+template <int Rows, bool Fused>
+OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, const Float4* complement,
+                                  Float4* state, Int4 skipLastRow)
 {
     for (int r = 0; r < Rows; ++r)
     {
         const Float4 y = alpha[r] * x + state[r];
-        state[r] = x - alpha[r] * y;
+
+        if constexpr (Fused)
+        {
+            const Float4 cx = complement[r] * x;
+            state[r] = cx - alpha[r] * state[r];
+        }
+        else
+        {
+            state[r] = x - alpha[r] * y;
+        }
+
         x = r == Rows - 1 ? vec::select (skipLastRow, x, y) : y;
     }
 
     return x;
 }
 
+struct StageView
+{
+    const Float4* alpha;
+    const Float4* complement;
+    Float4* state;
+    Int4 skipLastRow;
+};
+
 // Mono blocks pass the same pointer for both channels: channel 1's lanes are computed and
 // stored first, then channel 0's overwrite them.
-template <int Rows>
-void upsample (const Float4* a, Float4* s, Int4 skip, const float* in0, const float* in1,
-               float* out0, float* out1, int numSamples) noexcept
+template <int Rows, bool Fused>
+OVLO_FORCE_INLINE void upsample (const StageView& stage, const float* in0, const float* in1,
+                                 float* out0, float* out1, int numSamples) noexcept
 {
-    Float4 alpha[Rows], state[Rows];
-    std::copy (a, a + Rows, alpha);
-    std::copy (s, s + Rows, state);
+    Float4 alpha[Rows], complement[Rows], state[Rows];
+    std::copy (stage.alpha, stage.alpha + Rows, alpha);
+    std::copy (stage.complement, stage.complement + Rows, complement);
+    std::copy (stage.state, stage.state + Rows, state);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const Float4 y = runRows<Rows> (Float4 { in0[i], in1[i], in0[i], in1[i] }, alpha, state,
-                                        skip);
+        const Float4 y = runRows<Rows, Fused> (Float4 { in0[i], in1[i], in0[i], in1[i] }, alpha,
+                                               complement, state, stage.skipLastRow);
         out1[2 * i] = y[1];
         out1[2 * i + 1] = y[3];
         out0[2 * i] = y[0];
@@ -58,22 +84,25 @@ void upsample (const Float4* a, Float4* s, Int4 skip, const float* in0, const fl
     }
 
     for (int r = 0; r < Rows; ++r)
-        s[r] = flushTiny (state[r]);
+        stage.state[r] = flushTiny (state[r]);
 }
 
-template <int Rows>
-void downsample (const Float4* a, Float4* s, Int4 skip, Float2& delay, const float* in0,
-                 const float* in1, float* out0, float* out1, int numSamples) noexcept
+template <int Rows, bool Fused>
+OVLO_FORCE_INLINE void downsample (const StageView& stage, Float2& delay, const float* in0,
+                                   const float* in1, float* out0, float* out1,
+                                   int numSamples) noexcept
 {
-    Float4 alpha[Rows], state[Rows];
-    std::copy (a, a + Rows, alpha);
-    std::copy (s, s + Rows, state);
+    Float4 alpha[Rows], complement[Rows], state[Rows];
+    std::copy (stage.alpha, stage.alpha + Rows, alpha);
+    std::copy (stage.complement, stage.complement + Rows, complement);
+    std::copy (stage.state, stage.state + Rows, state);
     Float2 delayed = delay;
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const Float4 y = runRows<Rows> (
-            Float4 { in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1] }, alpha, state, skip);
+        const Float4 y =
+            runRows<Rows, Fused> (Float4 { in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1] },
+                                  alpha, complement, state, stage.skipLastRow);
         const Float2 out = (delayed + Float2 { y[0], y[1] }) * 0.5f;
         out1[i] = out[1];
         out0[i] = out[0];
@@ -83,7 +112,22 @@ void downsample (const Float4* a, Float4* s, Int4 skip, Float2& delay, const flo
     delay = delayed;
 
     for (int r = 0; r < Rows; ++r)
-        s[r] = flushTiny (state[r]);
+        stage.state[r] = flushTiny (state[r]);
+}
+
+template <int Rows>
+OVLO_TARGET_FUSED void upsampleFused (const StageView& stage, const float* in0, const float* in1,
+                                      float* out0, float* out1, int numSamples) noexcept
+{
+    upsample<Rows, true> (stage, in0, in1, out0, out1, numSamples);
+}
+
+template <int Rows>
+OVLO_TARGET_FUSED void downsampleFused (const StageView& stage, Float2& delay, const float* in0,
+                                        const float* in1, float* out0, float* out1,
+                                        int numSamples) noexcept
+{
+    downsample<Rows, true> (stage, delay, in0, in1, out0, out1, numSamples);
 }
 
 template <typename Function>
@@ -91,10 +135,18 @@ void withRows (int rows, Function&& function) noexcept
 {
     switch (rows)
     {
-        case 1: function (std::integral_constant<int, 1>()); break;
-        case 2: function (std::integral_constant<int, 2>()); break;
-        case 3: function (std::integral_constant<int, 3>()); break;
-        default: function (std::integral_constant<int, 4>()); break;
+        case 1:
+            function (std::integral_constant<int, 1>());
+            break;
+        case 2:
+            function (std::integral_constant<int, 2>());
+            break;
+        case 3:
+            function (std::integral_constant<int, 3>());
+            break;
+        default:
+            function (std::integral_constant<int, 4>());
+            break;
     }
 }
 
@@ -103,8 +155,9 @@ void withRows (int rows, Function&& function) noexcept
 //==============================================================================
 void HalfBandOversampler::designStage (Stage& stage, float transitionWidth, float stopbandDb)
 {
-    const auto design = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
-        transitionWidth, stopbandDb);
+    const auto design =
+        juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod (
+            transitionWidth, stopbandDb);
     const int direct = design.directPath.size();
     const int delayed = design.delayedPath.size() - 1; // its first element is the pure delay
     jassert (direct <= maxRows && (direct == delayed || direct == delayed + 1));
@@ -115,9 +168,12 @@ void HalfBandOversampler::designStage (Stage& stage, float transitionWidth, floa
     for (int r = 0; r < direct; ++r)
     {
         const float a = design.directPath.getObjectPointer (r)->coefficients[0];
-        const float b = r < delayed ? design.delayedPath.getObjectPointer (r + 1)->coefficients[0]
-                                    : 0.0f;
+        const float b =
+            r < delayed ? design.delayedPath.getObjectPointer (r + 1)->coefficients[0] : 0.0f;
         stage.alpha[(size_t) r] = Float4 { a, a, b, b };
+        const auto complementOf = [] (float c) { return (float) (1.0 - (double) c * (double) c); };
+        stage.complement[(size_t) r] =
+            Float4 { complementOf (a), complementOf (a), complementOf (b), complementOf (b) };
     }
 
     if (delayed < direct)
@@ -127,6 +183,8 @@ void HalfBandOversampler::designStage (Stage& stage, float transitionWidth, floa
 void HalfBandOversampler::prepare (int newNumStages, int maximumBlockSize)
 {
     numStages = std::clamp (newNumStages, 1, maxStages);
+    __builtin_cpu_init();
+    fused = __builtin_cpu_supports ("fma");
     maximumBlockSize = std::max (1, maximumBlockSize);
 
     // The framework's choices for a cascade at maximum quality: the first stage, at the lowest
@@ -201,15 +259,19 @@ void HalfBandOversampler::runUp (int n, const float* in0, const float* in1, int 
                                  int numSamples) noexcept
 {
     auto& stage = upStages[(size_t) n];
+    const StageView view { stage.alpha.data(), stage.complement.data(), stage.state.data(),
+                           stage.skipLastRow };
     float* out0 = buffers[(size_t) n][0].data();
     float* out1 = buffers[(size_t) n][numChannels < 2 ? 0 : 1].data();
 
     withRows (stage.rows,
               [&] (auto rows)
               {
-                  upsample<decltype (rows)::value> (stage.alpha.data(), stage.state.data(),
-                                                    stage.skipLastRow, in0, in1, out0, out1,
-                                                    numSamples);
+                  constexpr int Rows = decltype (rows)::value;
+                  if (fused)
+                      upsampleFused<Rows> (view, in0, in1, out0, out1, numSamples);
+                  else
+                      upsample<Rows, false> (view, in0, in1, out0, out1, numSamples);
               });
 }
 
@@ -220,8 +282,8 @@ void HalfBandOversampler::processDown (float* const* output, int numChannels,
     const auto saved = mono ? saveStates() : StageStates {};
 
     for (int n = numStages - 1; n > 0; --n)
-        runDown (n, buffers[(size_t) n - 1][0].data(),
-                 buffers[(size_t) n - 1][mono ? 0 : 1].data(), numChannels, numSamples << n);
+        runDown (n, buffers[(size_t) n - 1][0].data(), buffers[(size_t) n - 1][mono ? 0 : 1].data(),
+                 numChannels, numSamples << n);
 
     float* out0 = output[0];
     float* out1 = mono ? out0 : output[1];
@@ -238,15 +300,20 @@ void HalfBandOversampler::runDown (int n, float* out0, float* out1, int numChann
                                    int numSamples) noexcept
 {
     auto& stage = downStages[(size_t) n];
+    const StageView view { stage.alpha.data(), stage.complement.data(), stage.state.data(),
+                           stage.skipLastRow };
     const float* in0 = buffers[(size_t) n][0].data();
     const float* in1 = buffers[(size_t) n][numChannels < 2 ? 0 : 1].data();
+    auto& delay = downDelay[(size_t) n];
 
     withRows (stage.rows,
               [&] (auto rows)
               {
-                  downsample<decltype (rows)::value> (
-                      stage.alpha.data(), stage.state.data(), stage.skipLastRow,
-                      downDelay[(size_t) n], in0, in1, out0, out1, numSamples);
+                  constexpr int Rows = decltype (rows)::value;
+                  if (fused)
+                      downsampleFused<Rows> (view, delay, in0, in1, out0, out1, numSamples);
+                  else
+                      downsample<Rows, false> (view, delay, in0, in1, out0, out1, numSamples);
               });
 }
 

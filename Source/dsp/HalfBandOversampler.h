@@ -12,8 +12,9 @@ namespace Ovlo
     framework's half-band design at maximum quality, followed by a first-order Thiran allpass that
     rounds the latency up to whole samples. Coefficients, arithmetic, the order of every operation
     and the flushing of tiny states after each call are those of juce::dsp::Oversampling with the
-    same settings, so both give the same samples; this one runs the two channels and the two
-    branches of a stage as the four lanes of one vector, with its states in registers.
+    same settings, so both give the same samples (on processors with fused multiply-adds, the same
+    up to rounding); this one runs the two channels and the two branches of a stage as the four
+    lanes of one vector, with its states in registers.
 
     Threads: prepare() allocates (audio stopped); everything else runs on the audio thread and
     neither allocates nor waits. */
@@ -54,7 +55,8 @@ private:
         branch has one section more, the delayed lanes skip the last row. */
     struct Stage
     {
-        std::array<vec::Float4, maxRows> alpha {}, state {};
+        std::array<vec::Float4, maxRows> alpha {}, complement {},
+            state {}; // complement: 1 - alpha^2
         vec::Int4 skipLastRow {};
         int rows = 0;
     };
@@ -78,6 +80,7 @@ private:
     float latency = 0.0f;
     float thiranAlpha = 0.0f;
     bool thiranActive = false;
+    bool fused = false; // the processor has fused multiply-adds
 
     std::array<Stage, maxStages> upStages, downStages;
     std::array<vec::Float2, maxStages> downDelay {}; // each down stage's delayed-branch output

@@ -16,9 +16,8 @@ using Framework = juce::dsp::Oversampling<float>;
 
 std::unique_ptr<Framework> makeFramework (int numChannels, int stages, int maximumBlockSize)
 {
-    auto framework = std::make_unique<Framework> ((size_t) numChannels, (size_t) stages,
-                                                  Framework::filterHalfBandPolyphaseIIR, true,
-                                                  true);
+    auto framework = std::make_unique<Framework> (
+        (size_t) numChannels, (size_t) stages, Framework::filterHalfBandPolyphaseIIR, true, true);
     framework->initProcessing ((size_t) maximumBlockSize);
     return framework;
 }
@@ -92,8 +91,8 @@ double largestAliasDb (const float* data, double frequency)
 {
     constexpr int order = 14, size = 1 << order;
     juce::dsp::FFT fft (order);
-    juce::dsp::WindowingFunction<float> window (size, juce::dsp::WindowingFunction<float>::blackmanHarris,
-                                                false);
+    juce::dsp::WindowingFunction<float> window (
+        size, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
     std::vector<float> spectrum (2 * size, 0.0f);
     std::copy (data, data + size, spectrum.begin());
     window.multiplyWithWindowingTable (spectrum.data(), size);
