@@ -75,6 +75,7 @@ void eqBlock (benchmark::State& state)
     const int blocksPerUpdate = std::max (1, (int) (sampleRate / 30.0) / blockSize);
     int block = 0;
 
+    const juce::ScopedNoDenormals noDenormals; // as the processor's block does
     for (auto _ : state)
     {
         if (moving && ++block % blocksPerUpdate == 0)
@@ -112,6 +113,7 @@ void plainFilterLoop (benchmark::State& state)
     const auto input = noise (random, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
 
+    const juce::ScopedNoDenormals noDenormals; // as the processor's block does
     for (auto _ : state)
     {
         copyInto (buffer, input);
@@ -199,6 +201,7 @@ void kernelBands (benchmark::State& state)
     const auto input = noise (random, blockSize);
     juce::AudioBuffer<float> buffer (2, blockSize);
 
+    const juce::ScopedNoDenormals noDenormals; // as the processor's block does
     for (auto _ : state)
     {
         copyInto (buffer, input);

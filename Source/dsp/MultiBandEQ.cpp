@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace Ovlo
@@ -317,8 +319,6 @@ void MultiBandEQ::clearFilterStates() noexcept
 //==============================================================================
 void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSamples) noexcept
 {
-    const juce::ScopedNoDenormals noDenormals;
-
     if (mailbox.collect (incoming, false))
         installUpdate (incoming);
 
@@ -380,15 +380,20 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
             bank.filters.s2[2 * band + 1] = keptS2[band];
         }
 
-    // A non-finite sample would stay in the recursive states for ever. x - x is 0 for every
-    // finite x and NaN otherwise, so one sum tells; finite audio is not affected by the test.
-    float check = 0.0f;
+    // A non-finite sample would stay in the recursive states for ever. The test looks at the
+    // exponent bits (all set for infinities and NaN) with integer operations, which vectorise.
+    std::uint32_t nonFinite = 0;
 
     for (size_t lane = 0; lane < (size_t) eqkernels::numLanes; ++lane)
-        check += (bank.filters.s1[lane] - bank.filters.s1[lane])
-                 + (bank.filters.s2[lane] - bank.filters.s2[lane]);
+    {
+        std::uint32_t bits1, bits2;
+        std::memcpy (&bits1, &bank.filters.s1[lane], sizeof (bits1));
+        std::memcpy (&bits2, &bank.filters.s2[lane], sizeof (bits2));
+        nonFinite |= (std::uint32_t) ((bits1 & 0x7f800000u) == 0x7f800000u)
+                     | (std::uint32_t) ((bits2 & 0x7f800000u) == 0x7f800000u);
+    }
 
-    if (check != 0.0f)
+    if (nonFinite != 0)
     {
         clearFilterStates();
 

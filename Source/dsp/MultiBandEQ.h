@@ -76,8 +76,9 @@ public:
     void updateBands (const BandValues* values, int count, int numBands, float driveScale,
                       bool immediate) noexcept;
 
-    /** Audio thread. Processes the first min (numChannels, prepared channels) channels in place;
-        further channels are untouched. Installs a waiting update first. Does nothing while no
+    /** Audio thread, under the caller's denormal guard (juce::ScopedNoDenormals: the processor
+        sets one per block). Processes the first min (numChannels, prepared channels) channels in
+       place; further channels are untouched. Installs a waiting update first. Does nothing while no
         band is active. A block with a non-finite sample leaves the filter and oversampler states
         cleared at its end, so the next finite block is finite again. */
     void process (float* const* channels, int numChannels, int numSamples) noexcept;

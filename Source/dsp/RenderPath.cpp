@@ -213,7 +213,7 @@ void RenderPath::processActive (float* const* channels, int numOutputs, int numS
                            settings.lowpassEnabled);
 
     const auto peak = SoftLimiter::process (channels, numOutputs, numSamples);
-    limiting = numOutputs > 0 && peak > SoftLimiter::threshold;
+    limiting.store (numOutputs > 0 && peak > SoftLimiter::threshold, std::memory_order_relaxed);
 
     applyRamp (outputGainSmoothed, channels, numOutputs, numSamples);
 
@@ -327,21 +327,26 @@ void RenderPath::delayByLatency (float* const* channels, int numChannels, int nu
         auto* data = channels[ch];
         auto& history = inputHistory[(size_t) ch];
 
+        std::array<float, historyLength> before;
+        if (delay > 0)
+            before = history;
+
         // The history after this block: the last historyLength samples of history + block.
-        std::array<float, historyLength> next;
-        for (int j = 0; j < historyLength; ++j)
+        if (numSamples >= historyLength)
         {
-            const auto index = numSamples + j; // in history + block
-            next[(size_t) j] =
-                index < historyLength ? history[(size_t) index] : data[index - historyLength];
+            std::memcpy (history.data(), data + numSamples - historyLength, sizeof (history));
+        }
+        else
+        {
+            const auto kept = (size_t) (historyLength - numSamples);
+            std::memmove (history.data(), history.data() + numSamples, kept * sizeof (float));
+            std::memcpy (history.data() + kept, data, (size_t) numSamples * sizeof (float));
         }
 
         if (delay > 0)
             for (int i = numSamples; --i >= 0;)
                 data[i] =
-                    i >= delay ? data[i - delay] : history[(size_t) (historyLength - delay + i)];
-
-        history = next;
+                    i >= delay ? data[i - delay] : before[(size_t) (historyLength - delay + i)];
     }
 }
 
