@@ -78,7 +78,10 @@ public:
     }
 
     /** Whether the limiter reduced the last processed piece (a bypassed block leaves it). */
-    [[nodiscard]] bool isLimiting() const noexcept { return limiting.load(); }
+    [[nodiscard]] bool isLimiting() const noexcept
+    {
+        return limiting.load (std::memory_order_relaxed);
+    }
 
     [[nodiscard]] MultiBandEQ& getEQ() noexcept { return eq; }
     [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return eq; }

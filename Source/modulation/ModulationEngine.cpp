@@ -122,10 +122,11 @@ void ModulationEngine::pickUpEdits() noexcept
 
 void ModulationEngine::storeOffsets (const float (&sums)[4]) noexcept
 {
-    morphOffset = sums[0];
-    gainOffset = sums[1];
-    qOffset = sums[2];
-    driveOffset = sums[3];
+    // Plain values for readers on other threads: no ordering with anything else is needed.
+    morphOffset.store (sums[0], std::memory_order_relaxed);
+    gainOffset.store (sums[1], std::memory_order_relaxed);
+    qOffset.store (sums[2], std::memory_order_relaxed);
+    driveOffset.store (sums[3], std::memory_order_relaxed);
 }
 
 void ModulationEngine::sumOffsets (const ModulationRack& rack) noexcept

@@ -112,7 +112,7 @@ void OvloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     runModulation (buffer);
     renderPath.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(),
                         readRenderSettings());
-    limiterActive = renderPath.isLimiting();
+    limiterActive.store (renderPath.isLimiting(), std::memory_order_relaxed);
 }
 
 // The modulators run before the audio, bypassed or not, so that leaving bypass resumes from the
