@@ -68,7 +68,7 @@ template <int Rows, bool Fused>
 OVLO_FORCE_INLINE void upsample (const StageView& stage, const float* in0, const float* in1,
                                  float* out0, float* out1, int numSamples) noexcept
 {
-    Float4 alpha[Rows], complement[Rows], state[Rows];
+    Float4 alpha[(size_t) Rows], complement[(size_t) Rows], state[(size_t) Rows];
     std::copy (stage.alpha, stage.alpha + Rows, alpha);
     std::copy (stage.complement, stage.complement + Rows, complement);
     std::copy (stage.state, stage.state + Rows, state);
@@ -92,7 +92,7 @@ OVLO_FORCE_INLINE void downsample (const StageView& stage, Float2& delay, const 
                                    const float* in1, float* out0, float* out1,
                                    int numSamples) noexcept
 {
-    Float4 alpha[Rows], complement[Rows], state[Rows];
+    Float4 alpha[(size_t) Rows], complement[(size_t) Rows], state[(size_t) Rows];
     std::copy (stage.alpha, stage.alpha + Rows, alpha);
     std::copy (stage.complement, stage.complement + Rows, complement);
     std::copy (stage.state, stage.state + Rows, state);
