@@ -27,8 +27,7 @@ DesignInputs designInputs (float freq, float q, float gainDb, double sampleRate)
              2.0f * sinHalf * sinHalf };
 }
 
-BiquadCoefficients normalised (float b0, float b1, float b2, float a0, float a1,
-                               float a2) noexcept
+BiquadCoefficients normalised (float b0, float b1, float b2, float a0, float a1, float a2) noexcept
 {
     return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
 }
@@ -70,8 +69,8 @@ BiquadCoefficients designFilter (dsp::FilterType type, float freq, float q, floa
             return normalised (0.5f * onePlusCos, -onePlusCos, 0.5f * onePlusCos, a0, a1, a2);
         }
         case FilterType::highCut:
-            return normalised (0.5f * in.oneMinusCos, in.oneMinusCos, 0.5f * in.oneMinusCos, a0,
-                               a1, a2);
+            return normalised (0.5f * in.oneMinusCos, in.oneMinusCos, 0.5f * in.oneMinusCos, a0, a1,
+                               a2);
         case FilterType::notch:
             return normalised (1.0f, a1, 1.0f, a0, a1, a2);
         case FilterType::bell:

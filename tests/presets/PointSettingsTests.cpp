@@ -143,10 +143,9 @@ TEST (PointSettings, WorkingPresetSetsAPointInEveryState)
     EXPECT_FALSE (working.setPointType (4, FilterType::notch));
     EXPECT_FALSE (working.setPointEnabled (-1, false));
 
-    EXPECT_EQ (typesOf (working.preset()), (std::vector<FilterType> { FilterType::bell,
-                                                                      FilterType::bell,
-                                                                      FilterType::bell,
-                                                                      FilterType::lowShelf }));
+    EXPECT_EQ (typesOf (working.preset()),
+               (std::vector<FilterType> { FilterType::bell, FilterType::bell, FilterType::bell,
+                                          FilterType::lowShelf }));
     EXPECT_EQ (switchesOf (working.preset()), (std::vector<bool> { false, true, true, true }));
 
     working.create ("Another", 2);
