@@ -39,7 +39,9 @@ void copyInto (juce::AudioBuffer<float>& destination, const juce::AudioBuffer<fl
         destination.copyFrom (ch, 0, source, ch, 0, source.getNumSamples());
 }
 
-std::array<Ovlo::BandValues, numBands> makeBands (juce::Random& random, bool driven)
+/** With mixedTypes, the bands take the six filter types in turn; otherwise all are bells. */
+std::array<Ovlo::BandValues, numBands> makeBands (juce::Random& random, bool driven,
+                                                  bool mixedTypes = false)
 {
     std::array<Ovlo::BandValues, numBands> bands;
 
@@ -52,21 +54,20 @@ std::array<Ovlo::BandValues, numBands> makeBands (juce::Random& random, bool dri
               random.nextInt (5),
               random.nextInt (5) };
 
+    for (size_t band = 0; mixedTypes && band < bands.size(); ++band)
+        bands[band].filterType = (Ovlo::dsp::FilterType) (band % 6);
+
     return bands;
 }
 
-void eqBlock (benchmark::State& state)
+void runEq (benchmark::State& state, bool driven, int choice, int blockSize, bool moving,
+            bool mixedTypes)
 {
-    const bool driven = state.range (0) != 0;
-    const int choice = (int) state.range (1);
-    const int blockSize = (int) state.range (2);
-    const bool moving = state.range (3) != 0;
-
     juce::Random random (3);
     Ovlo::MultiBandEQ eq;
     eq.prepare ({ sampleRate, (juce::uint32) blockSize, (juce::uint32) 2 });
     eq.setOversamplingChoice (choice);
-    auto bands = makeBands (random, driven);
+    auto bands = makeBands (random, driven, mixedTypes);
     eq.updateBands (bands.data(), numBands, numBands, 1.0f, true);
 
     const auto input = noise (random, blockSize);
@@ -80,7 +81,7 @@ void eqBlock (benchmark::State& state)
     {
         if (moving && ++block % blocksPerUpdate == 0)
         {
-            bands = makeBands (random, driven);
+            bands = makeBands (random, driven, mixedTypes);
             eq.updateBands (bands.data(), numBands, numBands, 1.0f, false);
         }
 
@@ -91,6 +92,18 @@ void eqBlock (benchmark::State& state)
     }
 
     reportPerStereoSample (state, blockSize);
+}
+
+void eqBlock (benchmark::State& state)
+{
+    runEq (state, state.range (0) != 0, (int) state.range (1), (int) state.range (2),
+           state.range (3) != 0, false);
+}
+
+// 24 bands of all six types against 24 bells, drive 0, oversampling off, block 256.
+void eqBlockTypes (benchmark::State& state)
+{
+    runEq (state, false, 0, 256, state.range (1) != 0, state.range (0) != 0);
 }
 
 // For comparison: the same 24 bands as a plain loop of juce::dsp::IIR::Filter objects.
@@ -151,6 +164,12 @@ BENCHMARK (eqBlock)
     ->Args ({ 0, 0, 64, 0 })
     ->Args ({ 0, 0, 1024, 0 });
 
+BENCHMARK (eqBlockTypes)
+    ->ArgNames ({ "mixedTypes", "moving" })
+    ->Args ({ 0, 0 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 0, 1 })
+    ->Args ({ 1, 1 });
 BENCHMARK (plainFilterLoop)->ArgNames ({ "block" })->Arg (32)->Arg (256);
 
 // The band loop of each instruction-set version on its own (24 still bands, stereo).

@@ -153,10 +153,13 @@ add_test(NAME browser.editing
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" editing.test.mjs)
 add_test(NAME browser.modulation
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" modulation.test.mjs)
+add_test(NAME browser.types
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" types.test.mjs)
 # The user manual names every control of the page; its screenshots (docs/manual) are taken here.
 add_test(NAME browser.manual
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" manual.test.mjs)
 set_tests_properties(browser.bridge browser.page browser.editing browser.modulation browser.manual
+    browser.types
     PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS "browser;slow")
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 # ovlo-ui's automation input and the web view helper's address checks run the real programs.

@@ -227,6 +227,14 @@ void presetDocument (const uint8_t* data, size_t size)
     if (! preset || ! preset->isUsable())
         return;
 
+    static const PresetManager writer;
+    const auto reread = parsePresetDocument (writer.presetToJson (*preset));
+    require (reread.has_value(), "a written preset reads back");
+    for (int point = 0; point < preset->numPoints; ++point)
+        require (reread->typeOfPoint (point) == preset->typeOfPoint (point)
+                     && reread->isPointEnabled (point) == preset->isPointEnabled (point),
+                 "point types and switches read back as written");
+
     static MultiBandEQ eq;
     static const bool prepared = []
     {
@@ -246,11 +254,11 @@ void presetDocument (const uint8_t* data, size_t size)
         {
             bands[(size_t) point] =
                 interpolatePoint (*preset, point, position, 3, 1, MorphScalers { 3.0f, 8.0f });
+            const auto& band = bands[(size_t) point];
             const auto coefficients =
-                designPeaking (bands[(size_t) point].freq, bands[(size_t) point].q,
-                               bands[(size_t) point].gain, sampleRate);
+                designFilter (band.filterType, band.freq, band.q, band.gain, sampleRate);
             require (std::isfinite (coefficients.b0) && std::isfinite (coefficients.a1),
-                     "peaking designs of preset points are finite");
+                     "filter designs of preset points are finite");
         }
 
         eq.updateBands (bands.data(), numBands, numBands, 3.0f, true);

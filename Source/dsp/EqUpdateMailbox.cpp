@@ -21,6 +21,11 @@ BandValues sanitise (const BandValues& v) noexcept
     { return juce::isPositiveAndBelow (code, SaturationType::count); };
     s.satTypeFrom = validType (v.satTypeFrom) ? v.satTypeFrom : 0;
     s.satTypeTo = validType (v.satTypeTo) ? v.satTypeTo : 0;
+    const auto filterCode = (int) v.filterType;
+    s.filterType = juce::isPositiveAndNotGreaterThan (filterCode, (int) dsp::FilterType::notch)
+                       ? v.filterType
+                       : dsp::FilterType::bell;
+    s.enabled = v.enabled;
     return s;
 }
 } // namespace

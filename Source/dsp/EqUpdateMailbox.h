@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FilterType.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -9,11 +11,14 @@
 namespace Ovlo
 {
 /** Targets of one EQ band: centre frequency in Hz, Q, gain in dB, drive, the crossfade (0..1)
-    from satTypeFrom to satTypeTo, and the two saturation type codes (SaturationType). */
+    from satTypeFrom to satTypeTo, the two saturation type codes (SaturationType), the filter
+    type, and whether the band plays at all. */
 struct BandValues
 {
     float freq = 1000.0f, q = 1.0f, gain = 0.0f, drive = 0.0f, blend = 0.0f;
     int satTypeFrom = 0, satTypeTo = 0;
+    dsp::FilterType filterType = dsp::FilterType::bell;
+    bool enabled = true;
 };
 
 /** Hands EQ updates from any thread to the audio thread without making it wait.
@@ -48,8 +53,9 @@ public:
     /** Posts values for bands 0..count-1 (limited to 0..24) and the active band count. An
         immediate update that is superseded before it is collected makes its successor immediate
         too. Non-finite values are replaced by the BandValues defaults, frequencies below 1 Hz
-        become 1 Hz, the blend is limited to 0..1 and unknown type codes become 0. Any thread;
-        never allocates; waits only when more than four other threads post at the same moment. */
+        become 1 Hz, the blend is limited to 0..1, unknown saturation type codes become 0 and
+       unknown filter types bell. Any thread; never allocates; waits only when more than four other
+       threads post at the same moment. */
     void post (const BandValues* values, int count, int numBands, bool immediate) noexcept;
 
     /** Moves everything posted and not yet collected into `destination`; false when there is

@@ -39,6 +39,8 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
             band.gain.reset (rampLengthSamples);
             band.drive.reset (rampLengthSamples);
             band.blend.reset (rampLengthSamples);
+            band.filterOn.reset (rampLengthSamples);
+            band.driveOn.reset (rampLengthSamples);
         }
 
         for (auto& key : bank.designedFor)
@@ -131,6 +133,7 @@ void MultiBandEQ::installUpdate (const EqUpdateMailbox::Update& update) noexcept
 
         auto& band = bank.bands[i];
         const auto& v = source.values;
+        const auto on = v.enabled ? 1.0f : 0.0f;
 
         if (source.immediate)
         {
@@ -139,6 +142,8 @@ void MultiBandEQ::installUpdate (const EqUpdateMailbox::Update& update) noexcept
             band.gain.setCurrentAndTargetValue (v.gain);
             band.drive.setCurrentAndTargetValue (v.drive);
             band.blend.setCurrentAndTargetValue (v.blend);
+            band.filterOn.setCurrentAndTargetValue (on);
+            band.driveOn.setCurrentAndTargetValue (on);
         }
         else
         {
@@ -147,10 +152,13 @@ void MultiBandEQ::installUpdate (const EqUpdateMailbox::Update& update) noexcept
             band.gain.setTargetValue (v.gain);
             band.drive.setTargetValue (v.drive);
             band.blend.setTargetValue (v.blend);
+            band.filterOn.setTargetValue (on);
+            band.driveOn.setTargetValue (on);
         }
 
         band.satTypeFrom = v.satTypeFrom;
         band.satTypeTo = v.satTypeTo;
+        band.type = v.filterType;
     }
 
     activeBank.store (1 - active, std::memory_order_release);
@@ -171,13 +179,10 @@ void MultiBandEQ::setActiveBandCount (FilterBank& bank, int newCount) noexcept
 {
     for (int band = newCount; band < maxBands; ++band)
     {
+        setBandCoefficients (bank, band, {});
+
         for (int lane = 2 * band; lane < 2 * band + maxChannels; ++lane)
         {
-            bank.filters.b0[(size_t) lane] = 1.0f;
-            bank.filters.b1[(size_t) lane] = 0.0f;
-            bank.filters.b2[(size_t) lane] = 0.0f;
-            bank.filters.a1[(size_t) lane] = 0.0f;
-            bank.filters.a2[(size_t) lane] = 0.0f;
             bank.filters.s1[(size_t) lane] = 0.0f;
             bank.filters.s2[(size_t) lane] = 0.0f;
         }
@@ -186,9 +191,35 @@ void MultiBandEQ::setActiveBandCount (FilterBank& bank, int newCount) noexcept
     }
 }
 
+void MultiBandEQ::setBandCoefficients (FilterBank& bank, int band,
+                                       const BiquadCoefficients& c) noexcept
+{
+    for (int lane = 2 * band; lane < 2 * band + maxChannels; ++lane)
+    {
+        bank.filters.b0[(size_t) lane] = c.b0;
+        bank.filters.b1[(size_t) lane] = c.b1;
+        bank.filters.b2[(size_t) lane] = c.b2;
+        bank.filters.a1[(size_t) lane] = c.a1;
+        bank.filters.a2[(size_t) lane] = c.a2;
+    }
+}
+
+namespace
+{
+// A band fading in or out: its coefficients moved towards the pass-through (1, 0, 0, 0, 0).
+// Scaling a1 and a2 by the same amount keeps the poles inside the unit circle.
+BiquadCoefficients playedFor (const BiquadCoefficients& c, float on) noexcept
+{
+    if (on >= 1.0f)
+        return c;
+
+    return { 1.0f + on * (c.b0 - 1.0f), on * c.b1, on * c.b2, on * c.a1, on * c.a2 };
+}
+} // namespace
+
 // Designs every band from its current (not target) values. A design is a pure function of those
-// values, so a band whose values are the ones its coefficients came from is skipped; the others
-// are designed as one batch (while ramps run, this is most of the EQ's work).
+// values, so a band whose values are the ones its coefficients came from is skipped; the bells
+// among the others are designed as one batch (while ramps run, this is most of the EQ's work).
 void MultiBandEQ::refreshCoefficients (FilterBank& bank) noexcept
 {
     PeakingDesignBatch batch;
@@ -198,13 +229,27 @@ void MultiBandEQ::refreshCoefficients (FilterBank& bank) noexcept
     {
         const auto& b = bank.bands[(size_t) band];
         auto& key = bank.designedFor[(size_t) band];
-        const DesignKey current { b.freq.getCurrentValue(), b.q.getCurrentValue(),
-                                  b.gain.getCurrentValue(), true };
+        const DesignKey current { b.freq.getCurrentValue(),
+                                  b.q.getCurrentValue(),
+                                  b.gain.getCurrentValue(),
+                                  b.filterOn.getCurrentValue(),
+                                  b.type,
+                                  true };
 
-        if (key.valid && key.freq == current.freq && key.q == current.q && key.gain == current.gain)
+        if (key.valid && key.freq == current.freq && key.q == current.q && key.gain == current.gain
+            && key.on == current.on && key.type == current.type)
             continue;
 
         key = current;
+
+        if (current.type != dsp::FilterType::bell)
+        {
+            const auto design =
+                designFilter (current.type, current.freq, current.q, current.gain, sampleRate);
+            setBandCoefficients (bank, band, playedFor (design, current.on));
+            continue;
+        }
+
         const auto k = (size_t) batch.count++;
         movedBands[k] = band;
         batch.freq[k] = current.freq;
@@ -216,14 +261,10 @@ void MultiBandEQ::refreshCoefficients (FilterBank& bank) noexcept
 
     for (size_t k = 0; k < (size_t) batch.count; ++k)
     {
-        for (int lane = 2 * movedBands[k]; lane < 2 * movedBands[k] + maxChannels; ++lane)
-        {
-            bank.filters.b0[(size_t) lane] = batch.b0[k];
-            bank.filters.b1[(size_t) lane] = batch.b1[k];
-            bank.filters.b2[(size_t) lane] = batch.b2[k];
-            bank.filters.a1[(size_t) lane] = batch.a1[k];
-            bank.filters.a2[(size_t) lane] = batch.a2[k];
-        }
+        const BiquadCoefficients design { batch.b0[k], batch.b1[k], batch.b2[k], batch.a1[k],
+                                          batch.a2[k] };
+        const auto band = movedBands[k];
+        setBandCoefficients (bank, band, playedFor (design, bank.designedFor[(size_t) band].on));
     }
 }
 
@@ -237,7 +278,8 @@ bool MultiBandEQ::isMoving (const FilterBank& bank) const noexcept
         const auto& b = bank.bands[(size_t) i];
 
         if (b.freq.isSmoothing() || b.q.isSmoothing() || b.gain.isSmoothing()
-            || b.drive.isSmoothing() || b.blend.isSmoothing())
+            || b.drive.isSmoothing() || b.blend.isSmoothing() || b.filterOn.isSmoothing()
+            || b.driveOn.isSmoothing())
             return true;
     }
 
@@ -279,15 +321,31 @@ bool MultiBandEQ::updateDriveParams (const FilterBank& bank, float scale) noexce
         auto& d = drives[(size_t) i];
         const float drive = b.drive.getCurrentValue() * scale;
         const float blend = b.blend.getCurrentValue();
+        const float on = b.driveOn.getCurrentValue();
 
-        d.driven = drive >= 0.001f;
+        d.driven = drive >= 0.001f && on > 0.0f;
         d.params = shapes::makeDriveParams (drive, blend);
         d.satTypeFrom = b.satTypeFrom;
         d.satTypeTo = b.satTypeTo;
+
+        if (d.driven && on < 1.0f)
+            fadeTowardsDry (d, drive, on);
+
         anyDriven = anyDriven || d.driven;
     }
 
     return anyDriven;
+}
+
+// A band fading in or out saturates as on x (its shape) + (1 - on) x. The stage mixes two shapes
+// of g x and scales the mix by (1 + drive) / g; "none" is g x itself, so it carries the dry part.
+// Halfway through a crossfade of two shapes the nearer one stands for both while the band fades.
+void MultiBandEQ::fadeTowardsDry (eqkernels::BandDrive& d, float drive, float on) noexcept
+{
+    d.satTypeFrom = d.params.blend < 0.5f ? d.satTypeFrom : d.satTypeTo;
+    d.satTypeTo = SaturationType::none;
+    d.params.oneMinusBlend = on;
+    d.params.blend = (1.0f - on) / (1.0f + drive);
 }
 
 void MultiBandEQ::skipRamps (FilterBank& bank, int length, bool withDrive) noexcept
@@ -298,11 +356,13 @@ void MultiBandEQ::skipRamps (FilterBank& bank, int length, bool withDrive) noexc
         band.freq.skip (length);
         band.q.skip (length);
         band.gain.skip (length);
+        band.filterOn.skip (length);
 
         if (withDrive)
         {
             band.drive.skip (length);
             band.blend.skip (length);
+            band.driveOn.skip (length);
         }
     }
 }
@@ -457,6 +517,7 @@ void MultiBandEQ::processOversampled (FilterBank& bank, HalfBandOversampler& ove
             {
                 bank.bands[(size_t) i].drive.skip (length);
                 bank.bands[(size_t) i].blend.skip (length);
+                bank.bands[(size_t) i].driveOn.skip (length);
             }
 
             if (updateDriveParams (bank, scale))

@@ -2,6 +2,7 @@
 
 #include "dsp/EqKernels.h"
 #include "dsp/EqUpdateMailbox.h"
+#include "dsp/FilterDesigns.h"
 #include "dsp/GeometricRamp.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/PeakingCoefficients.h"
@@ -17,9 +18,11 @@
 
 namespace Ovlo
 {
-/** Up to 24 peaking bands in series, each preceded by a waveshaping saturation stage, with
-    optional oversampling of the saturation. Every band value glides over 0.05 s (frequency
-    multiplicatively, the rest linearly) so that morphing is smooth.
+/** Up to 24 bands in series (each a bell, shelf, cut or notch), each preceded by a waveshaping
+    saturation stage, with optional oversampling of the saturation. Every band value glides over
+    0.05 s (frequency multiplicatively, the rest linearly) so that morphing is smooth; a band
+    switched off or on fades over the same time (its coefficients towards a pass-through, its
+    saturation towards the dry sample) and, once off, plays nothing.
 
     Threads: prepare() and reset() run while audio is stopped; process() runs on the audio thread;
     updateBands() and the setters may be called from any thread at any time, including the audio
@@ -102,12 +105,18 @@ private:
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> gain { 0.0f };
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 0.0f };
         juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> blend { 0.0f };
+        // How much the band plays (0 off .. 1 on), once for the filter and once for the
+        // saturation, as the two advance separately when the saturation is oversampled.
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> filterOn { 1.0f };
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> driveOn { 1.0f };
         int satTypeFrom = 0, satTypeTo = 0;
+        dsp::FilterType type = dsp::FilterType::bell;
     };
 
     struct DesignKey
     {
-        float freq = 0.0f, q = 0.0f, gain = 0.0f;
+        float freq = 0.0f, q = 0.0f, gain = 0.0f, on = 1.0f;
+        dsp::FilterType type = dsp::FilterType::bell;
         bool valid = false;
     };
 
@@ -126,10 +135,13 @@ private:
     void installUpdate (const EqUpdateMailbox::Update& update) noexcept;
 
     void setActiveBandCount (FilterBank& bank, int newCount) noexcept;
+    static void setBandCoefficients (FilterBank& bank, int band,
+                                     const BiquadCoefficients& c) noexcept;
     void refreshCoefficients (FilterBank& bank) noexcept;
     [[nodiscard]] bool isMoving (const FilterBank& bank) const noexcept;
     bool settle (FilterBank& bank, float scale) noexcept;
     bool updateDriveParams (const FilterBank& bank, float scale) noexcept;
+    static void fadeTowardsDry (eqkernels::BandDrive& drive, float bandDrive, float on) noexcept;
     /** Advances the frequency, Q and gain ramps (and with withDrive the drive and blend ramps)
         of the active bands by length samples. */
     void skipRamps (FilterBank& bank, int length, bool withDrive) noexcept;

@@ -1,6 +1,7 @@
 #include "presets/Preset.h"
 
 #include "presets/BoundedJson.h"
+#include "presets/PointSettings.h"
 
 #include <array>
 #include <cmath>
@@ -159,6 +160,7 @@ std::optional<Preset> parsePresetDocument (const juce::String& text)
         }
     }
 
+    readPointSettings (*object, preset);
     preset.modulation = object->getProperty ("modulation");
     return preset;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/FilterType.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -28,6 +30,20 @@ struct Preset
     int numPoints = 0;
     juce::Array<juce::Array<EQPoint>> states;
     juce::var modulation; // the modulation state object saved with the preset; void when none
+    // Per point, the same in every state; points beyond the end of either are bells and on.
+    juce::Array<dsp::FilterType> pointTypes;
+    juce::Array<bool> pointEnabled;
+
+    [[nodiscard]] dsp::FilterType typeOfPoint (int index) const noexcept
+    {
+        return juce::isPositiveAndBelow (index, pointTypes.size()) ? pointTypes.getUnchecked (index)
+                                                                   : dsp::FilterType::bell;
+    }
+    [[nodiscard]] bool isPointEnabled (int index) const noexcept
+    {
+        return ! juce::isPositiveAndBelow (index, pointEnabled.size())
+               || pointEnabled.getUnchecked (index);
+    }
 
     /** True when the morph update can play this preset: at least two states, at least one
         point, and every state holding exactly numPoints points. */
@@ -58,7 +74,8 @@ inline constexpr int kMaxPresetDocumentNesting = 16;
 /** Reads a preset document ({"preset": {...}}). Gives nothing for empty text, text that is not
     a JSON object (or longer or nested deeper than the limits above), or an object without an
     object "preset" member. Numbers that are not finite read as the key's default. Missing keys take
-   their defaults ("Unnamed", 0 points, no states; points 1000 Hz, Q 1, 0 dB, drive 0, "none"); a
+   their defaults ("Unnamed", 0 points, no states; points 1000 Hz, Q 1, 0 dB, drive 0, "none",
+    bells that are on; see readPointSettings); a
     state that is not an array reads as an empty state and a point that is not an object as a
     default point. The result's categoryPath is always empty, and nothing checks the point
     counts or value ranges: use Preset::isUsable before playing it. */

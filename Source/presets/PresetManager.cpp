@@ -2,6 +2,7 @@
 
 #include "PresetBinaryData.h"
 #include "presets/BoundedJson.h"
+#include "presets/PointSettings.h"
 
 namespace Ovlo
 {
@@ -80,6 +81,7 @@ juce::String PresetManager::presetToJson (const Preset& preset, bool allOnOneLin
     object->setProperty ("categoryPath", juce::var (preset.categoryPath));
     object->setProperty ("numPoints", preset.numPoints);
     object->setProperty ("states", states);
+    writePointSettings (*object, preset);
 
     if (! preset.modulation.isVoid())
         object->setProperty ("modulation", preset.modulation);

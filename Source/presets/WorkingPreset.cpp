@@ -1,5 +1,7 @@
 #include "presets/WorkingPreset.h"
 
+#include "presets/PointSettings.h"
+
 #include <cmath>
 
 namespace Ovlo
@@ -20,6 +22,8 @@ void WorkingPreset::create (const juce::String& name, int numPoints)
     working.categoryPath = { "User" };
     working.numPoints = numPoints;
     working.states = { state, state };
+    working.pointTypes.clear();
+    working.pointEnabled.clear();
     isOpenFlag = true;
     previousName = name;
 }
@@ -53,6 +57,30 @@ bool WorkingPreset::updatePoint (int stateIndex, int pointIndex, const EQPoint& 
         return false;
 
     state.set (pointIndex, playablePoint (point));
+    return true;
+}
+
+bool WorkingPreset::setPointType (int pointIndex, dsp::FilterType type)
+{
+    if (! isOpenFlag || ! juce::isPositiveAndBelow (pointIndex, working.numPoints))
+        return false;
+
+    while (working.pointTypes.size() < working.numPoints)
+        working.pointTypes.add (dsp::FilterType::bell);
+
+    working.pointTypes.set (pointIndex, type);
+    return true;
+}
+
+bool WorkingPreset::setPointEnabled (int pointIndex, bool enabled)
+{
+    if (! isOpenFlag || ! juce::isPositiveAndBelow (pointIndex, working.numPoints))
+        return false;
+
+    while (working.pointEnabled.size() < working.numPoints)
+        working.pointEnabled.add (true);
+
+    working.pointEnabled.set (pointIndex, enabled);
     return true;
 }
 
@@ -111,6 +139,7 @@ juce::var WorkingPreset::toObject (bool withCategoryPath) const
     if (withCategoryPath)
         object->setProperty ("categoryPath", juce::var (working.categoryPath));
     object->setProperty ("states", states);
+    writePointSettings (*object, working);
     return juce::var (object);
 }
 

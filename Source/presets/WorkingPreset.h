@@ -38,6 +38,12 @@ public:
         the EQ can play are brought into range. */
     bool updatePoint (int stateIndex, int pointIndex, const EQPoint& point);
 
+    /** Sets the filter type of a point (in every state) when the point exists. */
+    bool setPointType (int pointIndex, dsp::FilterType type);
+
+    /** Switches a point (in every state) on or off when the point exists. */
+    bool setPointEnabled (int pointIndex, bool enabled);
+
     /** Appends a state made of `points` when it holds exactly numPoints points; answers its index,
         or -1. */
     int addState (const juce::Array<EQPoint>& points);
@@ -48,10 +54,12 @@ public:
     /** Moves state `from` so that it ends at position `to`; true also when they are equal. */
     bool reorderState (int from, int to);
 
-    /** The document: {"preset": {"name", "numPoints", "categoryPath", "states"}}. */
+    /** The document: {"preset": {"name", "numPoints", "categoryPath", "states"}}, with
+        "pointTypes" and "pointEnabled" after the states when some point is not a plain bell. */
     [[nodiscard]] juce::String toJson() const;
 
-    /** The edit-mode object {"name", "numPoints", "states"} (no wrapper). */
+    /** The edit-mode object {"name", "numPoints", "states"} (no wrapper), with the point
+        members as in toJson. */
     [[nodiscard]] juce::var toVar() const;
 
 private:

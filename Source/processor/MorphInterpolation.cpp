@@ -83,6 +83,8 @@ BandValues interpolatePoint (const Preset& preset, int index, const MorphPositio
     band.blend = t;
     band.satTypeFrom = a.satType;
     band.satTypeTo = b.satType;
+    band.filterType = preset.typeOfPoint (index);
+    band.enabled = preset.isPointEnabled (index);
     return band;
 }
 

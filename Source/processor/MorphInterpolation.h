@@ -40,7 +40,8 @@ struct MorphScalers
 /** Interpolates point `index` of a usable preset (frequency geometrically when both are above 0,
     everything else linearly, saturation as a crossfade from the lower to the upper state's
     type) after limitToPlayable, snaps the frequency when a scale is set, and applies the scalers.
-    No allocation. */
+    The point's filter type and on/off are the preset's, the same in every state. No allocation.
+ */
 [[nodiscard]] BandValues interpolatePoint (const Preset& preset, int index,
                                            const MorphPosition& position, int scaleKey,
                                            int scaleType, const MorphScalers& scalers) noexcept;

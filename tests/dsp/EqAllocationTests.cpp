@@ -47,7 +47,7 @@ TEST (EqAllocation, CounterSeesEveryKindOfAllocation)
 }
 
 // Once prepared, neither the audio thread's processing nor an update allocates, whatever the
-// oversampling, channel count, block size or ramp activity.
+// oversampling, channel count, block size, filter types, ramp activity or bands switching.
 TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
 {
     juce::Random random (7);
@@ -58,6 +58,9 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
             20.0f * std::pow (1000.0f, random.nextFloat()), 0.5f + 4.0f * random.nextFloat(),
             -12.0f + 24.0f * random.nextFloat(), random.nextFloat(), random.nextFloat(),
             random.nextInt (SaturationType::count), random.nextInt (SaturationType::count));
+
+    for (size_t band = 0; band < values.size(); ++band)
+        values[band].filterType = (dsp::FilterType) (band % 6);
 
     for (int choice = 0; choice < MultiBandEQ::numOversamplingChoices; ++choice)
         for (const int numChannels : { 1, 2 })
@@ -81,7 +84,10 @@ TEST (EqAllocation, ProcessAndUpdatesNeverAllocate)
                         if (moving)
                         {
                             for (auto& v : values)
+                            {
                                 v.freq = 20.0f * std::pow (1000.0f, random.nextFloat());
+                                v.enabled = random.nextBool(); // bands fading out and in
+                            }
 
                             eq.updateBands (values.data(), all, all, 1.0f, round == 1);
                         }

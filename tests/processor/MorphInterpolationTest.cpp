@@ -49,6 +49,32 @@ TEST (MorphInterpolation, PositionAmongStates)
     }
 }
 
+// A point's filter type and switch belong to the point, not to a state: every position between
+// any two states plays them, and the values glide within the type.
+TEST (MorphInterpolation, TypeAndSwitchHoldAcrossStates)
+{
+    auto preset = presetOf ("typed", { { point (100.0f, 0.7f, 6.0f), point (5000.0f) },
+                                       { point (400.0f, 2.0f, -6.0f), point (8000.0f) },
+                                       { point (50.0f), point (2000.0f) } });
+    preset.pointTypes = { dsp::FilterType::lowShelf };
+    preset.pointEnabled = { true, false };
+
+    for (const float morph : { 0.0f, 20.0f, 63.5f, 100.0f, 127.0f })
+    {
+        const auto position = morphPosition (morph, preset.states.size());
+        const auto shelf = interpolatePoint (preset, 0, position, 0, 0, {});
+        const auto second = interpolatePoint (preset, 1, position, 0, 0, {});
+        EXPECT_EQ (shelf.filterType, dsp::FilterType::lowShelf) << "morph " << morph;
+        EXPECT_TRUE (shelf.enabled) << "morph " << morph;
+        EXPECT_EQ (second.filterType, dsp::FilterType::bell) << "beyond the list: a bell";
+        EXPECT_FALSE (second.enabled) << "morph " << morph;
+    }
+
+    const auto halfway = interpolatePoint (preset, 0, { 0, 1, 0.5f }, 0, 0, {});
+    EXPECT_NEAR (halfway.freq, 200.0f, 1.0e-3f);
+    EXPECT_FLOAT_EQ (halfway.gain, 0.0f);
+}
+
 TEST (MorphInterpolation, FrequenciesGlideGeometricallyAndTheRestLinearly)
 {
     const auto preset = presetOf ("two", { { point (100.0f, 1.0f, -6.0f, 0.0f, 1) },

@@ -134,6 +134,10 @@ TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
                     0.5 + random.nextFloat(), random.nextFloat() * 24.0 - 12.0, random.nextFloat(),
                     "tanh" });
             page ("setEditMorphPreview", { edit % 2 == 0 });
+            // Types change and points switch off and on while the audio thread fades them.
+            const char* types[] { "bell", "lowShelf", "highShelf", "lowCut", "highCut", "notch" };
+            page ("setPointType", { random.nextInt (16), types[random.nextInt (6)] });
+            page ("setPointEnabled", { random.nextInt (16), random.nextBool() });
         }
         page ("addState");
         page ("reorderState", { 0, random.nextInt (3) });

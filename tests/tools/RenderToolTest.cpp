@@ -1,5 +1,5 @@
-#include "crash/ChildProcess.h"
 #include "support/AudioFiles.h"
+#include "tools/RenderToolSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -8,50 +8,11 @@
 #include <unistd.h>
 
 using Ovlo::test::readAudio;
+using Ovlo::test::runTool;
+using Ovlo::test::writeWav;
 
 namespace
 {
-struct RunResult
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-/** Runs ovlo-render in a process group of its own, killed if it outlives the call. With a
-    `fileSizeLimitBlocks`, the shell that starts it limits the size of the files it may write
-    (in 512-byte blocks), so that writing fails part way. */
-RunResult runTool (const juce::StringArray& arguments, int fileSizeLimitBlocks = 0)
-{
-    std::vector<std::string> args;
-    std::string program = OVLO_RENDER_BINARY;
-    if (fileSizeLimitBlocks > 0)
-    {
-        program = "/bin/sh";
-        args = { "-c",
-                 "ulimit -f " + std::to_string (fileSizeLimitBlocks) + " && exec \"$0\" \"$@\"",
-                 OVLO_RENDER_BINARY };
-    }
-    for (const auto& argument : arguments)
-        args.push_back (argument.toStdString());
-    args.push_back ("--quiet");
-
-    const juce::TemporaryFile log ("log");
-    Ovlo::test::ChildProcess process (program, args, {}, log.getFile());
-    const auto ending = process.wait (120000);
-    return { ending.exited ? ending.exitCode : -1,
-             process.getOutput() + (ending.exited ? "" : "\n" + Ovlo::test::describe (ending)) };
-}
-
-void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
-{
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate,
-                             (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
-}
-
 class RenderTool : public testing::Test
 {
 protected:

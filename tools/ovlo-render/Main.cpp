@@ -128,6 +128,16 @@ void restoreModulation (Ovlo::OvloAudioProcessor& processor, const juce::File& f
     processor.getModulationEngine().fromVar (state);
 }
 
+/** A preset file as the preset editor writes it, read as the plug-in reads a user preset. */
+std::shared_ptr<const Ovlo::Preset> readPresetFile (const juce::File& file)
+{
+    const auto data = readSmallFile (file, "preset", Ovlo::PresetManager::maxUserPresetFileBytes);
+    auto preset = Ovlo::PresetManager::readUserPresetDocument (data.toString());
+    if (! preset.has_value())
+        throw Failure { file.getFullPathName() + " is not a playable oVlo preset" };
+    return std::make_shared<const Ovlo::Preset> (std::move (*preset));
+}
+
 void setMorph (Ovlo::OvloAudioProcessor& processor, float value)
 {
     auto* morph = processor.getParameterTree().getParameter (Ovlo::ID::morph.getParamID());
@@ -165,7 +175,7 @@ std::unique_ptr<AudioFileDecoder> openInput (const juce::File& file)
 /** The state, modulation and parameters of the command line, the channel layout of IN, and the
     processor prepared to play at its rate with the preset asked for. */
 void configure (Ovlo::OvloAudioProcessor& processor, const Options& options, int numChannels,
-                double sampleRate)
+                double sampleRate, std::shared_ptr<const Ovlo::Preset> presetFromFile)
 {
     if (options.state != juce::File())
         restoreState (processor, options.state);
@@ -195,6 +205,8 @@ void configure (Ovlo::OvloAudioProcessor& processor, const Options& options, int
     processor.prepareToPlay (sampleRate, options.blockSize); // selects the default preset
     if (options.preset.isNotEmpty())
         processor.loadPresetByName (options.preset);
+    if (presetFromFile != nullptr)
+        processor.loadPresetCopy (presetFromFile->name, presetFromFile);
 }
 
 /** Prints the render's progress in steps of 5 % while it lasts, for files over ten seconds. */
@@ -321,8 +333,11 @@ int run (const Options& options)
         && processor.getPresetManager().findPresetByName (options.preset) == nullptr)
         throw Failure { "unknown preset \"" + options.preset + "\" (see --list-presets)" };
 
+    const auto presetFromFile =
+        options.presetFile != juce::File() ? readPresetFile (options.presetFile) : nullptr;
     const auto reader = openInput (options.input);
-    configure (processor, options, reader->getNumChannels(), reader->getSampleRate());
+    configure (processor, options, reader->getNumChannels(), reader->getSampleRate(),
+               presetFromFile);
     const auto latency = processor.getLatencySamples();
 
     std::optional<OfflinePlayHead> playHead;

@@ -15,6 +15,7 @@ OUT is replaced only once the whole render has succeeded; IN and OUT may be the 
 
 options:
   --preset NAME          play a factory preset (default: "Basic 4-Band Morph")
+  --preset-file FILE     play a preset file as the preset editor saves it (a user preset)
   --param ID=VALUE       set a parameter in its own units; choices take an index or their
                          text (--param oversamplingFactor=4x), switches on/off, true/false,
                          yes/no or 1/0; repeatable
@@ -111,6 +112,7 @@ const ValueOption valueOptions[] {
     { "--param",
       [] (Options& o, const juce::String& v) { o.parameters.push_back (parseAssignment (v)); } },
     { "--preset", [] (Options& o, const juce::String& v) { o.preset = v; } },
+    { "--preset-file", [] (Options& o, const juce::String& v) { o.presetFile = resolvePath (v); } },
     { "--oversampling", [] (Options& o, const juce::String& v)
       { o.parameters.emplace_back ("oversamplingFactor", v); } },
     { "--morph-sweep",
@@ -173,6 +175,8 @@ Options parseArguments (const juce::StringArray& args)
 
     if (options.listParams || options.listPresets)
         return options;
+    if (options.preset.isNotEmpty() && options.presetFile != juce::File())
+        throw Failure { "--preset and --preset-file exclude each other" };
     if (positional.size() != 2)
         throw Failure { "expected IN and OUT files" };
 

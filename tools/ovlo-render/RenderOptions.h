@@ -20,7 +20,7 @@ struct Failure
 struct Options
 {
     juce::File input, output;
-    juce::File state, modulation, saveState;
+    juce::File state, modulation, saveState, presetFile;
     std::optional<double> tempo;
     std::vector<std::pair<juce::String, juce::String>> parameters;
     std::optional<std::pair<float, float>> morphSweep;

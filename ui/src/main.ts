@@ -11,6 +11,7 @@ import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, repo
          showBackendLog, tellHelperWhetherAnElementHasFocus } from "./host/integration";
 import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
+import { pointSettingsOf } from "./editing/editing";
 import { PresetEditor } from "./editing/PresetEditor";
 
 reportScriptErrors();
@@ -136,6 +137,7 @@ const browser = new PresetBrowser ({
 const showPresetStates = (documentText: unknown) => {
     const presetDocument = parsePresetDocument (documentText);
     morph.setStateCount (presetDocument?.preset.states.length ?? 0);
+    display.setPointSettings (pointSettingsOf (presetDocument));
 };
 
 // Preset editing and user presets exist in Pro only.

@@ -1,7 +1,8 @@
 import { describe, expect, test } from "vitest";
 import type { EQPoint } from "../src/bridge/plugin";
-import { type Biquad, designOutputSection, designPeaking, fillEmptySpectrumPoints, magnitudeDb, noteName,
-         outputFilterResponse, quantiseGain, responseAt, sectionsForSlope } from "../src/display/response";
+import { type Biquad, bandResponses, designBand, designOutputSection, designPeaking, fillEmptySpectrumPoints,
+         type FilterType, magnitudeDb, noteName, outputFilterResponse, quantiseGain, responseAt,
+         sectionsForSlope } from "../src/display/response";
 
 const flat = { enabled: false, frequency: 1000, slopeIndex: 1 };
 const point = (freq: number, gain: number, q: number): EQPoint => ({ freq, gain, q, drive: 0, satType: "none" });
@@ -130,4 +131,64 @@ test.each ([
     [440, "A4"], [261.63, "C4"], [27.5, "A0"], [30.87, "B0"], [32.7, "C1"], [466.16, "A#4"], [16.35, "C0"], [8.66, "C#-1"],
 ]) ("%f Hz is the note %s", (freq, name) => {
     expect (noteName (freq)).toBe (name);
+});
+
+describe ("band types", () => {
+    // Closed forms of the cookbook designs: a shelf reaches half its gain (in dB) at its
+    // frequency, its full gain at the far end and none at the near one; a second-order cut
+    // reaches 20 log10 (Q) at its frequency; a notch is silent there; all pass the other end.
+    const far = 1e-6;
+    const cases: Array<[FilterType, number, number, number]> = [
+        ["lowShelf", 200, 12, 0.707],
+        ["lowShelf", 80, -9, 2],
+        ["highShelf", 6000, 6, 0.5],
+        ["highShelf", 300, -15, 1],
+        ["lowCut", 100, 0, 0.707],
+        ["lowCut", 2000, 0, 4],
+        ["highCut", 8000, 0, 0.707],
+        ["highCut", 150, 0, 2],
+        ["notch", 1000, 0, 1],
+        ["notch", 60, 0, 10],
+    ];
+
+    test.each (cases) ("%s at %f Hz, %f dB, Q %f", (type, freq, gain, q) => {
+        const biquad = designBand (point (freq, gain, q), type);
+        const g = quantiseGain (gain);
+        const expected: Record<FilterType, [number | null, number | null, number | null]> = {
+            bell: [0, g, 0],
+            lowShelf: [g, g / 2, 0],
+            highShelf: [0, g / 2, g],
+            lowCut: [null, 20 * Math.log10 (q), 0],
+            highCut: [0, 20 * Math.log10 (q), null],
+            notch: [0, null, 0],
+        };
+        const [atDc, atFreq, atNyquist] = expected[type];
+        const levels = [magnitudeDb (biquad, far), magnitudeDb (biquad, freq), magnitudeDb (biquad, 24000)];
+
+        [atDc, atFreq, atNyquist].forEach ((level, i) => {
+            if (level === null)
+                expect (levels[i]).toBeLessThan (-60);
+            else
+                expect (levels[i]).toBeCloseTo (level, 4);
+        });
+    });
+
+    test ("cuts and the notch ignore the gain; a bell is the peaking design", () => {
+        for (const type of ["lowCut", "highCut", "notch"] as FilterType[])
+            expect (designBand (point (500, 12, 2), type)).toEqual (designBand (point (500, -6, 2), type));
+        expect (designBand (point (500, 6, 2), "bell")).toEqual (designPeaking (point (500, 6, 2)));
+    });
+
+    test ("a point that is off adds nothing; types come from the settings", () => {
+        const points = [point (100, 12, 0.7), point (3000, -6, 2)];
+        const settings = { types: ["lowShelf" as FilterType], enabled: [true, false] };
+        const curve = responseAt (points, flat, flat, 30, settings);
+        expect (curve).toBeCloseTo (magnitudeDb (designBand (points[0], "lowShelf"), 30), 9);
+        expect (responseAt (points, flat, flat, 3000, settings))
+            .toBeCloseTo (magnitudeDb (designBand (points[0], "lowShelf"), 3000), 9);
+
+        const bands = bandResponses (points, new Float64Array ([30, 3000]), settings);
+        expect (Array.from (bands[1])).toEqual ([0, 0]);
+        expect (bands[0][0]).toBeCloseTo (curve, 9);
+    });
 });

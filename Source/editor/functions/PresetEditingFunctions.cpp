@@ -2,6 +2,7 @@
 // mode with live preview, and saving the copy as a user preset.
 
 #include "editor/functions/PageFunctionSupport.h"
+#include "presets/PointSettings.h"
 #include "processor/PluginProcessor.h"
 
 namespace Ovlo::pagefunctions
@@ -241,6 +242,26 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
                                 return true;
                             }));
 }
+/** A point's filter type and on/off hold in every state of the working preset. */
+void addPointSettingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("setPointType", editing (processor, 2, true,
+                                            [] (PresetManager& p, ArgumentReader& in)
+                                            {
+                                                const auto index = in.integer();
+                                                const auto type = filterTypeFromText (in.text());
+                                                return type.has_value()
+                                                       && p.getWorkingPreset().setPointType (index,
+                                                                                             *type);
+                                            }));
+    functions.add ("setPointEnabled",
+                   editing (processor, 2, true,
+                            [] (PresetManager& p, ArgumentReader& in)
+                            {
+                                const auto index = in.integer();
+                                return p.getWorkingPreset().setPointEnabled (index, in.flag());
+                            }));
+}
 } // namespace
 
 void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
@@ -253,6 +274,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                    { return PresetManager::getUserPresetsDirectory().getFullPathName(); }));
     addEditModeFunctions (functions, processor);
     addEditStateFunctions (functions, processor);
+    addPointSettingFunctions (functions, processor);
 }
 
 } // namespace Ovlo::pagefunctions

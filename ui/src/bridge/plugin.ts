@@ -26,6 +26,8 @@ export interface PresetDocument {
         categoryPath?: string[];
         numPoints: number;
         states: EQPoint[][];
+        pointTypes?: unknown[];
+        pointEnabled?: unknown[];
     };
 }
 

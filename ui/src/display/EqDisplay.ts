@@ -2,8 +2,8 @@
 // band's own faint curve, the whole EQ curve with the output filters, and the points as
 // handles with a readout under the mouse.
 import type { EQPoint, SpectrumData } from "../bridge/plugin";
-import { bandResponses, fillEmptySpectrumPoints, noteName, outputFilterResponse,
-         OutputFilterSettings, responseAt, totalResponse } from "./response";
+import { bandResponses, fillEmptySpectrumPoints, isPointOn, noteName, outputFilterResponse,
+         OutputFilterSettings, plainPoints, PointSettings, responseAt, totalResponse } from "./response";
 
 const minFreq = 20;
 const maxFreq = 20000;
@@ -43,6 +43,8 @@ export class EqDisplay {
     private readonly readout: HTMLElement;
     private readonly options: DisplayOptions;
     private points: EQPoint[] = [];
+    private playingSettings: PointSettings = plainPoints;
+    private editedSettings: PointSettings | null = null;
     private spectrum: SpectrumData | null = null;
     private highpass: OutputFilterSettings = { enabled: false, frequency: 80, slopeIndex: 1 };
     private lowpass: OutputFilterSettings = { enabled: false, frequency: 10000, slopeIndex: 1 };
@@ -85,6 +87,22 @@ export class EqDisplay {
         this.setHovered (this.hovered < points.length ? this.hovered : -1);
     }
 
+    /** The types and switches of the playing preset's points. */
+    setPointSettings (settings: PointSettings): void {
+        this.playingSettings = settings;
+        this.invalidateResponse();
+    }
+
+    /** While a preset is edited, its points' types and switches; null when editing ends. */
+    setEditedPointSettings (settings: PointSettings | null): void {
+        this.editedSettings = settings;
+        this.invalidateResponse();
+    }
+
+    private get settings (): PointSettings {
+        return this.editedSettings ?? this.playingSettings;
+    }
+
     getPoints (): readonly EQPoint[] {
         return this.points;
     }
@@ -122,7 +140,7 @@ export class EqDisplay {
 
     /** The whole curve's level in dB at a frequency. */
     levelAt (freq: number): number {
-        return responseAt (this.points, this.highpass, this.lowpass, freq);
+        return responseAt (this.points, this.highpass, this.lowpass, freq, this.settings);
     }
 
     requestDraw (layer: "curve" | "spectrum" | "all" = "all"): void {
@@ -165,7 +183,7 @@ export class EqDisplay {
                 this.frequencies[i] = minFreq * Math.pow (maxFreq / minFreq, i / (count - 1));
         }
 
-        this.bands = bandResponses (this.points, this.frequencies);
+        this.bands = bandResponses (this.points, this.frequencies, this.settings);
         this.filterCurves = [outputFilterResponse ("highpass", this.highpass, this.frequencies),
                              outputFilterResponse ("lowpass", this.lowpass, this.frequencies)];
         this.total = totalResponse (this.bands, this.filterCurves, count);
@@ -246,6 +264,7 @@ export class EqDisplay {
             const { x, y } = this.handlePosition (i);
             return `${x.toFixed (1)},${y.toFixed (1)}`;
         }).join (" ");
+        data.pointsOff = this.points.map ((_, i) => i).filter ((i) => ! isPointOn (this.settings, i)).join (" ");
 
         if (this.points.length > 0 && ! this.curveMarked) {
             this.curveMarked = true;
@@ -363,6 +382,8 @@ export class EqDisplay {
         this.points.forEach ((_, i) => {
             const { x, y } = this.handlePosition (i);
             const hot = i === this.hovered;
+            // A point that is off is drawn dimmed.
+            g.globalAlpha = isPointOn (this.settings, i) ? 1 : 0.35;
             g.beginPath();
             g.arc (x, y, hot ? handleRadius + 1.5 : handleRadius, 0, 2 * Math.PI);
             g.fillStyle = colours.handle;
@@ -374,6 +395,7 @@ export class EqDisplay {
             g.fillText (String (i + 1), x, y + 0.5);
         });
 
+        g.globalAlpha = 1;
         g.textAlign = "start";
     }
 

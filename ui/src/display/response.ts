@@ -1,7 +1,29 @@
 // The magnitude response that the plug-in plays, computed the way its filters are designed:
-// constant-Q peaking biquads (audio-EQ-cookbook, bilinear transform, gain quantised down to
-// 0.1 dB steps) for the bands, and Butterworth sections for the output filters.
+// audio-EQ-cookbook biquads (bilinear transform, gain quantised down to 0.1 dB steps) for the
+// bands, each a bell (constant-Q peaking), shelf, second-order cut or notch, and Butterworth
+// sections for the output filters.
 import type { EQPoint } from "../bridge/plugin";
+
+export type FilterType = "bell" | "lowShelf" | "highShelf" | "lowCut" | "highCut" | "notch";
+
+export const filterTypes: FilterType[] = ["bell", "lowShelf", "highShelf", "lowCut", "highCut", "notch"];
+
+/** Per point, the same in every state: its filter type and whether it plays. Points beyond the
+    end of either list are bells and on. */
+export interface PointSettings {
+    types: FilterType[];
+    enabled: boolean[];
+}
+
+export const plainPoints: PointSettings = { types: [], enabled: [] };
+
+export function isPointOn (settings: PointSettings, index: number): boolean {
+    return settings.enabled[index] !== false;
+}
+
+export function typeOfPoint (settings: PointSettings, index: number): FilterType {
+    return settings.types[index] ?? "bell";
+}
 
 /** The page does not know the host's sample rate; the curve is drawn for 48 kHz. */
 export const displaySampleRate = 48000;
@@ -25,6 +47,17 @@ export function quantiseGain (gainDb: number): number {
 }
 
 export function designPeaking (point: EQPoint, sampleRate = displaySampleRate): Biquad {
+    return designBand (point, "bell", sampleRate);
+}
+
+function normalised (b0: number, b1: number, b2: number, a0: number, a1: number, a2: number): Biquad {
+    return { b0: b0 / a0, b1: b1 / a0, b2: b2 / a0, a1: a1 / a0, a2: a2 / a0 };
+}
+
+/** A point's biquad for its type, with the plug-in's limits: frequency 20 Hz to 0.49 x the
+    sample rate, Q at least 0.1, the gain in 0.1 dB steps (shelves use it with Q as their slope;
+    cuts and the notch ignore it). */
+export function designBand (point: EQPoint, type: FilterType, sampleRate = displaySampleRate): Biquad {
     const freq = Number.isFinite (point.freq) ? point.freq : 1000;
     const f = Math.max (Math.min (Math.max (freq, 20), 0.49 * sampleRate), 2);
     const w = 2 * Math.PI * f / sampleRate;
@@ -32,9 +65,26 @@ export function designPeaking (point: EQPoint, sampleRate = displaySampleRate): 
     const c = Math.cos (w);
     const A = Math.sqrt (Math.max (Math.pow (10, quantiseGain (point.gain) / 20), 1e-15));
     const alpha = s / (2 * Math.max (Number.isFinite (point.q) ? point.q : 1, 0.1));
-    const a0 = 1 + alpha / A;
-    return { b0: (1 + alpha * A) / a0, b1: -2 * c / a0, b2: (1 - alpha * A) / a0,
-             a1: -2 * c / a0, a2: (1 - alpha / A) / a0 };
+    const rootA = 2 * Math.sqrt (A) * alpha;
+
+    switch (type) {
+        case "lowShelf":
+            return normalised (A * ((A + 1) - (A - 1) * c + rootA), 2 * A * ((A - 1) - (A + 1) * c),
+                               A * ((A + 1) - (A - 1) * c - rootA), (A + 1) + (A - 1) * c + rootA,
+                               -2 * ((A - 1) + (A + 1) * c), (A + 1) + (A - 1) * c - rootA);
+        case "highShelf":
+            return normalised (A * ((A + 1) + (A - 1) * c + rootA), -2 * A * ((A - 1) + (A + 1) * c),
+                               A * ((A + 1) + (A - 1) * c - rootA), (A + 1) - (A - 1) * c + rootA,
+                               2 * ((A - 1) - (A + 1) * c), (A + 1) - (A - 1) * c - rootA);
+        case "lowCut":
+            return normalised ((1 + c) / 2, -(1 + c), (1 + c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+        case "highCut":
+            return normalised ((1 - c) / 2, 1 - c, (1 - c) / 2, 1 + alpha, -2 * c, 1 - alpha);
+        case "notch":
+            return normalised (1, -2 * c, 1, 1 + alpha, -2 * c, 1 - alpha);
+        default:
+            return normalised (1 + alpha * A, -2 * c, 1 - alpha * A, 1 + alpha / A, -2 * c, 1 - alpha / A);
+    }
 }
 
 export type OutputFilterType = "highpass" | "lowpass";
@@ -99,13 +149,17 @@ export function outputFilterResponse (type: OutputFilterType, settings: OutputFi
     return response;
 }
 
-/** The whole EQ's response in dB at one frequency: the bands and the enabled output filters. */
+/** The whole EQ's response in dB at one frequency: the bands that are on and the enabled output
+    filters. */
 export function responseAt (points: readonly EQPoint[], highpass: OutputFilterSettings,
-                            lowpass: OutputFilterSettings, freq: number): number {
+                            lowpass: OutputFilterSettings, freq: number,
+                            settings: PointSettings = plainPoints): number {
     let total = 0;
 
-    for (const point of points)
-        total += magnitudeDb (designPeaking (point), freq);
+    points.forEach ((point, i) => {
+        if (isPointOn (settings, i))
+            total += magnitudeDb (designBand (point, typeOfPoint (settings, i)), freq);
+    });
 
     for (const [type, settings] of [["highpass", highpass], ["lowpass", lowpass]] as const) {
         if (settings.enabled) {
@@ -117,13 +171,14 @@ export function responseAt (points: readonly EQPoint[], highpass: OutputFilterSe
     return total;
 }
 
-/** Each band's own response in dB at each frequency. */
-export function bandResponses (points: readonly EQPoint[], frequencies: Float64Array): Float64Array[] {
-    return points.map ((point) => {
-        const biquad = designPeaking (point);
+/** Each band's own response in dB at each frequency (flat for a band that is off). */
+export function bandResponses (points: readonly EQPoint[], frequencies: Float64Array,
+                               settings: PointSettings = plainPoints): Float64Array[] {
+    return points.map ((point, index) => {
+        const biquad = designBand (point, typeOfPoint (settings, index));
         const response = new Float64Array (frequencies.length);
 
-        for (let i = 0; i < frequencies.length; ++i)
+        for (let i = 0; i < frequencies.length && isPointOn (settings, index); ++i)
             response[i] = magnitudeDb (biquad, frequencies[i]);
 
         return response;

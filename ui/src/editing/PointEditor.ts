@@ -4,6 +4,7 @@
 // point (Shift for fine steps), Page Up and Page Down change its Q, and [ and ] pick another.
 import type { EQPoint } from "../bridge/plugin";
 import { frequencyOfX, gainOfY, xOfFrequency, yOfGain } from "../display/EqDisplay";
+import { isPointOn, plainPoints, PointSettings } from "../display/response";
 import { clamp, pointRanges } from "./editing";
 
 const handleRadius = 8;
@@ -19,6 +20,7 @@ export class PointEditor {
     readonly canvas: HTMLCanvasElement;
     private readonly callbacks: PointEditorCallbacks;
     private points: EQPoint[] = [];
+    private settings: PointSettings = plainPoints;
     private selected = 0;
     private dragging = -1;
     private dragOffset = { x: 0, y: 0 };
@@ -50,8 +52,9 @@ export class PointEditor {
         this.requestDraw();
     }
 
-    setPoints (points: EQPoint[], selected: number): void {
+    setPoints (points: EQPoint[], selected: number, settings: PointSettings = plainPoints): void {
         this.points = points;
+        this.settings = settings;
         this.selected = Math.min (Math.max (0, selected), Math.max (0, points.length - 1));
         this.requestDraw();
     }
@@ -210,6 +213,8 @@ export class PointEditor {
         for (const i of order) {
             const { x, y } = this.position (this.points[i]);
             const selected = i === this.selected;
+            // A point that is off stays editable, dimmed.
+            g.globalAlpha = isPointOn (this.settings, i) ? 1 : 0.4;
             g.beginPath();
             g.arc (x, y, selected ? handleRadius + 2 : handleRadius, 0, 2 * Math.PI);
             g.fillStyle = selected ? "#ffd479" : "#15171f";
@@ -220,6 +225,7 @@ export class PointEditor {
             g.fillStyle = selected ? "#15171f" : "#ffb86c";
             g.fillText (String (i + 1), x, y + 0.5);
         }
+        g.globalAlpha = 1;
 
         // Where the handles are, in CSS pixels, for tests and measurements.
         this.canvas.dataset.handles = this.points.map ((point) => {

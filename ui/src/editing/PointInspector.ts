@@ -1,9 +1,22 @@
-// The selected point's values as fields to type into: frequency, gain, Q, drive and shape.
+// The selected point's values as fields to type into: frequency, gain, Q, drive and shape, with
+// its filter type and its on/off switch (both the same in every state).
 // A typed value is taken on Enter or when the field is left, limited to the plug-in's range;
 // text that means no number puts the old value back.
 import type { EQPoint, SaturationType } from "../bridge/plugin";
 import { frequencyFormat, numberFormat, ValueFormat } from "../controls/format";
+import { type FilterType, filterTypes } from "../display/response";
 import { clamp, pointRanges, saturationTypes } from "./editing";
+
+const filterTypeNames: Record<FilterType, string> = {
+    bell: "Bell", lowShelf: "Low shelf", highShelf: "High shelf", lowCut: "Low cut", highCut: "High cut",
+    notch: "Notch",
+};
+
+/** A change of the selected point's type or switch. */
+export interface PointSettingChange {
+    type?: FilterType;
+    enabled?: boolean;
+}
 
 type NumericField = "freq" | "gain" | "q" | "drive";
 
@@ -29,10 +42,13 @@ export class PointInspector {
     private readonly pointSelect: HTMLSelectElement;
     private readonly inputs = new Map<NumericField, HTMLInputElement>();
     private readonly shape: HTMLSelectElement;
+    private readonly type: HTMLSelectElement;
+    private readonly enabled: HTMLInputElement;
     private point: EQPoint | null = null;
 
     constructor (private readonly onChange: (values: Partial<EQPoint>) => void,
-                 private readonly onSelect: (index: number) => void) {
+                 private readonly onSelect: (index: number) => void,
+                 private readonly onSetting: (change: PointSettingChange) => void) {
         this.root = document.createElement ("div");
         this.root.id = "pointInspector";
         this.root.className = "point-inspector";
@@ -43,6 +59,20 @@ export class PointInspector {
         this.pointSelect.id = "inspector-point";
         this.pointSelect.addEventListener ("change", () => this.onSelect (Number (this.pointSelect.value)));
         this.root.append (labelled (this.pointSelect.id, "Point", this.pointSelect));
+
+        this.type = document.createElement ("select");
+        this.type.id = "inspector-type";
+        for (const type of filterTypes)
+            this.type.add (new Option (filterTypeNames[type], type));
+        this.type.addEventListener ("change", () => this.onSetting ({ type: this.type.value as FilterType }));
+        this.root.append (labelled (this.type.id, "Type", this.type));
+
+        this.enabled = document.createElement ("input");
+        this.enabled.type = "checkbox";
+        this.enabled.id = "inspector-enabled";
+        this.enabled.title = "Off: the point plays nothing (no filter, no saturation)";
+        this.enabled.addEventListener ("change", () => this.onSetting ({ enabled: this.enabled.checked }));
+        this.root.append (labelled (this.enabled.id, "On", this.enabled));
 
         for (const { key, label, format } of fields) {
             const input = document.createElement ("input");
@@ -76,8 +106,10 @@ export class PointInspector {
         this.root.append (labelled (this.shape.id, "Shape", this.shape));
     }
 
-    setPoint (point: EQPoint | null, index: number, count: number): void {
+    setPoint (point: EQPoint | null, index: number, count: number, type: FilterType, enabled: boolean): void {
         this.point = point;
+        this.type.value = type;
+        this.enabled.checked = enabled;
         if (this.pointSelect.options.length !== count)
             this.pointSelect.replaceChildren (...Array.from ({ length: count }, (_, i) => new Option (String (i + 1), String (i))));
         this.pointSelect.value = String (index);

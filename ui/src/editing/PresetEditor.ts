@@ -9,11 +9,12 @@
 import type { SliderState } from "../bridge/juce-bridge";
 import type { EQPoint } from "../bridge/plugin";
 import type { EqDisplay } from "../display/EqDisplay";
+import { isPointOn, typeOfPoint } from "../display/response";
 import type { PresetBrowser } from "../presets/PresetBrowser";
 import { clamp, editing, errorOf, limitPoint, parseWorkingPreset, pointCountRange, Throttle,
          WorkingPreset } from "./editing";
 import { PointEditor } from "./PointEditor";
-import { PointInspector } from "./PointInspector";
+import { PointInspector, type PointSettingChange } from "./PointInspector";
 import { UserPresetList } from "./UserPresetList";
 
 /** At most about thirty point updates a second reach the plug-in. */
@@ -108,7 +109,8 @@ export class PresetEditor {
             onSelect: (index) => this.selectPoint (index),
         });
         this.inspector = new PointInspector ((values) => this.changePoint (this.selectedPoint, values),
-                                             (index) => this.selectPoint (index));
+                                             (index) => this.selectPoint (index),
+                                             (change) => { void this.changePointSetting (this.selectedPoint, change); });
         this.inspector.root.hidden = true;
         elements.displayBox.after (this.inspector.root);
     }
@@ -351,6 +353,7 @@ export class PresetEditor {
         this.bar.hidden = true;
         this.inspector.root.hidden = true;
         this.points.show (false);
+        this.ui.display.setEditedPointSettings (null);
         this.ui.display.setHandlesShown (true);
         this.ui.showStateCount (null);
         this.updateActions();
@@ -416,8 +419,11 @@ export class PresetEditor {
         this.bar.dataset.state = String (this.stateIndex);
 
         const state = preset.states[this.stateIndex];
-        this.points.setPoints (state, this.selectedPoint);
-        this.inspector.setPoint (state[this.selectedPoint] ?? null, this.selectedPoint, state.length);
+        this.points.setPoints (state, this.selectedPoint, preset.settings);
+        this.inspector.setPoint (state[this.selectedPoint] ?? null, this.selectedPoint, state.length,
+                                 typeOfPoint (preset.settings, this.selectedPoint),
+                                 isPointOn (preset.settings, this.selectedPoint));
+        this.ui.display.setEditedPointSettings (preset.settings);
     }
 
     /** Arrow keys move between the state tabs, as in any tab list. */
@@ -433,6 +439,26 @@ export class PresetEditor {
 
     private selectPoint (index: number): void {
         this.selectedPoint = index;
+        this.render();
+    }
+
+    /** A point's type and switch hold in every state; the plug-in plays the change at once. */
+    private async changePointSetting (index: number, change: PointSettingChange): Promise<void> {
+        const settings = this.preset?.settings;
+        if (settings === undefined || index >= (this.preset?.numPoints ?? 0))
+            return;
+
+        if (change.type !== undefined) {
+            settings.types = Array.from ({ length: this.preset!.numPoints }, (_, i) => typeOfPoint (settings, i));
+            settings.types[index] = change.type;
+            await editing.setPointType (index, change.type);
+        }
+        if (change.enabled !== undefined) {
+            settings.enabled = Array.from ({ length: this.preset!.numPoints }, (_, i) => isPointOn (settings, i));
+            settings.enabled[index] = change.enabled;
+            await editing.setPointEnabled (index, change.enabled);
+        }
+        this.markUnsaved();
         this.render();
     }
 

@@ -1,7 +1,8 @@
 // The preset-editing and user-preset functions of oVlo Pro, typed, with the ranges the plug-in
 // accepts for a point's values and the working preset as the page keeps it.
 import { getNativeFunction } from "../bridge/juce-bridge";
-import { EQPoint, parsePresetDocument, SaturationType } from "../bridge/plugin";
+import { EQPoint, parsePresetDocument, PresetDocument, SaturationType } from "../bridge/plugin";
+import { type FilterType, filterTypes, PointSettings } from "../display/response";
 
 export interface UserPresetEntry {
     name: string;
@@ -43,6 +44,8 @@ export const editing = {
     setEditMorphPreview: proFunction<boolean> ("setEditMorphPreview"),
     getUserPresets: proFunction<UserPresetEntry[]> ("getUserPresets"),
     loadUserPreset: proFunction<string> ("loadUserPreset"),
+    setPointType: proFunction<boolean> ("setPointType"),
+    setPointEnabled: proFunction<boolean> ("setPointEnabled"),
 };
 
 export const pointRanges = {
@@ -76,6 +79,19 @@ export interface WorkingPreset {
     name: string;
     numPoints: number;
     states: EQPoint[][];
+    settings: PointSettings;
+}
+
+/** The points' types and switches of a preset document ("pointTypes", "pointEnabled"): what is
+    missing or unknown is a bell that is on. */
+export function pointSettingsOf (document: PresetDocument | null): PointSettings {
+    const { pointTypes, pointEnabled } = document?.preset ?? {};
+    const count = Math.min (Number (document?.preset.numPoints) || 0, 64);
+    const entries = (list: unknown) => (Array.isArray (list) ? list.slice (0, count) : []);
+    return {
+        types: entries (pointTypes).map ((type): FilterType => (filterTypes.includes (type) ? type : "bell")),
+        enabled: entries (pointEnabled).map ((on) => on !== false),
+    };
 }
 
 /** The working preset from a document text; null for the text null and anything unusable. */
@@ -87,7 +103,8 @@ export function parseWorkingPreset (text: unknown): WorkingPreset | null {
     const { name, numPoints, states } = document.preset;
     const usable = Number.isInteger (numPoints) && numPoints > 0 && states.length > 0
                    && states.every ((state) => Array.isArray (state) && state.length === numPoints);
-    return usable ? { name: String (name ?? ""), numPoints, states: states.map ((state) => state.map (limitPoint)) }
+    return usable ? { name: String (name ?? ""), numPoints, states: states.map ((state) => state.map (limitPoint)),
+                      settings: pointSettingsOf (document) }
                   : null;
 }
 
