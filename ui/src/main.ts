@@ -12,6 +12,7 @@ import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, repo
 import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
 import { PresetEditor } from "./editing/PresetEditor";
+import { CompareBar, SoloButton } from "./compare/compare";
 
 reportScriptErrors();
 
@@ -167,6 +168,13 @@ presetMenu.addEventListener ("click", () => {
     if (open)
         byId ("presetSearch").focus();
 });
+
+//==============================================================================
+// Listening: band solo over the display, A/B compare in the top bar
+const solo = new SoloButton ({ canvas: byId<HTMLCanvasElement> ("display"), getPoints: () => display.getPoints() });
+byId ("displayBox").append (solo.root);
+const compareBar = new CompareBar (() => browser.scheduleUndoRefresh());
+byId ("topbar").insertBefore (compareBar.root, byId ("modulationToggle"));
 
 //==============================================================================
 // Modulation
