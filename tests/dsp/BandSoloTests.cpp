@@ -99,25 +99,27 @@ TEST (BandSolo, FadesInAndOutAndThenLeavesTheSignalAlone)
     auto output = input;
     const auto fade = (int) std::ceil (BandSolo::fadeSeconds * sampleRate);
 
-    auto process = [&] (int start, int length)
+    int position = 0;
+    const auto processUntil = [&] (int end)
     {
-        std::array<float*, 2> channels { output.getWritePointer (0, start),
-                                         output.getWritePointer (1, start) };
-        solo.process (channels.data(), 2, length);
+        for (; position < end; position += blockSize)
+        {
+            std::array<float*, 2> channels { output.getWritePointer (0, position),
+                                             output.getWritePointer (1, position) };
+            solo.process (channels.data(), 2, std::min (blockSize, end - position));
+        }
+        position = end;
     };
 
-    process (0, 4800);
+    processUntil (4800);
     EXPECT_FALSE (solo.isAudible());
     solo.listen (4000.0f, 4.0f, FilterType::bell);
-    for (int start = 4800; start < 14400; start += blockSize)
-        process (start, blockSize);
+    processUntil (14400);
     solo.listen (4000.0f, 4.0f, FilterType::highCut); // a high region: fades out, then in
-    for (int start = 14400; start < 24000; start += blockSize)
-        process (start, blockSize);
+    processUntil (24000);
     EXPECT_TRUE (solo.isAudible());
     solo.stop();
-    for (int start = 24000; start < 48000; start += blockSize)
-        process (start, blockSize);
+    processUntil (48000);
     EXPECT_FALSE (solo.isAudible());
 
     // The 150 Hz sine lies outside every region here, so the solo makes it nearly silent; a
@@ -132,6 +134,6 @@ TEST (BandSolo, FadesInAndOutAndThenLeavesTheSignalAlone)
 
     for (int i = 0; i < 4800; ++i)
         ASSERT_EQ (output.getSample (0, i), input.getSample (0, i)) << i;
-    for (int i = 24256 + fade; i < 48000; ++i)
+    for (int i = 24000 + fade; i < 48000; ++i)
         ASSERT_EQ (output.getSample (1, i), input.getSample (1, i)) << i;
 }

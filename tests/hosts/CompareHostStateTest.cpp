@@ -2,6 +2,7 @@
 #include "hosts/Lv2Host.h"
 #include "hosts/Vst3Host.h"
 #include "support/ComparedProject.h"
+#include "support/StateBlobText.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ TEST (HostState, AnABComparisonReopensInVst3AndLv2WithBothSettings)
             ASSERT_NE (reopened.instance, nullptr);
             reopened.instance->setStateInformation (saved.getData(), (int) saved.getSize());
             const auto fromVst3 = Ovlo::test::pluginStateBlobInside (*reopened.instance);
-            EXPECT_EQ (fromVst3.toString(), project.toString());
+            EXPECT_TRUE (fromVst3 == project) << Ovlo::test::textOfBlob (fromVst3);
             expectBothSettings (fromVst3, product.edition, active);
 
             // LV2: the same through lilv's state API.
@@ -87,7 +88,7 @@ TEST (HostState, AnABComparisonReopensInVst3AndLv2WithBothSettings)
             Ovlo::test::Lv2Host second (product.lv2Bundle, product.lv2Uri, sampleRate, blockSize);
             ASSERT_TRUE (second.restoreState (first.saveState()));
             const auto fromLv2 = blobInsideTurtle (second.saveState());
-            EXPECT_EQ (fromLv2.toString(), project.toString());
+            EXPECT_TRUE (fromLv2 == project) << Ovlo::test::textOfBlob (fromLv2);
             expectBothSettings (fromLv2, product.edition, active);
         }
 }

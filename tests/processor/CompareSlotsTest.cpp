@@ -94,7 +94,7 @@ TEST (CompareSlots, AnOldProjectRestoresAsAWithBEqualToIt)
     source->loadPresetByName ("Glue Bus");
     test::setParameter (*source, ID::outputGain, -6.0f);
     const auto oldProject = stateOf (*source);
-    const auto text = oldProject.toString();
+    const auto text = test::textOfBlob (oldProject);
     EXPECT_FALSE (text.contains ("compareActive"));
     EXPECT_FALSE (text.contains ("COMPARE"));
 
@@ -106,7 +106,7 @@ TEST (CompareSlots, AnOldProjectRestoresAsAWithBEqualToIt)
     const auto before = restored->createStateTree().toXmlString();
     EXPECT_TRUE (restored->getCompareSlots().switchTo (Slot::b));
     EXPECT_EQ (restored->createStateTree().toXmlString(), before);
-    EXPECT_TRUE (stateOf (*restored).toString().contains ("compareActive=\"B\""));
+    EXPECT_TRUE (test::textOfBlob (stateOf (*restored)).contains ("compareActive=\"B\""));
 
     // A restored project replaces the comparison: this one has none.
     restore (*restored, oldProject);
@@ -135,7 +135,7 @@ TEST (CompareSlots, DamagedComparisonsRestoreTheSettingThatPlays)
         // The other slot holds what plays, or the nested state, never anything broken.
         auto& slots = processor->getCompareSlots();
         slots.switchTo (slots.getActive() == Slot::a ? Slot::b : Slot::a);
-        const auto saved = stateOf (*processor).toString();
+        const auto saved = test::textOfBlob (stateOf (*processor));
         EXPECT_LE (saved.indexOf ("<COMPARE"), saved.lastIndexOf ("<COMPARE")) << xml;
         EXPECT_FALSE (processor->createStateTree().getChildWithName ("COMPARE").isValid()) << xml;
     }
