@@ -120,10 +120,15 @@ test ("solo a band and the output spectrum is the band's region", { timeout }, a
     const centre = spectrumPointOf (freq);
     assert.ok (Math.abs (soloed[centre] - whole[centre]) < 3,
                `the band's own frequency stays: ${soloed[centre]} dB against ${whole[centre]} dB`);
-    for (const far of [freq / 10, freq * 10]) {
-        const point = spectrumPointOf (far);
-        assert.ok (soloed[point] < whole[point] - 12,
-                   `${Math.round (far)} Hz, far from the band, is gone: ${soloed[point]} dB against ${whole[point]} dB`);
+    // Far below and far above the band (more than three octaves away) the spectrum is gone; the
+    // lowest points of the display, which hold no bin of the analyser, read -90 dB either way.
+    const pointFrequency = (i) => 20 * Math.pow (1000, i / 63);
+    const mean = (levels, points) => points.reduce ((sum, i) => sum + levels[i], 0) / points.length;
+    for (const [side, isFar] of [["below", (f) => f < freq / 8], ["above", (f) => f > freq * 8]]) {
+        const far = whole.map ((_, i) => i).filter ((i) => isFar (pointFrequency (i)) && whole[i] > -85);
+        assert.ok (far.length > 0, `points ${side} the band`);
+        assert.ok (mean (soloed, far) < mean (whole, far) - 12,
+                   `${side} the band the spectrum is gone: ${mean (soloed, far)} dB against ${mean (whole, far)} dB`);
     }
 
     // A second click ends the solo, and the whole spectrum plays again.
