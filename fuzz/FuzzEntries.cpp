@@ -111,22 +111,33 @@ void stateBlob (const uint8_t* data, size_t size)
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) INT_MAX));
     deliverPendingMessages();
 
-    for (auto* parameter : processor.getParameters())
+    const auto checkRestored = [&processor, &prepared]
     {
-        const auto value = parameter->getValue();
-        if (! (std::isfinite (value) && value >= 0.0f && value <= 1.0f))
-            std::fprintf (stderr, "fuzz: parameter \"%s\" restored as %g\n",
-                          parameter->getName (64).toRawUTF8(), (double) value);
-        require (std::isfinite (value) && value >= 0.0f && value <= 1.0f,
-                 "every restored parameter is finite and inside its range");
-    }
-    require (processor.getEditorWidth() >= 500
-                 && processor.getEditorWidth() <= StateBlob::maxEditorDimension
-                 && processor.getEditorHeight() >= 300
-                 && processor.getEditorHeight() <= StateBlob::maxEditorDimension,
-             "restored editor sizes stay in their range");
+        for (auto* parameter : processor.getParameters())
+        {
+            const auto value = parameter->getValue();
+            if (! (std::isfinite (value) && value >= 0.0f && value <= 1.0f))
+                std::fprintf (stderr, "fuzz: parameter \"%s\" restored as %g\n",
+                              parameter->getName (64).toRawUTF8(), (double) value);
+            require (std::isfinite (value) && value >= 0.0f && value <= 1.0f,
+                     "every restored parameter is finite and inside its range");
+        }
+        require (processor.getEditorWidth() >= 500
+                     && processor.getEditorWidth() <= StateBlob::maxEditorDimension
+                     && processor.getEditorHeight() >= 300
+                     && processor.getEditorHeight() <= StateBlob::maxEditorDimension,
+                 "restored editor sizes stay in their range");
 
-    prepared.renderBlockAndCheck();
+        prepared.renderBlockAndCheck();
+    };
+    checkRestored();
+
+    // The other setting of a restored A/B comparison plays as safely.
+    auto& compare = processor.getCompareSlots();
+    compare.switchTo (compare.getActive() == CompareSlots::Slot::a ? CompareSlots::Slot::b
+                                                                   : CompareSlots::Slot::a);
+    deliverPendingMessages();
+    checkRestored();
 
     // Back to a fresh instance's state, so every input starts from the same place.
     processor.setStateInformation (prepared.freshState.getData(),

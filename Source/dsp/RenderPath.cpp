@@ -57,6 +57,7 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
     preparedChannels = (int) spec.numChannels;
 
     eq.prepare (spec);
+    solo.prepare (spec.sampleRate);
 
     highpassFilter.setTargetFrequency (settings.highpassFrequency);
     lowpassFilter.setTargetFrequency (settings.lowpassFrequency);
@@ -206,6 +207,7 @@ void RenderPath::processActive (float* const* channels, int numOutputs, int numS
         tap.pushInput (channels[0], numSamples);
 
     eq.process (channels, numOutputs, numSamples);
+    solo.process (channels, numOutputs, numSamples);
 
     highpassFilter.process (channels, numOutputs, numSamples, settings.highpassSlope,
                             settings.highpassEnabled);
@@ -369,6 +371,7 @@ void RenderPath::silenceNonFiniteOutput (float* const* channels, int numChannels
 void RenderPath::clearFilterStates() noexcept
 {
     eq.reset();
+    solo.reset();
     highpassFilter.reset();
     lowpassFilter.reset();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BandSolo.h"
 #include "dsp/HalfBandOversampler.h"
 #include "dsp/MultiBandEQ.h"
 #include "dsp/OutputFilter.h"
@@ -85,6 +86,8 @@ public:
 
     [[nodiscard]] MultiBandEQ& getEQ() noexcept { return eq; }
     [[nodiscard]] const MultiBandEQ& getEQ() const noexcept { return eq; }
+    /** Plays one band's region after the EQ while the page listens to it. */
+    [[nodiscard]] BandSolo& getSolo() noexcept { return solo; }
 
     /** 10^(dB / 20) above -100 dB, otherwise 0. */
     [[nodiscard]] static float decibelsToGain (float decibels) noexcept;
@@ -113,6 +116,7 @@ private:
 
     SpectrumTap& tap;
     MultiBandEQ eq;
+    BandSolo solo;
     OutputFilter highpassFilter { OutputFilter::Type::highpass };
     OutputFilter lowpassFilter { OutputFilter::Type::lowpass };
 

@@ -138,11 +138,13 @@ web::WebSliderRelay& EditorBridge::morphRelay()
 void EditorBridge::PageOpeningListener::initialUpdateRequested (web::WebSliderRelay*)
 {
     processor.republishInterpolatedState();
+    processor.setSoloedPoint (-1); // a page that opens anew listens to everything
 }
 
 EditorBridge::~EditorBridge()
 {
     processor.removeSpectrumViewer();
+    processor.setSoloedPoint (-1); // nobody is left to end the solo
     morphRelay().removeListener (&pageOpeningListener);
 
     // Attachments first, then the bridge, then the relays.

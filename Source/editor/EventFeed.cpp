@@ -1,6 +1,7 @@
 #include "editor/EventFeed.h"
 
 #include "editor/NativeFunctions.h"
+#include "editor/web/WebJson.h"
 #include "processor/PluginProcessor.h"
 
 namespace Ovlo
@@ -14,6 +15,8 @@ const juce::Identifier modulatorsChangedId { "modulatorsChanged" };
 const juce::Identifier spectrumDataId { "spectrumData" };
 const juce::Identifier limiterActiveId { "limiterActive" };
 const juce::Identifier bypassActiveId { "bypassActive" };
+const juce::Identifier soloPointId { "soloPoint" };
+const juce::Identifier compareStateId { "compareState" };
 
 } // namespace
 
@@ -66,6 +69,20 @@ void EventFeed::tick (const Emitter& emit)
 
     emit (limiterActiveId, processor.isLimiterActive());
     emit (bypassActiveId, processor.getTypedParameters().bypass->get());
+
+    if (const auto solo = processor.getSoloedPoint(); solo != sentSoloPoint)
+    {
+        sentSoloPoint = solo;
+        emit (soloPointId, solo);
+    }
+
+    auto& compare = processor.getCompareSlots();
+    if (compare.takeChanged() || ! compareStateSent)
+    {
+        compareStateSent = true;
+        emit (compareStateId,
+              web::makeObject ({ { "active", CompareSlots::nameOf (compare.getActive()) } }));
+    }
 }
 
 } // namespace Ovlo

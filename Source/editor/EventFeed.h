@@ -15,8 +15,9 @@ class OvloAudioProcessor;
     33 ms). A tick sends, in this order: "backendLog" once per log line, "interpolatedState"
     when the EQ points changed, "presetChanged" when a preset was loaded or cleared,
     "modulatorsChanged" when that flag was raised, "spectrumData" when the spectrum lock is
-    free, then always "limiterActive" and "bypassActive". Each flag and log line is consumed by
-    the tick that sends it.
+    free, then always "limiterActive" and "bypassActive", then "soloPoint" (the point listened to,
+    -1 for none) and "compareState" ({"active": "A" or "B"}) on the first tick and whenever they
+    changed. Each flag and log line is consumed by the tick that sends it.
 
     The audio thread's data is read with try-locks and atomics only: a busy interpolated state
     is sent on a later tick, a busy spectrum is skipped. Message thread only. */
@@ -39,6 +40,8 @@ private:
     OvloAudioProcessor& processor;
     juce::Array<EQPoint> points;
     std::vector<float> inputSpectrum, outputSpectrum;
+    int sentSoloPoint = -2; // nothing sent yet
+    bool compareStateSent = false;
 };
 
 } // namespace Ovlo

@@ -56,6 +56,8 @@ web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& option
         addUserPresetFunctions (functions, processor);
     }
 
+    addCompareFunctions (functions, processor);
+
     auto result = options;
 
     for (auto& [name, handler] : functions)

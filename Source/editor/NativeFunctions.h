@@ -37,7 +37,8 @@ juce::var currentPresetDocument (OvloAudioProcessor& processor);
 
 /** Adds every native function of the page, in the page protocol's order: the general, preset
     and modulation functions and "reportJsError", then, in the Pro edition only, the preset
-    editing and saving functions followed by "getUserPresets" and "loadUserPreset". The handlers
+    editing and saving functions followed by "getUserPresets" and "loadUserPreset", and last, in
+    both editions, band solo and the A/B comparison. The handlers
    keep a reference to the processor, which must outlive every bridge built from the result. */
 [[nodiscard]] web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& options,
                                                           OvloAudioProcessor& processor);

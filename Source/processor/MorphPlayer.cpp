@@ -111,9 +111,27 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate, MayWait mayWai
             interpolatedStateChanged = true;
     }
 
+    for (int point = 0; point < numPlayed; ++point)
+    {
+        playedFreq[(size_t) point].store (bands[(size_t) point].freq, std::memory_order_relaxed);
+        playedQ[(size_t) point].store (bands[(size_t) point].q, std::memory_order_relaxed);
+    }
+    numPlayedPoints = numPlayed;
+
     const auto driveScale =
         juce::jlimit (0.0f, 3.0f, driveScaleValue.load() + 3.0f * offsets.drive);
     eq.updateBands (bands.data(), numPlayed, numPlayed, driveScale, immediate);
+}
+
+std::optional<BandValues> MorphPlayer::playedPoint (int point) const noexcept
+{
+    if (! juce::isPositiveAndBelow (point, numPlayedPoints.load()))
+        return std::nullopt;
+
+    BandValues values;
+    values.freq = playedFreq[(size_t) point].load (std::memory_order_relaxed);
+    values.q = playedQ[(size_t) point].load (std::memory_order_relaxed);
+    return values;
 }
 
 bool MorphPlayer::takeInterpolatedStateIfChanged (juce::Array<EQPoint>& destination)

@@ -7,8 +7,10 @@
 
 #include <juce_events/juce_events.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace Ovlo
 {
@@ -71,6 +73,10 @@ public:
         (for a page that has just opened). */
     void republishInterpolatedState() noexcept { interpolatedStateChanged = true; }
 
+    /** The frequency and Q the last update gave a point, or nothing when that update played
+        fewer points. Any thread; never waits. */
+    [[nodiscard]] std::optional<BandValues> playedPoint (int point) const noexcept;
+
     /** Copies the interpolated points when the lock is free, changed or not, without taking the
         change from the page's feed; false when the lock was busy (message thread; never waits). */
     [[nodiscard]] bool tryCopyInterpolatedState (juce::Array<EQPoint>& destination);
@@ -91,6 +97,10 @@ private:
     juce::SpinLock interpolatedStateLock;
     juce::Array<EQPoint> interpolatedState;
     std::atomic<bool> interpolatedStateChanged { false };
+
+    // What the last update played, point by point, for readers that must not wait (band solo).
+    std::array<std::atomic<float>, MultiBandEQ::maxBands> playedFreq {}, playedQ {};
+    std::atomic<int> numPlayedPoints { 0 };
 
     std::atomic<float> morphValue { 0.0f };
     std::atomic<float> gainScaleValue { 1.0f }, qScaleValue { 0.0f }, driveScaleValue { 0.1f };

@@ -110,6 +110,7 @@ void OvloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
     morphPlayer.applyPendingUpdate();
     runModulation (buffer);
+    followSoloedPoint();
     renderPath.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(),
                         readRenderSettings());
     limiterActive.store (renderPath.isLimiting(), std::memory_order_relaxed);
@@ -145,6 +146,40 @@ void OvloAudioProcessor::runModulation (const juce::AudioBuffer<float>& buffer) 
         if (modulationEngine.hasSoundTargets())
             morphPlayer.updateEQFromMorph (morphPlayer.effectiveMorph(), false, MayWait::no);
     }
+}
+
+bool OvloAudioProcessor::setSoloedPoint (int point) noexcept
+{
+    if (point >= 0 && ! morphPlayer.playedPoint (point).has_value())
+        return false;
+
+    soloedPoint = juce::jmax (-1, point);
+    return true;
+}
+
+void OvloAudioProcessor::followSoloedPoint() noexcept
+{
+    auto& solo = renderPath.getSolo();
+    auto point = soloedPoint.load();
+    if (point < 0)
+    {
+        solo.stop();
+        return;
+    }
+
+    if (const auto played = morphPlayer.playedPoint (point))
+    {
+        solo.listen (played->freq, played->q, filterTypeOfPoint (point));
+        return;
+    }
+
+    soloedPoint.compare_exchange_strong (point, -1); // unless the page chose another meanwhile
+    solo.stop();
+}
+
+dsp::FilterType OvloAudioProcessor::filterTypeOfPoint (int) noexcept
+{
+    return dsp::FilterType::bell;
 }
 
 RenderSettings OvloAudioProcessor::readRenderSettings() const noexcept
@@ -290,7 +325,7 @@ void OvloAudioProcessor::setEditorSize (int width, int height) noexcept
 }
 
 //==============================================================================
-void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+juce::ValueTree OvloAudioProcessor::createStateTree()
 {
     auto state = apvts.copyState();
     state.setProperty ("currentPresetName", getCurrentPresetName(), nullptr);
@@ -310,6 +345,13 @@ void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         kept.modulation = juce::var();
         state.setProperty ("userPreset", presetManager.presetToJson (kept, true), nullptr);
     }
+    return state;
+}
+
+void OvloAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = createStateTree();
+    compareSlots.writeTo (state);
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -361,24 +403,17 @@ void OvloAudioProcessor::selectFoundUserPreset()
     presetChanged = true;
 }
 
-void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+void OvloAudioProcessor::restoreSetting (const juce::ValueTree& state)
 {
-    stateRestored = true;
-    userPresetLookup.cancel();
+    auto tree = state.createCopy();
+    restoreSound (tree, false);
+    presetChanged = true;
+}
 
-    // Damaged or hostile data (too large, nested too deeply for the XML reader) is ignored whole.
-    const auto xml = StateBlob::readXml (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
-        return;
-
-    auto tree = juce::ValueTree::fromXml (*xml);
+void OvloAudioProcessor::restoreSound (juce::ValueTree& tree, bool isProject)
+{
     StateBlob::replaceInvalidParameterValues (tree, apvts);
     setCurrentPresetName (tree.getProperty ("currentPresetName", juce::String()).toString());
-
-    editorWidth = StateBlob::restoreEditorDimension (tree.getProperty ("editorWidth"), 1024, 500);
-    editorHeight = StateBlob::restoreEditorDimension (tree.getProperty ("editorHeight"), 768, 300);
-    modulationSidebarCollapsed =
-        StateBlob::restoreFlag (tree.getProperty ("modulationSidebarCollapsed"), true);
 
     const auto modulationText = tree.getProperty ("modulationState", juce::String()).toString();
     if (modulationText.isNotEmpty())
@@ -390,7 +425,12 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
                     + " modulators");
     }
 
-    apvts.replaceState (tree);
+    // A project starts a new undo history; a setting of the comparison is one step within it,
+    // so the history must stay. Either way the parameters follow the tree.
+    if (isProject)
+        apvts.replaceState (tree);
+    else
+        apvts.state = tree;
 
     const auto restoredName = getCurrentPresetName();
     if (restoredName.isNotEmpty())
@@ -399,6 +439,27 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
         if (getCurrentPreset() != nullptr)
             morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
     }
+}
+
+void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    stateRestored = true;
+    userPresetLookup.cancel();
+
+    // Damaged or hostile data (too large, nested too deeply for the XML reader) is ignored whole.
+    const auto xml = StateBlob::readXml (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+        return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+    compareSlots.takeFrom (tree);
+
+    editorWidth = StateBlob::restoreEditorDimension (tree.getProperty ("editorWidth"), 1024, 500);
+    editorHeight = StateBlob::restoreEditorDimension (tree.getProperty ("editorHeight"), 768, 300);
+    modulationSidebarCollapsed =
+        StateBlob::restoreFlag (tree.getProperty ("modulationSidebarCollapsed"), true);
+
+    restoreSound (tree, true);
 
     // An open page names what plays now: a host's preset or project arrives as a state.
     presetChanged = true;

@@ -6,6 +6,7 @@
 #include "modulation/ModulationEngine.h"
 #include "presets/PresetManager.h"
 #include "presets/UserPresetLookup.h"
+#include "processor/CompareSlots.h"
 #include "processor/Edition.h"
 #include "processor/LogBuffer.h"
 #include "processor/MorphPlayer.h"
@@ -180,6 +181,29 @@ public:
         return modulatorsChanged.load();
     }
 
+    //==============================================================================
+    // Band solo: how the page listens to one band. Never saved and never a parameter.
+
+    /** Plays only the region of a point of the playing preset (0-based), or everything again
+        with -1 (as does any negative index); false, changing nothing, for a point the EQ does
+        not play. Any thread. */
+    bool setSoloedPoint (int point) noexcept;
+    /** The point listened to, -1 for none. A preset with fewer points ends the solo. */
+    [[nodiscard]] int getSoloedPoint() const noexcept { return soloedPoint.load(); }
+
+    //==============================================================================
+    // A/B comparison (message thread)
+
+    [[nodiscard]] CompareSlots& getCompareSlots() noexcept { return compareSlots; }
+
+    /** The state tree a project keeps, without the comparison: parameters, preset, editor
+        layout, modulators. */
+    [[nodiscard]] juce::ValueTree createStateTree();
+
+    /** Plays a setting from a state tree as a project restore does, but keeps the undo history
+        and the editor's layout. */
+    void restoreSetting (const juce::ValueTree& state);
+
     /** Whether the output limiter acted in the last block. */
     [[nodiscard]] bool isLimiterActive() const noexcept { return limiterActive.load(); }
 
@@ -187,6 +211,13 @@ private:
     friend struct ProcessorTestAccess; // tests/support: what a test checks beyond the public API
 
     void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
+    /** Hands the soloed point's playing values to the render path's solo. */
+    void followSoloedPoint() noexcept;
+    /** The response of a point: every point plays a bell. */
+    [[nodiscard]] static dsp::FilterType filterTypeOfPoint (int point) noexcept;
+    /** Restores the sound of a state tree (not the editor's layout): modulators, parameters
+        (replacing the undo history only for a project) and preset. */
+    void restoreSound (juce::ValueTree& tree, bool isProject);
     /** Plays `preset`; a user preset (not from the library) is also kept in the saved state. */
     void selectPreset (std::shared_ptr<const Preset> preset, bool isUserPreset = false);
     /** Selects the preset a saved state names: the library's first of that name, else (full
@@ -230,6 +261,8 @@ private:
     std::atomic<bool> presetChanged { false };
     std::atomic<bool> modulatorsChanged { false };
     std::atomic<bool> limiterActive { false };
+    std::atomic<int> soloedPoint { -1 };
+    CompareSlots compareSlots { *this };
 
     int editorWidth = 1024, editorHeight = 768;
     bool modulationSidebarCollapsed = true;

@@ -33,7 +33,8 @@ private:
 
 // The audio thread renders with an LFO on morph (so every control tick runs a morph update) while
 // the page edits the working preset with live preview, saves it (removing library entries),
-// loads factory and user presets, and walks the undo history; a host thread automates the
+// loads factory and user presets, solos bands, switches and copies the A/B settings, and walks
+// the undo history; a host thread automates the
 // scalers. The audio thread must never read a preset list while it changes or after it was
 // freed. Run under ThreadSanitizer in CI (build-tsan).
 TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
@@ -138,7 +139,11 @@ TEST (PageEditConcurrency, EditsSavesLoadsAndUndoWhileAnLfoMovesMorph)
             const char* types[] { "bell", "lowShelf", "highShelf", "lowCut", "highCut", "notch" };
             page ("setPointType", { random.nextInt (16), types[random.nextInt (6)] });
             page ("setPointEnabled", { random.nextInt (16), random.nextBool() });
+            page ("setSoloPoint", { random.nextInt (6) - 1 });
         }
+        page ("setCompareSlot", { step % 3 == 0 ? "B" : "A" });
+        if (step % 5 == 0)
+            page ("copyCompareSlot", { "A", "B" });
         page ("addState");
         page ("reorderState", { 0, random.nextInt (3) });
         page ("removeState", { 1 });

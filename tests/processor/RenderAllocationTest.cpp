@@ -87,6 +87,7 @@ TEST (RenderAllocation, ProcessBlockNeverAllocates)
                         {
                             if (repeat % 2 == 1)
                                 automateEveryParameter (*processor, step); // moving ramps
+                            processor->setSoloedPoint (repeat % 3 == 2 ? -1 : step % 4);
                             juce::AudioBuffer<float> block (input.getArrayOfWritePointers(),
                                                             numChannels, blockSize);
                             processor->processBlock (block, midi);

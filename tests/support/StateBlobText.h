@@ -17,4 +17,12 @@ inline juce::MemoryBlock blobOfText (const std::string& xml)
     out.writeByte (0);
     return out.getMemoryBlock();
 }
+/** The XML text inside a saved-state blob (empty for anything shorter than its framing). */
+inline juce::String textOfBlob (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() <= 9)
+        return {};
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8,
+                                   (int) blob.getSize() - 9);
+}
 } // namespace Ovlo::test

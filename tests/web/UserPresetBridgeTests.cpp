@@ -518,10 +518,11 @@ TEST (NativeFunctionEditions, FreeLeavesOutEditingSavingAndUserPresets)
     test::PageSession free (Edition::free);
 
     // The lists themselves are held to tests/web/page-contract.json (PageContract): Free's is
-    // Pro's up to and including "reportJsError".
+    // Pro's up to and including "reportJsError", then the listening functions both end with.
     const auto proNames = pro.registeredFunctions();
     juce::StringArray expectedFree;
     expectedFree.addArray (proNames, 0, proNames.indexOf ("reportJsError") + 1);
+    expectedFree.addArray (proNames, proNames.indexOf ("setSoloPoint"));
     EXPECT_EQ (free.registeredFunctions(), expectedFree);
 
     // What the page reaches in Free: everything before row 54 answers, the rest does not exist.

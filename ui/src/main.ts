@@ -13,6 +13,7 @@ import { ModulationPanel } from "./modulation/ModulationPanel";
 import { PresetBrowser } from "./presets/PresetBrowser";
 import { pointSettingsOf } from "./editing/editing";
 import { PresetEditor } from "./editing/PresetEditor";
+import { CompareBar, SoloButton } from "./compare/compare";
 
 reportScriptErrors();
 
@@ -169,6 +170,13 @@ presetMenu.addEventListener ("click", () => {
     if (open)
         byId ("presetSearch").focus();
 });
+
+//==============================================================================
+// Listening: band solo over the display, A/B compare in the top bar
+const solo = new SoloButton ({ canvas: byId<HTMLCanvasElement> ("display"), getPoints: () => display.getPoints() });
+byId ("displayBox").append (solo.root);
+const compareBar = new CompareBar (() => browser.scheduleUndoRefresh());
+byId ("topbar").insertBefore (compareBar.root, byId ("modulationToggle"));
 
 //==============================================================================
 // Modulation

@@ -90,6 +90,7 @@ void addModulationFunctions (FunctionList&, OvloAudioProcessor&);
 void addScriptErrorFunction (FunctionList&, OvloAudioProcessor&);
 void addPresetEditingFunctions (FunctionList&, OvloAudioProcessor&);
 void addUserPresetFunctions (FunctionList&, OvloAudioProcessor&);
+void addCompareFunctions (FunctionList&, OvloAudioProcessor&);
 
 /** The preset document of a library preset of this name as JSON text, or {} for none. */
 juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name);
