@@ -115,6 +115,8 @@ void MorphPlayer::updateEQFromMorph (float morph, bool immediate, MayWait mayWai
     {
         playedFreq[(size_t) point].store (bands[(size_t) point].freq, std::memory_order_relaxed);
         playedQ[(size_t) point].store (bands[(size_t) point].q, std::memory_order_relaxed);
+        playedType[(size_t) point].store (bands[(size_t) point].filterType,
+                                          std::memory_order_relaxed);
     }
     numPlayedPoints = numPlayed;
 
@@ -131,6 +133,7 @@ std::optional<BandValues> MorphPlayer::playedPoint (int point) const noexcept
     BandValues values;
     values.freq = playedFreq[(size_t) point].load (std::memory_order_relaxed);
     values.q = playedQ[(size_t) point].load (std::memory_order_relaxed);
+    values.filterType = playedType[(size_t) point].load (std::memory_order_relaxed);
     return values;
 }
 

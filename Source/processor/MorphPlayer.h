@@ -73,8 +73,8 @@ public:
         (for a page that has just opened). */
     void republishInterpolatedState() noexcept { interpolatedStateChanged = true; }
 
-    /** The frequency and Q the last update gave a point, or nothing when that update played
-        fewer points. Any thread; never waits. */
+    /** The frequency, Q and filter type the last update gave a point, or nothing when that update
+       played fewer points. Any thread; never waits. */
     [[nodiscard]] std::optional<BandValues> playedPoint (int point) const noexcept;
 
     /** Copies the interpolated points when the lock is free, changed or not, without taking the
@@ -100,6 +100,7 @@ private:
 
     // What the last update played, point by point, for readers that must not wait (band solo).
     std::array<std::atomic<float>, MultiBandEQ::maxBands> playedFreq {}, playedQ {};
+    std::array<std::atomic<dsp::FilterType>, MultiBandEQ::maxBands> playedType {};
     std::atomic<int> numPlayedPoints { 0 };
 
     std::atomic<float> morphValue { 0.0f };

@@ -169,17 +169,12 @@ void OvloAudioProcessor::followSoloedPoint() noexcept
 
     if (const auto played = morphPlayer.playedPoint (point))
     {
-        solo.listen (played->freq, played->q, filterTypeOfPoint (point));
+        solo.listen (played->freq, played->q, played->filterType);
         return;
     }
 
     soloedPoint.compare_exchange_strong (point, -1); // unless the page chose another meanwhile
     solo.stop();
-}
-
-dsp::FilterType OvloAudioProcessor::filterTypeOfPoint (int) noexcept
-{
-    return dsp::FilterType::bell;
 }
 
 RenderSettings OvloAudioProcessor::readRenderSettings() const noexcept

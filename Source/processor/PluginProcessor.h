@@ -213,8 +213,6 @@ private:
     void runModulation (const juce::AudioBuffer<float>& buffer) noexcept;
     /** Hands the soloed point's playing values to the render path's solo. */
     void followSoloedPoint() noexcept;
-    /** The response of a point: every point plays a bell. */
-    [[nodiscard]] static dsp::FilterType filterTypeOfPoint (int point) noexcept;
     /** Restores the sound of a state tree (not the editor's layout): modulators, parameters
         (replacing the undo history only for a project) and preset. */
     void restoreSound (juce::ValueTree& tree, bool isProject);
