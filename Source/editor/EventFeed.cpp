@@ -1,5 +1,6 @@
 #include "editor/EventFeed.h"
 
+#include "editor/ModulationFeed.h"
 #include "editor/NativeFunctions.h"
 #include "processor/PluginProcessor.h"
 
@@ -14,6 +15,7 @@ const juce::Identifier modulatorsChangedId { "modulatorsChanged" };
 const juce::Identifier spectrumDataId { "spectrumData" };
 const juce::Identifier limiterActiveId { "limiterActive" };
 const juce::Identifier bypassActiveId { "bypassActive" };
+const juce::Identifier modulationId { "modulation" };
 
 } // namespace
 
@@ -66,6 +68,14 @@ void EventFeed::tick (const Emitter& emit)
 
     emit (limiterActiveId, processor.isLimiterActive());
     emit (bypassActiveId, processor.getTypedParameters().bypass->get());
+
+    auto modulation =
+        makeModulationPayload (processor.getModulationEngine(), processor.isModulationSuspended());
+    if (! modulation.isVoid())
+        emit (modulationId, modulation);
+    else if (modulationShown)
+        emit (modulationId, makeEmptyModulationPayload());
+    modulationShown = ! modulation.isVoid();
 }
 
 } // namespace Ovlo

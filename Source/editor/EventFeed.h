@@ -15,7 +15,9 @@ class OvloAudioProcessor;
     33 ms). A tick sends, in this order: "backendLog" once per log line, "interpolatedState"
     when the EQ points changed, "presetChanged" when a preset was loaded or cleared,
     "modulatorsChanged" when that flag was raised, "spectrumData" when the spectrum lock is
-    free, then always "limiterActive" and "bypassActive". Each flag and log line is consumed by
+    free, then always "limiterActive" and "bypassActive", and last "modulation" (see
+    makeModulationPayload) while there are modulators and once more, empty, after the last one
+    went. Each flag and log line is consumed by
     the tick that sends it.
 
     The audio thread's data is read with try-locks and atomics only: a busy interpolated state
@@ -39,6 +41,7 @@ private:
     OvloAudioProcessor& processor;
     juce::Array<EQPoint> points;
     std::vector<float> inputSpectrum, outputSpectrum;
+    bool modulationShown = false;
 };
 
 } // namespace Ovlo

@@ -31,6 +31,13 @@ public:
     void setName (const juce::String& name) { working.name = name; }
     void setModulation (const juce::var& modulation) { working.modulation = modulation; }
     void setCategoryPath (const juce::StringArray& path) { working.categoryPath = path; }
+    /** Puts back states this preset held before (an undo); the point count follows them. */
+    void setStates (const juce::Array<juce::Array<EQPoint>>& states)
+    {
+        working.states = states;
+        if (! states.isEmpty())
+            working.numPoints = states.getFirst().size();
+    }
     /** After a save: the current name is the one the saved file holds. */
     void markSaved() { previousName = working.name; }
 

@@ -10,6 +10,7 @@ import type { SliderState } from "../bridge/juce-bridge";
 import type { EQPoint } from "../bridge/plugin";
 import type { EqDisplay } from "../display/EqDisplay";
 import type { PresetBrowser } from "../presets/PresetBrowser";
+import { historyStepEvent } from "../history/historyKeys";
 import { clamp, editing, errorOf, limitPoint, parseWorkingPreset, pointCountRange, Throttle,
          WorkingPreset } from "./editing";
 import { PointEditor } from "./PointEditor";
@@ -56,7 +57,8 @@ function textInput (id: string, label: string, value = ""): HTMLInputElement {
 
 export class PresetEditor {
     private readonly ui: PresetEditingElements;
-    private readonly userPresets = new UserPresetList();
+    private readonly userPresets = new UserPresetList ((entries) => this.ui.presets.setUserPresets (
+        entries.map ((entry) => ({ name: entry.name, play: () => { void this.userPresets.play (entry); } }))));
     private readonly points: PointEditor;
     private readonly inspector: PointInspector;
     private readonly throttle = new Throttle (updateIntervalMs);
@@ -111,6 +113,9 @@ export class PresetEditor {
                                              (index) => this.selectPoint (index));
         this.inspector.root.hidden = true;
         elements.displayBox.after (this.inspector.root);
+
+        // An undo or redo may have changed the working preset's points or states.
+        window.addEventListener (historyStepEvent, () => { void this.readBackAfterHistoryStep(); });
     }
 
     /** Reads the user presets and takes up an editing session that outlived an earlier page. */
@@ -353,7 +358,16 @@ export class PresetEditor {
         this.points.show (false);
         this.ui.display.setHandlesShown (true);
         this.ui.showStateCount (null);
+        this.ui.presets.showEditing (null);
         this.updateActions();
+    }
+
+    private async readBackAfterHistoryStep (): Promise<void> {
+        if (this.preset === null || ! await this.refetch() || this.preset === null)
+            return;
+        const preset: WorkingPreset = this.preset;
+        this.stateIndex = clamp (this.stateIndex, { min: 0, max: preset.states.length - 1 });
+        this.render();
     }
 
     private async refetch (): Promise<boolean> {
@@ -413,6 +427,7 @@ export class PresetEditor {
         this.closeButton.title = this.unsaved ? "Leave edit mode; unsaved changes are lost" : "Leave edit mode";
         this.bar.dataset.states = String (count);
         this.ui.showStateCount (count);
+        this.ui.presets.showEditing (preset.name);
         this.bar.dataset.state = String (this.stateIndex);
 
         const state = preset.states[this.stateIndex];

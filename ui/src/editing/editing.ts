@@ -43,6 +43,8 @@ export const editing = {
     setEditMorphPreview: proFunction<boolean> ("setEditMorphPreview"),
     getUserPresets: proFunction<UserPresetEntry[]> ("getUserPresets"),
     loadUserPreset: proFunction<string> ("loadUserPreset"),
+    renameUserPreset: proFunction<SaveAnswer> ("renameUserPreset"),
+    deleteUserPreset: proFunction<SaveAnswer> ("deleteUserPreset"),
 };
 
 export const pointRanges = {
