@@ -56,6 +56,28 @@ bool WorkingPreset::updatePoint (int stateIndex, int pointIndex, const EQPoint& 
     return true;
 }
 
+int WorkingPreset::addPoint (const EQPoint& point)
+{
+    if (! isOpenFlag || working.numPoints >= maxPlayedPoints)
+        return -1;
+
+    for (auto& state : working.states)
+        state.add (playablePoint (point));
+    return working.numPoints++;
+}
+
+bool WorkingPreset::removePoint (int index)
+{
+    if (! isOpenFlag || working.numPoints <= minPoints
+        || ! juce::isPositiveAndBelow (index, working.numPoints))
+        return false;
+
+    for (auto& state : working.states)
+        state.remove (index);
+    --working.numPoints;
+    return true;
+}
+
 int WorkingPreset::addState (const juce::Array<EQPoint>& points)
 {
     if (! isOpenFlag || points.size() != working.numPoints)

@@ -11,6 +11,8 @@ class WorkingPreset
 {
 public:
     static constexpr int minPoints = 2, maxPoints = 16;
+    /** Points added while editing may go beyond maxPoints up to what the EQ plays. */
+    static constexpr int maxPlayedPoints = 24;
 
     /** Starts a new preset: `name`, category "User", `numPoints` points (minPoints to maxPoints,
         spread evenly on a logarithmic scale from 50 Hz to 12 kHz, Q 1, flat, no drive) in two
@@ -44,6 +46,13 @@ public:
     /** Replaces one point when both indices exist; values that are not finite or lie outside what
         the EQ can play are brought into range. */
     bool updatePoint (int stateIndex, int pointIndex, const EQPoint& point);
+
+    /** Adds `point` (brought into range) at the end of every state while fewer than
+        maxPlayedPoints exist; answers its index, or -1. */
+    int addPoint (const EQPoint& point);
+
+    /** Removes the point at `index` from every state while more than minPoints exist. */
+    bool removePoint (int index);
 
     /** Appends a state made of `points` when it holds exactly numPoints points; answers its index,
         or -1. */

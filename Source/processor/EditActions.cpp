@@ -31,8 +31,8 @@ ModulationEditAction::ModulationEditAction (OvloAudioProcessor& processorToChang
 {
     // The set-ups' text length, in hundreds of bytes, so a long history of big set-ups is
     // trimmed sooner.
-    const auto bytes = juce::JSON::toString (before, true).length()
-                       + juce::JSON::toString (after, true).length();
+    const auto bytes =
+        juce::JSON::toString (before, true).length() + juce::JSON::toString (after, true).length();
     sizeInUnits = 1 + bytes / 100;
 }
 
@@ -78,8 +78,8 @@ void ModulationEditAction::record (OvloAudioProcessor& processor, EditRun& run,
 
     auto& undoManager = processor.getUndoManager();
     run.beginStep (undoManager, key, "Modulation");
-    undoManager.perform (new ModulationEditAction (processor, std::move (stateBefore),
-                                                   std::move (stateAfter), key));
+    undoManager.perform (
+        new ModulationEditAction (processor, std::move (stateBefore), std::move (stateAfter), key));
 }
 
 //==================================================================================================

@@ -30,12 +30,11 @@ TEST_F (EditUndo, RemovingAModulatorOfAnyKindIsUndoneWithItsSettingsAndTargets)
     {
         const char *add, *remove, *addTarget;
     };
-    for (const auto& kind : { Kind { "addModulator", "removeModulator", "addModulatorTarget" },
-                              Kind { "addEnvelopeFollower", "removeEnvelopeFollower",
-                                     "addEnvelopeFollowerTarget" },
-                              Kind { "addStepSequencer", "removeStepSequencer",
-                                     "addStepSequencerTarget" },
-                              Kind { "addMSEG", "removeMSEG", "addMSEGTarget" } })
+    for (const auto& kind :
+         { Kind { "addModulator", "removeModulator", "addModulatorTarget" },
+           Kind { "addEnvelopeFollower", "removeEnvelopeFollower", "addEnvelopeFollowerTarget" },
+           Kind { "addStepSequencer", "removeStepSequencer", "addStepSequencerTarget" },
+           Kind { "addMSEG", "removeMSEG", "addMSEGTarget" } })
     {
         SCOPED_TRACE (kind.add);
         const auto empty = modulators();
@@ -142,6 +141,43 @@ TEST_F (EditUndo, PointAndStateEditsWhileEditingAreStepsThatPlay)
     ASSERT_EQ (call ("exitEditMode"), juce::var (true));
     EXPECT_TRUE (undo());
     EXPECT_EQ (call ("getWorkingPreset"), juce::var ("null"));
+}
+
+TEST_F (EditUndo, PointsAreAddedAndRemovedInEveryStateUpToWhatTheEqPlays)
+{
+    const auto statesOf = [this]
+    { return juce::JSON::parse (call ("getWorkingPreset").toString())["preset"]["states"]; };
+
+    EXPECT_EQ (call ("addEQPoint", { 1000 }), juce::var (-1)) << "no working preset";
+    EXPECT_EQ (call ("addEQPoint"), juce::var (false)) << "no frequency";
+    ASSERT_TRUE (call ("createNewPreset", { "Growing", 16 }).isString());
+    ASSERT_TRUE (call ("enterEditMode").isObject());
+    ASSERT_EQ (call ("addState"), juce::var (2));
+
+    EXPECT_EQ (call ("addEQPoint", { 2500, 2.0, -4.0 }), juce::var (16));
+    for (const auto& state : *statesOf().getArray())
+    {
+        ASSERT_EQ (state.size(), 17);
+        EXPECT_EQ ((double) state[16]["freq"], 2500.0);
+        EXPECT_EQ ((double) state[16]["gain"], -4.0);
+    }
+    for (int index = 17; index < 24; ++index)
+        ASSERT_EQ (call ("addEQPoint", { 100 * index }), juce::var (index));
+    EXPECT_EQ (call ("addEQPoint", { 1000 }), juce::var (-1)) << "24 points play, no more";
+
+    juce::Array<EQPoint> playing;
+    ASSERT_TRUE (session->processor->tryCopyInterpolatedState (playing));
+    EXPECT_EQ (playing.size(), 24) << "the edit plays at once";
+
+    const auto full = statesOf();
+    ASSERT_EQ (call ("removeEQPoint", { 0 }), juce::var (true));
+    EXPECT_EQ (json (statesOf()[1][0]), json (full[1][1])) << "the rest move up in every state";
+    EXPECT_EQ (call ("removeEQPoint", { 23 }), juce::var (false)) << "no such point any more";
+    EXPECT_TRUE (undo());
+    EXPECT_EQ (json (statesOf()), json (full));
+
+    ASSERT_TRUE (call ("createNewPreset", { "Small", 2 }).isString());
+    EXPECT_EQ (call ("removeEQPoint", { 0 }), juce::var (false)) << "two points at least";
 }
 
 } // namespace

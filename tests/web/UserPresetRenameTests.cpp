@@ -26,7 +26,10 @@ protected:
     {
         return home.getFolder().getChildFile (".config/Ovlo/User Presets");
     }
-    juce::String pad() const { return folder().getChildFile ("User/Warm-Pad.json").getFullPathName(); }
+    juce::String pad() const
+    {
+        return folder().getChildFile ("User/Warm-Pad.json").getFullPathName();
+    }
 
     /** Every file below the temporary home with its content, to see that nothing changed. */
     juce::StringArray snapshot() const
@@ -36,9 +39,8 @@ protected:
              juce::RangedDirectoryIterator (home.getFolder(), true, "*", juce::File::findFiles,
                                             juce::File::FollowSymlinks::no))
             entries.add (entry.getFile().getRelativePathFrom (home.getFolder()) + "="
-                         + (entry.getFile().isSymbolicLink()
-                                ? juce::String ("link")
-                                : entry.getFile().loadFileAsString()));
+                         + (entry.getFile().isSymbolicLink() ? juce::String ("link")
+                                                             : entry.getFile().loadFileAsString()));
         entries.sort (false);
         return entries;
     }
@@ -56,8 +58,8 @@ TEST_F (UserPresetChanges, RenameRewritesTheDocumentUnderItsNewFileName)
 {
     const auto answer = call ("renameUserPreset", { pad(), "  Soft Pad  " });
     const auto renamed = folder().getChildFile ("User/Soft-Pad.json");
-    EXPECT_TRUE (test::answers (answer, "{\"success\": true, \"path\": "
-                                            + json (renamed.getFullPathName()) + "}"));
+    EXPECT_TRUE (test::answers (
+        answer, "{\"success\": true, \"path\": " + json (renamed.getFullPathName()) + "}"));
     EXPECT_FALSE (juce::File (pad()).exists());
 
     const auto text = renamed.loadFileAsString();
@@ -97,8 +99,9 @@ TEST_F (UserPresetChanges, HostileNamesAndPathsChangeNothing)
     ASSERT_TRUE (outside.createSymbolicLink (link, true));
     const auto before = snapshot();
 
-    for (const auto& name : { juce::String(), juce::String ("   "), juce::String ("."),
-                              juce::String (".."), juce::String ("a\nb"), juce::String ("x").paddedRight ('x', 300) })
+    for (const auto& name :
+         { juce::String(), juce::String ("   "), juce::String ("."), juce::String (".."),
+           juce::String ("a\nb"), juce::String ("x").paddedRight ('x', 300) })
     {
         const auto answer = call ("renameUserPreset", { pad(), name });
         EXPECT_EQ (answer["success"], juce::var (false)) << name;
@@ -116,7 +119,8 @@ TEST_F (UserPresetChanges, HostileNamesAndPathsChangeNothing)
     {
         EXPECT_EQ (call ("renameUserPreset", { path, "Fine Name" })["success"], juce::var (false))
             << json (path);
-        EXPECT_EQ (call ("deleteUserPreset", { path })["success"], juce::var (false)) << json (path);
+        EXPECT_EQ (call ("deleteUserPreset", { path })["success"], juce::var (false))
+            << json (path);
     }
 
     EXPECT_EQ (snapshot(), before);

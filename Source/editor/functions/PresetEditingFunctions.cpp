@@ -261,6 +261,29 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
                                 return true;
                             }));
 }
+/** Points added or removed while editing, in every state at once (up to what the EQ plays). */
+void addPointCountFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    const auto run = std::make_shared<EditRun>();
+
+    functions.add ("addEQPoint", editing (processor, run, 1, true,
+                                          [] (PresetManager& p, ArgumentReader& in)
+                                          {
+                                              EQPoint point;
+                                              point.freq = in.number();
+                                              point.q = in.numberOr (1.0f);
+                                              point.gain = in.numberOr (0.0f);
+                                              point.drive = in.numberOr (0.0f);
+                                              point.satType =
+                                                  in.hasMore() ? saturationTypeFromText (in.text())
+                                                               : 0;
+                                              return p.getWorkingPreset().addPoint (point);
+                                          }));
+    functions.add ("removeEQPoint",
+                   editing (processor, run, 1, true,
+                            [] (PresetManager& p, ArgumentReader& in)
+                            { return p.getWorkingPreset().removePoint (in.integer()); }));
+}
 } // namespace
 
 void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
@@ -273,6 +296,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                    { return PresetManager::getUserPresetsDirectory().getFullPathName(); }));
     addEditModeFunctions (functions, processor);
     addEditStateFunctions (functions, processor);
+    addPointCountFunctions (functions, processor);
 }
 
 } // namespace Ovlo::pagefunctions

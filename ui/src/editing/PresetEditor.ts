@@ -20,6 +20,8 @@ import { UserPresetList } from "./UserPresetList";
 /** At most about thirty point updates a second reach the plug-in. */
 const updateIntervalMs = 33;
 const maxNameLength = 120;
+/** The most points the EQ plays: points added while editing may go up to it. */
+const maxPoints = 24;
 
 export interface PresetEditingElements {
     /** The browser's last row; the user presets and the editing actions go above it. */
@@ -108,6 +110,8 @@ export class PresetEditor {
         this.points = new PointEditor (elements.displayBox, {
             onChange: (index, point) => this.changePoint (index, point),
             onSelect: (index) => this.selectPoint (index),
+            onAdd: (point) => { void this.addPoint (point); },
+            onRemove: (index) => { void this.removePoint (index); },
         });
         this.inspector = new PointInspector ((values) => this.changePoint (this.selectedPoint, values),
                                              (index) => this.selectPoint (index));
@@ -487,6 +491,30 @@ export class PresetEditor {
         this.markUnsaved();
         this.say ("");
         await this.selectState (index);
+    }
+
+    /** Points are added and removed in every state at once, up to the 24 the EQ plays. */
+    private async addPoint (point: EQPoint): Promise<void> {
+        this.throttle.flush();
+        const limited = limitPoint (point);
+        const index = await editing.addEQPoint (limited.freq, limited.q, limited.gain, limited.drive, limited.satType);
+        if (typeof index !== "number" || index < 0 || ! await this.refetch()) {
+            this.say (`A preset plays at most ${maxPoints} points.`, true);
+            return;
+        }
+        this.markUnsaved();
+        this.say ("");
+        this.selectPoint (index);
+    }
+
+    private async removePoint (index: number): Promise<void> {
+        this.throttle.flush();
+        if (! await editing.removeEQPoint (index) || ! await this.refetch()) {
+            this.say (`A preset keeps at least ${pointCountRange.min} points.`, true);
+            return;
+        }
+        this.markUnsaved();
+        this.selectPoint (Math.min (index, (this.preset?.numPoints ?? 1) - 1));
     }
 
     private async removeState (): Promise<void> {

@@ -43,6 +43,8 @@ export const editing = {
     setEditMorphPreview: proFunction<boolean> ("setEditMorphPreview"),
     getUserPresets: proFunction<UserPresetEntry[]> ("getUserPresets"),
     loadUserPreset: proFunction<string> ("loadUserPreset"),
+    addEQPoint: proFunction<number> ("addEQPoint"),
+    removeEQPoint: proFunction<boolean> ("removeEQPoint"),
     renameUserPreset: proFunction<SaveAnswer> ("renameUserPreset"),
     deleteUserPreset: proFunction<SaveAnswer> ("deleteUserPreset"),
 };
