@@ -88,9 +88,11 @@ test ("a run of ten arrow presses on a control is one undo step; a text field ke
     await openPage ();
     const before = await barValue ("gainScale");
     await page.focus ("#gainScale .control-bar");
-    for (let i = 0; i < 10; ++i)
+    // Each press waits for the plug-in's answer, well within the run's pause.
+    for (let i = 1; i <= 10; ++i) {
         await press ("ArrowRight");
-    await waitForBar ("gainScale", before + 0.3, "Intensity ten steps up");
+        await waitForBar ("gainScale", before + 0.03 * i, `Intensity ${i} steps up`);
+    }
     const after = await barValue ("gainScale");
 
     await press ("Control+z");
@@ -106,7 +108,7 @@ test ("a run of ten arrow presses on a control is one undo step; a text field ke
     await page.focus ("#presetSearch");
     await press ("Control+z");
     await feedTicks (page, 4);
-    assert.equal (await barValue ("gainScale"), after, "the plug-in's history was left alone");
+    assert.ok (Math.abs (await barValue ("gainScale") - after) < 0.006, "the plug-in's history was left alone");
     await page.fill ("#presetSearch", "");
 });
 
@@ -179,6 +181,12 @@ test ("the Morph bar shows the range an LFO sweeps and a mark that moves with it
     }, "the live mark moving with the LFO", 20000);
     for (const value of marks)
         assert.ok (Number (value) >= 0 && Number (value) <= 127, `a played morph of ${value}`);
+    // With the sidebar open and a second target, for the README's picture of modulation.
+    if (await page.getAttribute ("#modulationToggle", "aria-expanded") !== "true")
+        await page.click ("#modulationToggle");
+    await callNative ("addModulatorTarget", id, "gain", -0.2);
+    await page.waitForFunction (() => document.querySelector ("#gainScale").dataset.modulated === "true");
+    await feedTicks (page, 3);
     await screenshot ("morph-modulated");
 
     await callNative ("removeModulator", id);

@@ -155,7 +155,8 @@ TEST_F (EditUndo, PointsAreAddedAndRemovedInEveryStateUpToWhatTheEqPlays)
     ASSERT_EQ (call ("addState"), juce::var (2));
 
     EXPECT_EQ (call ("addEQPoint", { 2500, 2.0, -4.0 }), juce::var (16));
-    for (const auto& state : *statesOf().getArray())
+    const auto grown = statesOf();
+    for (const auto& state : *grown.getArray())
     {
         ASSERT_EQ (state.size(), 17);
         EXPECT_EQ ((double) state[16]["freq"], 2500.0);

@@ -48,7 +48,8 @@ protected:
     juce::StringArray listedNames()
     {
         juce::StringArray names;
-        for (const auto& entry : *call ("getUserPresets").getArray())
+        const auto listed = call ("getUserPresets");
+        for (const auto& entry : *listed.getArray())
             names.add (entry["name"].toString());
         return names;
     }
@@ -73,8 +74,11 @@ TEST_F (UserPresetChanges, RenameRewritesTheDocumentUnderItsNewFileName)
     // A name whose file holds another preset takes the next free file name instead.
     const auto keys = folder().getChildFile ("User/Bright-Keys.json");
     const auto keysText = keys.loadFileAsString();
-    EXPECT_EQ (call ("renameUserPreset", { renamed.getFullPathName(), "Bright:Keys" })["path"],
-               juce::var (folder().getChildFile ("User/Bright-Keys-2.json").getFullPathName()));
+    const auto answerForBrightKeys =
+        call ("renameUserPreset", { renamed.getFullPathName(), "Bright:Keys" });
+    EXPECT_EQ (answerForBrightKeys["path"].toString(),
+               folder().getChildFile ("User/Bright-Keys-2.json").getFullPathName())
+        << json (answerForBrightKeys);
     EXPECT_EQ (keys.loadFileAsString(), keysText);
     EXPECT_EQ (listedNames(), (juce::StringArray { "Bright Keys", "Bright:Keys" }));
 }
