@@ -161,8 +161,14 @@ add_test(NAME browser.manual
 # Band solo and the A/B comparison on the page.
 add_test(NAME browser.compare
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" compare.test.mjs)
+# The keyboard's undo and redo, modulation shown on the controls; the preset browser's search,
+# folding, stepping and the user presets' renaming and deleting.
+add_test(NAME browser.history
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" history.test.mjs)
+add_test(NAME browser.presets-ux
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" presets-ux.test.mjs)
 set_tests_properties(browser.bridge browser.page browser.editing browser.modulation browser.manual
-    browser.types browser.compare
+    browser.types browser.compare browser.history browser.presets-ux
     PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS "browser;slow")
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 # ovlo-ui's automation input and the web view helper's address checks run the real programs.

@@ -127,6 +127,10 @@ EditorBridge::EditorBridge (OvloAudioProcessor& processorToUse)
 
     morphRelay().addListener (&pageOpeningListener);
     processor.addSpectrumViewer();
+    // The standalone app opens its window before (without an audio device: instead of)
+    // preparing; its page opens on the default preset as a host's does after preparing.
+    if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+        processor.selectDefaultPresetIfNothingPlays();
 }
 
 web::WebSliderRelay& EditorBridge::morphRelay()

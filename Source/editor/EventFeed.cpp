@@ -1,5 +1,6 @@
 #include "editor/EventFeed.h"
 
+#include "editor/ModulationFeed.h"
 #include "editor/NativeFunctions.h"
 #include "editor/web/WebJson.h"
 #include "processor/PluginProcessor.h"
@@ -17,6 +18,7 @@ const juce::Identifier limiterActiveId { "limiterActive" };
 const juce::Identifier bypassActiveId { "bypassActive" };
 const juce::Identifier soloPointId { "soloPoint" };
 const juce::Identifier compareStateId { "compareState" };
+const juce::Identifier modulationId { "modulation" };
 
 } // namespace
 
@@ -83,6 +85,14 @@ void EventFeed::tick (const Emitter& emit)
         emit (compareStateId,
               web::makeObject ({ { "active", CompareSlots::nameOf (compare.getActive()) } }));
     }
+
+    auto modulation =
+        makeModulationPayload (processor.getModulationEngine(), processor.isModulationSuspended());
+    if (! modulation.isVoid())
+        emit (modulationId, modulation);
+    else if (modulationShown)
+        emit (modulationId, makeEmptyModulationPayload());
+    modulationShown = ! modulation.isVoid();
 }
 
 } // namespace Ovlo

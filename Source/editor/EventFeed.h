@@ -17,7 +17,9 @@ class OvloAudioProcessor;
     "modulatorsChanged" when that flag was raised, "spectrumData" when the spectrum lock is
     free, then always "limiterActive" and "bypassActive", then "soloPoint" (the point listened to,
     -1 for none) and "compareState" ({"active": "A" or "B"}) on the first tick and whenever they
-    changed. Each flag and log line is consumed by the tick that sends it.
+    changed, and last "modulation" (see makeModulationPayload) while there are modulators and once
+    more, empty, after the last one went. Each flag and log line is consumed by the tick that
+    sends it.
 
     The audio thread's data is read with try-locks and atomics only: a busy interpolated state
     is sent on a later tick, a busy spectrum is skipped. Message thread only. */
@@ -42,6 +44,7 @@ private:
     std::vector<float> inputSpectrum, outputSpectrum;
     int sentSoloPoint = -2; // nothing sent yet
     bool compareStateSent = false;
+    bool modulationShown = false;
 };
 
 } // namespace Ovlo

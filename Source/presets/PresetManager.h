@@ -169,6 +169,18 @@ public:
         maxUserPresetStates states, points brought into the EQ's range), or nothing. */
     [[nodiscard]] static std::optional<Preset> readUserPresetDocument (const juce::String& text);
 
+    /** Gives the user preset in `file` (see readUserPreset) a new name: the preset is written
+        under it into the same folder through a temporary file renamed into place (taking the
+        name's file unless that holds another preset, as a save does), then the old file goes.
+        Empty names, "." and "..", control characters and names too long for a file are refused.
+        `renamed` receives the new file on success. */
+    juce::Result renameUserPreset (const juce::File& file, const juce::String& newName,
+                                   juce::File* renamed = nullptr) const;
+
+    /** Deletes the user preset in `file`: only a readable preset file inside the user presets
+        folder, never a link. */
+    static juce::Result deleteUserPreset (const juce::File& file);
+
 private:
     friend struct PresetLibraryAccess; // tests/support: edits the library as a test case needs
 

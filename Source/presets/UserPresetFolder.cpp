@@ -508,4 +508,56 @@ std::optional<PresetManager::UserPresetFile> PresetManager::readUserPreset (cons
     return UserPresetFile { std::move (*preset), *resolved };
 }
 
+//==================================================================================================
+juce::Result PresetManager::renameUserPreset (const juce::File& file, const juce::String& newName,
+                                              juce::File* renamed) const
+{
+    juce::String error;
+    auto found = file.isSymbolicLink() ? std::nullopt : readUserPreset (file, error);
+    if (! found.has_value())
+        return juce::Result::fail (
+            error.isEmpty() ? "The file is not a preset in the user presets folder" : error);
+
+    const auto name = newName.trim();
+    if (name.isEmpty())
+        return juce::Result::fail ("Preset name cannot be empty");
+    if (name == "." || name == ".." || hasControlCharacters (name))
+        return juce::Result::fail ("Preset name is not valid");
+    if (utf8Length (makeSafeFileName (name) + ".json") > maxFileNameBytes)
+        return juce::Result::fail ("Preset name is too long");
+
+    // The new name's file in the same folder: never one holding another preset.
+    const auto folder = found->file.getParentDirectory();
+    const auto target = fileForName (folder, name, found->preset.name, true);
+    if (target == juce::File())
+        return juce::Result::fail ("Too many files already use the file name of this preset");
+
+    auto preset = found->preset;
+    preset.name = name;
+    const auto bytes = withCrLfLineBreaks (presetToJson (preset));
+    if (bytes.size() > maxUserPresetFileBytes)
+        return juce::Result::fail ("The preset is too large to be read back");
+    if (target.isDirectory() || ! replaceFileAtomically (target, bytes))
+        return juce::Result::fail ("Failed to write preset file");
+
+    if (target != found->file)
+        found->file.deleteFile();
+    if (renamed != nullptr)
+        *renamed = target;
+    return juce::Result::ok();
+}
+
+juce::Result PresetManager::deleteUserPreset (const juce::File& file)
+{
+    // Only a readable preset file inside the folder goes, never what a link points to.
+    juce::String error;
+    const auto found = file.isSymbolicLink() ? std::nullopt : readUserPreset (file, error);
+    if (! found.has_value())
+        return juce::Result::fail (
+            error.isEmpty() ? "The file is not a preset in the user presets folder" : error);
+
+    return found->file.deleteFile() ? juce::Result::ok()
+                                    : juce::Result::fail ("Failed to delete preset file");
+}
+
 } // namespace Ovlo

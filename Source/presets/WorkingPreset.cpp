@@ -84,6 +84,33 @@ bool WorkingPreset::setPointEnabled (int pointIndex, bool enabled)
     return true;
 }
 
+int WorkingPreset::addPoint (const EQPoint& point)
+{
+    if (! isOpenFlag || working.numPoints >= maxPlayedPoints)
+        return -1;
+
+    for (auto& state : working.states)
+        state.add (playablePoint (point));
+    return working.numPoints++;
+}
+
+bool WorkingPreset::removePoint (int index)
+{
+    if (! isOpenFlag || working.numPoints <= minPoints
+        || ! juce::isPositiveAndBelow (index, working.numPoints))
+        return false;
+
+    for (auto& state : working.states)
+        state.remove (index);
+    // A point's type and switch go with it; a shorter list reads as bells that play.
+    if (index < working.pointTypes.size())
+        working.pointTypes.remove (index);
+    if (index < working.pointEnabled.size())
+        working.pointEnabled.remove (index);
+    --working.numPoints;
+    return true;
+}
+
 int WorkingPreset::addState (const juce::Array<EQPoint>& points)
 {
     if (! isOpenFlag || points.size() != working.numPoints)

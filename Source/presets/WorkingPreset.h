@@ -11,6 +11,8 @@ class WorkingPreset
 {
 public:
     static constexpr int minPoints = 2, maxPoints = 16;
+    /** Points added while editing may go beyond maxPoints up to what the EQ plays. */
+    static constexpr int maxPlayedPoints = 24;
 
     /** Starts a new preset: `name`, category "User", `numPoints` points (minPoints to maxPoints,
         spread evenly on a logarithmic scale from 50 Hz to 12 kHz, Q 1, flat, no drive) in two
@@ -31,6 +33,13 @@ public:
     void setName (const juce::String& name) { working.name = name; }
     void setModulation (const juce::var& modulation) { working.modulation = modulation; }
     void setCategoryPath (const juce::StringArray& path) { working.categoryPath = path; }
+    /** Puts back states this preset held before (an undo); the point count follows them. */
+    void setStates (const juce::Array<juce::Array<EQPoint>>& states)
+    {
+        working.states = states;
+        if (! states.isEmpty())
+            working.numPoints = states.getFirst().size();
+    }
     /** After a save: the current name is the one the saved file holds. */
     void markSaved() { previousName = working.name; }
 
@@ -43,6 +52,13 @@ public:
 
     /** Switches a point (in every state) on or off when the point exists. */
     bool setPointEnabled (int pointIndex, bool enabled);
+
+    /** Adds `point` (brought into range) at the end of every state while fewer than
+        maxPlayedPoints exist; answers its index, or -1. */
+    int addPoint (const EQPoint& point);
+
+    /** Removes the point at `index` from every state while more than minPoints exist. */
+    bool removePoint (int index);
 
     /** Appends a state made of `points` when it holds exactly numPoints points; answers its index,
         or -1. */

@@ -89,18 +89,22 @@ void OvloAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
                 + juce::String (sampleRate) + " Hz)");
 
     if (currentPreset != nullptr)
-    {
         morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
-    }
-    else if (! stateRestored)
+    else
+        selectDefaultPresetIfNothingPlays();
+}
+
+void OvloAudioProcessor::selectDefaultPresetIfNothingPlays()
+{
+    if (stateRestored || getCurrentPreset() != nullptr)
+        return;
+
+    if (const auto* preset = presetManager.findPresetByName (kDefaultPresetName))
     {
-        if (const auto* preset = presetManager.findPresetByName (kDefaultPresetName))
-        {
-            setCurrentPresetName (kDefaultPresetName);
-            selectPreset (std::make_shared<const Preset> (*preset));
-            morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
-            backendLog ("Loaded default preset: " + kDefaultPresetName);
-        }
+        setCurrentPresetName (kDefaultPresetName);
+        selectPreset (std::make_shared<const Preset> (*preset));
+        morphPlayer.updateEQFromMorph (morphPlayer.getMorph(), true, MayWait::no);
+        backendLog ("Loaded default preset: " + kDefaultPresetName);
     }
 }
 

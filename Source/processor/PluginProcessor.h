@@ -40,6 +40,10 @@ public:
 
     const juce::String getName() const override;
     void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    /** Selects the default preset, as preparing does, unless a preset plays or a state was
+        restored: the standalone app opens its editor before preparing, or without it when it has
+        no audio device. */
+    void selectDefaultPresetIfNothingPlays();
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;

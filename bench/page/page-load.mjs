@@ -1,7 +1,8 @@
 // What the editor page costs in the browser: the archive's size, the first paint and the first
-// frame with the curve, and the renderer main thread's load over five seconds of the 30 Hz feed
-// with audio playing: the page alone, then with the modulation sidebar open and four
-// modulators' live values, then with the sidebar closed again. Headless Chromium (Debian's) against
+// frame with the curve, and the renderer main thread's load, its longest task and the display's
+// redraws a second over five seconds of the 30 Hz feed with audio playing: the page alone, then
+// with the modulation sidebar open and four modulators' live values (and their marks on the
+// controls), then with the sidebar closed again. Headless Chromium (Debian's) against
 // `ovlo-ui --audio` playing the demo loop; nothing is asserted, the figures go to the README.
 //
 //   node bench/page/page-load.mjs <build dir>
@@ -28,8 +29,11 @@ async function mainThreadLoad (context, page, seconds) {
     cdp.on ("Tracing.dataCollected", (event) => traceEvents.push (...event.value));
     const complete = new Promise ((resolve) => cdp.once ("Tracing.tracingComplete", resolve));
     await cdp.send ("Tracing.start", { categories: "toplevel,devtools.timeline", transferMode: "ReportEvents" });
+    const framesDrawn = () => page.getAttribute ("#spectrum", "data-frames").then (Number);
+    const framesAtStart = await framesDrawn ();
     const start = Date.now ();
     await new Promise ((resolve) => setTimeout (resolve, seconds * 1000));
+    const frames = await framesDrawn () - framesAtStart;
     await cdp.send ("Tracing.end");
     await complete;
     const elapsed = (Date.now () - start) / 1000;
@@ -43,8 +47,9 @@ async function mainThreadLoad (context, page, seconds) {
                              .sort ((a, b) => a.ts - b.ts);
 
     // Top-level tasks do not nest; each stretch of busy time counts once.
-    let busy = 0, end = 0, threadTime = 0;
+    let busy = 0, end = 0, threadTime = 0, longest = 0;
     for (const task of tasks) {
+        longest = Math.max (longest, task.dur ?? 0);
         const taskEnd = task.ts + (task.dur ?? 0);
         if (task.ts >= end)
             threadTime += task.tdur ?? 0;
@@ -55,10 +60,13 @@ async function mainThreadLoad (context, page, seconds) {
     if (tasks.length < 100)
         throw new Error (`the trace holds only ${tasks.length} of the renderer's tasks`);
 
-    return { threadLoad: threadTime / 1e6 / elapsed * 100, wallLoad: busy / 1e6 / elapsed * 100, seconds: elapsed };
+    return { threadLoad: threadTime / 1e6 / elapsed * 100, wallLoad: busy / 1e6 / elapsed * 100, seconds: elapsed,
+             longestMs: longest / 1000, redraws: frames / elapsed };
 }
 
-const describeLoad = (load) => `${load.threadLoad.toFixed (1)} % (wall-clock busy ${load.wallLoad.toFixed (1)} %) over ${load.seconds.toFixed (1)} s`;
+const describeLoad = (load) => `${load.threadLoad.toFixed (1)} % (wall-clock busy ${load.wallLoad.toFixed (1)} %) over `
+                               + `${load.seconds.toFixed (1)} s, longest task ${load.longestMs.toFixed (0)} ms, `
+                               + `${load.redraws.toFixed (1)} redraws a second`;
 
 async function toggleSidebar (page, open) {
     if ((await page.getAttribute ("#modulationToggle", "aria-expanded") === "true") !== open)

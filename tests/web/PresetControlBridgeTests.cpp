@@ -70,13 +70,15 @@ TEST_F (PresetControl, UndoAndRedoWalkThePresetLoads)
     EXPECT_EQ (call ("getCurrentPresetName"), juce::var (kDefaultPresetName));
     EXPECT_EQ (call ("undo"), juce::var (false));
 
-    // Editing and modulation record no steps.
+    // Creating and entering a working preset record no steps; its point edits and modulator
+    // edits do, and drop the redo steps (tests/web/EditUndoTests.cpp).
     ASSERT_TRUE (call ("createNewPreset", { "Draft", 4 }).isString());
     ASSERT_TRUE (call ("enterEditMode").isObject());
+    EXPECT_TRUE (answers (call ("getUndoRedoState"), R"({"canUndo": false, "canRedo": true})"));
     ASSERT_EQ (call ("updateEQPoint", { 0, 0, 90, 1, 0 }), juce::var (true));
     ASSERT_EQ (call ("addModulator"), juce::var (1));
     ASSERT_EQ (call ("exitEditMode"), juce::var (true));
-    EXPECT_TRUE (answers (call ("getUndoRedoState"), R"({"canUndo": false, "canRedo": true})"));
+    EXPECT_TRUE (answers (call ("getUndoRedoState"), R"({"canUndo": true, "canRedo": false})"));
 }
 
 TEST_F (PresetControl, TheUserPresetsFolderIsShownAndNamed)

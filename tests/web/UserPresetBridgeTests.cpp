@@ -471,6 +471,7 @@ TEST_F (UserPresets, LoadingRefusesPathsOutsideTheFolderAndDamagedFiles)
 
     session->processor->prepareToPlay (48000.0, 512);
     ASSERT_EQ (call ("addModulator"), juce::var (1));
+    session->processor->getUndoManager().clearUndoHistory(); // the add is a step of its own
     const auto modulationBefore = json (session->processor->getModulationEngine().toVar());
     (void) session->takeLogs();
 

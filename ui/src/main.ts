@@ -5,8 +5,10 @@ import { getEdition, getCompanyWebsite, getManualUrl, getPluginVersion, native, 
          toggle } from "./bridge/plugin";
 import { ChoiceControl, SliderControl, ToggleControl } from "./controls/controls";
 import { MorphControl } from "./controls/MorphControl";
+import { ModulationMarks } from "./controls/ModulationMarks";
 import { parameterChoices, parameterDefault, slider, sliderParameters } from "./controls/parameters";
 import { EqDisplay } from "./display/EqDisplay";
+import { listenForHistoryKeys } from "./history/historyKeys";
 import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog, tellHelperWhetherAnElementHasFocus } from "./host/integration";
 import { ModulationPanel } from "./modulation/ModulationPanel";
@@ -113,6 +115,14 @@ const scaleTypeState = slider ("scaleType");
 const showScale = () => display.setScaleOn (Math.round (scaleTypeState.getScaledValue()) > 0);
 scaleTypeState.valueChangedEvent.addListener (showScale);
 
+// Each modulated control shows the range its modulators sweep and the value that plays.
+const modulationMarks = new ModulationMarks ([
+    { root: morph.root, state: slider ("morph"), target: "morph" },
+    { root: byId ("gainScale"), state: slider ("gainScale"), target: "gain" },
+    { root: byId ("qScale"), state: slider ("qScale"), target: "q" },
+    ...(isPro ? [{ root: byId ("driveScale"), state: slider ("driveScale"), target: "drive" as const }] : [])]);
+onFeedEvent ("modulation", (feed) => modulationMarks.show (feed));
+
 //==============================================================================
 // Lamps
 const limiter = byId ("limiter");
@@ -160,6 +170,11 @@ onFeedEvent ("presetChanged", (change) => {
 
 // Parameter changes log a line and may add an undo step: the buttons follow.
 onFeedEvent ("backendLog", () => browser.scheduleUndoRefresh());
+// Modulator and point edits log nothing: the buttons follow the user's actions instead.
+for (const type of ["pointerup", "keyup", "change"])
+    document.addEventListener (type, () => browser.scheduleUndoRefresh(), { passive: true });
+// Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y walk the plug-in's one history.
+listenForHistoryKeys (document, (step) => { void browser.runHistory (step); });
 
 // On a narrow window the browser is a panel that opens over the display.
 const presetMenu = byId<HTMLButtonElement> ("presetMenu");

@@ -66,15 +66,27 @@ void addDesktopAndUndoFunctions (FunctionList& functions, OvloAudioProcessor& pr
                                                   }));
 
     auto& undoManager = processor.getUndoManager();
+    // Parameter changes reach the history when the parameter tree takes them up on its timer;
+    // copying the tree takes them up now, so the step undone is the one just made.
+    auto& tree = processor.getParameterTree();
 
-    functions.add ("undo",
-                   answering ([&undoManager] (ArgumentReader&) { return undoManager.undo(); }));
-    functions.add ("redo",
-                   answering ([&undoManager] (ArgumentReader&) { return undoManager.redo(); }));
+    functions.add ("undo", answering (
+                               [&undoManager, &tree] (ArgumentReader&)
+                               {
+                                   (void) tree.copyState();
+                                   return undoManager.undo();
+                               }));
+    functions.add ("redo", answering (
+                               [&undoManager, &tree] (ArgumentReader&)
+                               {
+                                   (void) tree.copyState();
+                                   return undoManager.redo();
+                               }));
     functions.add ("getUndoRedoState",
                    answering (
-                       [&undoManager] (ArgumentReader&)
+                       [&undoManager, &tree] (ArgumentReader&)
                        {
+                           (void) tree.copyState();
                            return makeObject ({ { "canUndo", undoManager.canUndo() },
                                                 { "canRedo", undoManager.canRedo() } });
                        }));

@@ -4,8 +4,10 @@
 
 #include "editor/functions/PageFunctionSupport.h"
 #include "modulation/ModulationState.h"
+#include "processor/EditActions.h"
 #include "processor/PluginProcessor.h"
 
+#include <memory>
 #include <optional>
 
 namespace Ovlo::pagefunctions
@@ -187,6 +189,16 @@ struct MSEGKind
     }
 };
 
+/** The edit run shared by the modulation functions: a run of edits of one thing is one undo step.
+ */
+using Run = std::shared_ptr<EditRun>;
+
+/** The key of the edits that merge into one undo step while they come in a run. */
+juce::String editKey (const char* what, ModulatorKind kind, int id)
+{
+    return juce::String (what) + ":" + juce::String ((int) kind) + ":" + juce::String (id);
+}
+
 void logTargetEdit (OvloAudioProcessor& processor, const char* prefix, const char* infix,
                     const juce::String& target, int id)
 {
@@ -197,15 +209,17 @@ void logTargetEdit (OvloAudioProcessor& processor, const char* prefix, const cha
 /** Adding, removing and configuring a modulator of the kind. An add answers the new id, or
     {"error": message} when the kind is full. */
 template <typename Kind>
-void addLifecycleFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addLifecycleFunctions (FunctionList& functions, OvloAudioProcessor& processor, Run run)
 {
     auto& engine = processor.getModulationEngine();
 
     functions.add (Kind::names.add,
                    answering (
-                       [&processor, &engine] (ArgumentReader&)
+                       [&processor, &engine, run] (ArgumentReader&)
                        {
-                           const auto id = Kind::add (engine);
+                           auto id = ModulationEngine::notAdded;
+                           ModulationEditAction::record (processor, *run, {},
+                                                         [&] { id = Kind::add (engine); });
                            if (id == ModulationEngine::notAdded)
                                return errorText (
                                    juce::String ("No more ") + Kind::pluralName
@@ -218,64 +232,78 @@ void addLifecycleFunctions (FunctionList& functions, OvloAudioProcessor& process
 
     functions.add (Kind::names.remove,
                    needing (1, false,
-                            [&processor, &engine] (ArgumentReader& in)
+                            [&processor, &engine, run] (ArgumentReader& in)
                             {
                                 const auto id = in.integer();
-                                engine.removeModulator (Kind::kind, id);
+                                ModulationEditAction::record (
+                                    processor, *run, {},
+                                    [&] { engine.removeModulator (Kind::kind, id); });
                                 processor.backendLog (Kind::log.removed + juce::String (id));
                                 return true;
                             }));
 
-    functions.add (Kind::names.setConfig, needing (Kind::configArguments, false,
-                                                   [&engine] (ArgumentReader& in)
-                                                   {
-                                                       const auto id = in.integer();
-                                                       Kind::configure (engine, id, in);
-                                                       return true;
-                                                   }));
+    functions.add (Kind::names.setConfig,
+                   needing (Kind::configArguments, false,
+                            [&processor, &engine, run] (ArgumentReader& in)
+                            {
+                                const auto id = in.integer();
+                                ModulationEditAction::record (
+                                    processor, *run, editKey ("config", Kind::kind, id),
+                                    [&] { Kind::configure (engine, id, in); });
+                                return true;
+                            }));
 }
 
 /** The kind's target functions and its value. An add without a depth uses the kind's
     depthWhenAbsent; a kind without one needs the depth. */
 template <typename Kind>
-void addTargetAndValueFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addTargetAndValueFunctions (FunctionList& functions, OvloAudioProcessor& processor, Run run)
 {
     auto& engine = processor.getModulationEngine();
     constexpr auto addMinimum = Kind::depthWhenAbsent.has_value() ? 2 : 3;
 
-    functions.add (Kind::names.addTarget,
-                   needing (addMinimum, false,
-                            [&processor, &engine] (ArgumentReader& in)
-                            {
-                                const auto id = in.integer();
-                                const auto target = in.text();
-                                const auto depth =
-                                    in.numberOr (Kind::depthWhenAbsent.value_or (0.0f));
-                                engine.addTarget (Kind::kind, id, target.toStdString(), depth);
-                                logTargetEdit (processor, Kind::log.addTargetPrefix,
-                                               Kind::log.addTargetInfix, target, id);
-                                return true;
-                            }));
+    functions.add (
+        Kind::names.addTarget,
+        needing (addMinimum, false,
+                 [&processor, &engine, run] (ArgumentReader& in)
+                 {
+                     const auto id = in.integer();
+                     const auto target = in.text();
+                     const auto depth = in.numberOr (Kind::depthWhenAbsent.value_or (0.0f));
+                     ModulationEditAction::record (
+                         processor, *run, {},
+                         [&] { engine.addTarget (Kind::kind, id, target.toStdString(), depth); });
+                     logTargetEdit (processor, Kind::log.addTargetPrefix, Kind::log.addTargetInfix,
+                                    target, id);
+                     return true;
+                 }));
 
-    functions.add (Kind::names.removeTarget,
-                   needing (2, false,
-                            [&processor, &engine] (ArgumentReader& in)
-                            {
-                                const auto id = in.integer();
-                                const auto target = in.text();
-                                engine.removeTarget (Kind::kind, id, target.toStdString());
-                                logTargetEdit (processor, Kind::log.removeTargetPrefix,
-                                               Kind::log.removeTargetInfix, target, id);
-                                return true;
-                            }));
+    functions.add (
+        Kind::names.removeTarget,
+        needing (2, false,
+                 [&processor, &engine, run] (ArgumentReader& in)
+                 {
+                     const auto id = in.integer();
+                     const auto target = in.text();
+                     ModulationEditAction::record (
+                         processor, *run, {},
+                         [&] { engine.removeTarget (Kind::kind, id, target.toStdString()); });
+                     logTargetEdit (processor, Kind::log.removeTargetPrefix,
+                                    Kind::log.removeTargetInfix, target, id);
+                     return true;
+                 }));
 
     functions.add (Kind::names.setTargetDepth,
                    needing (3, false,
-                            [&engine] (ArgumentReader& in)
+                            [&processor, &engine, run] (ArgumentReader& in)
                             {
                                 const auto id = in.integer();
                                 const auto target = in.text().toStdString();
-                                engine.setTargetDepth (Kind::kind, id, target, in.number());
+                                const auto depth = in.number();
+                                ModulationEditAction::record (
+                                    processor, *run,
+                                    editKey ("depth", Kind::kind, id) + ":" + target,
+                                    [&] { engine.setTargetDepth (Kind::kind, id, target, depth); });
                                 return true;
                             }));
 
@@ -325,17 +353,23 @@ void addRoutingQueries (FunctionList& functions, OvloAudioProcessor& processor)
                        }));
 }
 
-void addStepValueFunctions (FunctionList& functions, ModulationEngine& engine)
+void addStepValueFunctions (FunctionList& functions, OvloAudioProcessor& processor, Run run)
 {
-    functions.add ("setStepSequencerStepValue", needing (3, false,
-                                                         [&engine] (ArgumentReader& in)
-                                                         {
-                                                             const auto id = in.integer();
-                                                             const auto step = in.integer();
-                                                             engine.setStepValue (id, step,
-                                                                                  in.number());
-                                                             return true;
-                                                         }));
+    auto& engine = processor.getModulationEngine();
+
+    functions.add ("setStepSequencerStepValue",
+                   needing (3, false,
+                            [&processor, &engine, run] (ArgumentReader& in)
+                            {
+                                const auto id = in.integer();
+                                const auto step = in.integer();
+                                const auto value = in.number();
+                                ModulationEditAction::record (
+                                    processor, *run,
+                                    editKey ("steps", ModulatorKind::stepSequencer, id),
+                                    [&] { engine.setStepValue (id, step, value); });
+                                return true;
+                            }));
 
     functions.add ("getStepSequencerStepValue",
                    needing (2, 0.5,
@@ -354,57 +388,70 @@ MSEGPoint readPoint (ArgumentReader& in)
     return MSEGPoint { time, value, curveType, in.number() };
 }
 
-void addMSEGPointFunctions (FunctionList& functions, ModulationEngine& engine)
+void addMSEGPointFunctions (FunctionList& functions, OvloAudioProcessor& processor, Run run)
 {
+    auto& engine = processor.getModulationEngine();
+    // Every point edit of one MSEG, made in a run (a drag), is one undo step.
+    const auto pointEdit = [&processor, run] (int id, const std::function<void()>& edit)
+    {
+        ModulationEditAction::record (processor, *run, editKey ("points", ModulatorKind::mseg, id),
+                                      edit);
+        return true;
+    };
+
     functions.add ("setMSEGPoints",
                    needing (2, false,
-                            [&engine] (ArgumentReader& in)
+                            [&engine, pointEdit] (ArgumentReader& in)
                             {
                                 const auto id = in.integer();
-                                engine.setMSEGPoints (id, ModulationState::readPoints (in.value()));
-                                return true;
+                                const auto points = ModulationState::readPoints (in.value());
+                                return pointEdit (id, [&] { engine.setMSEGPoints (id, points); });
                             }));
 
-    functions.add ("addMSEGPoint", needing (5, false,
-                                            [&engine] (ArgumentReader& in)
-                                            {
-                                                const auto id = in.integer();
-                                                engine.addMSEGPoint (id, readPoint (in));
-                                                return true;
-                                            }));
+    functions.add ("addMSEGPoint",
+                   needing (5, false,
+                            [&engine, pointEdit] (ArgumentReader& in)
+                            {
+                                const auto id = in.integer();
+                                const auto point = readPoint (in);
+                                return pointEdit (id, [&] { engine.addMSEGPoint (id, point); });
+                            }));
 
-    functions.add ("removeMSEGPoint", needing (2, false,
-                                               [&engine] (ArgumentReader& in)
-                                               {
-                                                   const auto id = in.integer();
-                                                   engine.removeMSEGPoint (id, in.integer());
-                                                   return true;
-                                               }));
+    functions.add ("removeMSEGPoint",
+                   needing (2, false,
+                            [&engine, pointEdit] (ArgumentReader& in)
+                            {
+                                const auto id = in.integer();
+                                const auto index = in.integer();
+                                return pointEdit (id, [&] { engine.removeMSEGPoint (id, index); });
+                            }));
 
-    functions.add ("updateMSEGPoint", needing (6, false,
-                                               [&engine] (ArgumentReader& in)
-                                               {
-                                                   const auto id = in.integer();
-                                                   const auto index = in.integer();
-                                                   engine.updateMSEGPoint (id, index,
-                                                                           readPoint (in));
-                                                   return true;
-                                               }));
+    functions.add ("updateMSEGPoint",
+                   needing (6, false,
+                            [&engine, pointEdit] (ArgumentReader& in)
+                            {
+                                const auto id = in.integer();
+                                const auto index = in.integer();
+                                const auto point = readPoint (in);
+                                return pointEdit (id, [&]
+                                                  { engine.updateMSEGPoint (id, index, point); });
+                            }));
 }
 } // namespace
 
 void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
     auto& engine = processor.getModulationEngine();
+    const auto run = std::make_shared<EditRun>();
 
     functions.add ("getModulators",
                    answering ([&engine] (ArgumentReader&) { return engine.getModulatorList(); }));
-    addLifecycleFunctions<LfoKind> (functions, processor);
-    addTargetAndValueFunctions<LfoKind> (functions, processor);
+    addLifecycleFunctions<LfoKind> (functions, processor, run);
+    addTargetAndValueFunctions<LfoKind> (functions, processor, run);
     addRoutingQueries (functions, processor);
 
-    addLifecycleFunctions<EnvelopeFollowerKind> (functions, processor);
-    addTargetAndValueFunctions<EnvelopeFollowerKind> (functions, processor);
+    addLifecycleFunctions<EnvelopeFollowerKind> (functions, processor, run);
+    addTargetAndValueFunctions<EnvelopeFollowerKind> (functions, processor, run);
     functions.add ("getSidechainStatus",
                    answering (
                        [&processor] (ArgumentReader&)
@@ -415,13 +462,13 @@ void addModulationFunctions (FunctionList& functions, OvloAudioProcessor& proces
                                                     && sidechain->getNumberOfChannels() > 0 } });
                        }));
 
-    addLifecycleFunctions<StepSequencerKind> (functions, processor);
-    addStepValueFunctions (functions, engine);
-    addTargetAndValueFunctions<StepSequencerKind> (functions, processor);
+    addLifecycleFunctions<StepSequencerKind> (functions, processor, run);
+    addStepValueFunctions (functions, processor, run);
+    addTargetAndValueFunctions<StepSequencerKind> (functions, processor, run);
 
-    addLifecycleFunctions<MSEGKind> (functions, processor);
-    addMSEGPointFunctions (functions, engine);
-    addTargetAndValueFunctions<MSEGKind> (functions, processor);
+    addLifecycleFunctions<MSEGKind> (functions, processor, run);
+    addMSEGPointFunctions (functions, processor, run);
+    addTargetAndValueFunctions<MSEGKind> (functions, processor, run);
 }
 
 juce::var describeModulatorFunctions()

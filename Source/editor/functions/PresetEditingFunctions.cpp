@@ -3,7 +3,10 @@
 
 #include "editor/functions/PageFunctionSupport.h"
 #include "presets/PointSettings.h"
+#include "processor/EditActions.h"
 #include "processor/PluginProcessor.h"
+
+#include <memory>
 
 namespace Ovlo::pagefunctions
 {
@@ -21,17 +24,32 @@ void playEditsIfEditing (OvloAudioProcessor& processor, bool update)
         processor.updateEQFromMorph (processor.getEffectiveMorph(), false);
 }
 
-/** A working-preset edit that answers what `edit` answers and then plays the result. */
-Handler editing (OvloAudioProcessor& processor, int minimum, bool updateNow,
-                 std::function<juce::var (PresetManager&, ArgumentReader&)> edit)
+using Run = std::shared_ptr<EditRun>;
+
+/** A working-preset edit that answers what `edit` answers and then plays the result. It is an
+    undo step; edits of one point (`mergesPerPoint`: the first two arguments are its state and
+    index) made in a run, such as a drag, are one step. */
+Handler editing (OvloAudioProcessor& processor, Run run, int minimum, bool updateNow,
+                 std::function<juce::var (PresetManager&, ArgumentReader&)> edit,
+                 bool mergesPerPoint = false)
 {
-    return needing (minimum, false,
-                    [&processor, updateNow, edit = std::move (edit)] (ArgumentReader& in)
-                    {
-                        const auto answer = edit (processor.getPresetManager(), in);
-                        playEditsIfEditing (processor, updateNow);
-                        return answer;
-                    });
+    return needing (
+        minimum, false,
+        [&processor, run, updateNow, mergesPerPoint, edit = std::move (edit)] (ArgumentReader& in)
+        {
+            juce::String key;
+            if (mergesPerPoint)
+            {
+                auto peek = in;
+                key = "point:" + juce::String (peek.integer());
+                key << ":" << peek.integer();
+            }
+
+            const auto answer = WorkingPresetEditAction::record (
+                processor, *run, key, [&] { return edit (processor.getPresetManager(), in); });
+            playEditsIfEditing (processor, updateNow);
+            return answer;
+        });
 }
 
 Handler createNewPreset (OvloAudioProcessor& processor)
@@ -65,9 +83,9 @@ EQPoint readPoint (ArgumentReader& in)
 }
 
 /** A new state starts from what plays now, or from the first state when nothing plays. */
-Handler addState (OvloAudioProcessor& processor)
+Handler addState (OvloAudioProcessor& processor, Run run)
 {
-    return editing (processor, 0, false,
+    return editing (processor, std::move (run), 0, false,
                     [&processor] (PresetManager& presets, ArgumentReader&)
                     {
                         juce::Array<EQPoint> source;
@@ -85,6 +103,7 @@ Handler addState (OvloAudioProcessor& processor)
 void addWorkingPresetFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
     auto& presets = processor.getPresetManager();
+    const auto run = std::make_shared<EditRun>();
 
     functions.add ("createNewPreset", createNewPreset (processor));
     functions.add ("getWorkingPreset", answering (
@@ -93,20 +112,21 @@ void addWorkingPresetFunctions (FunctionList& functions, OvloAudioProcessor& pro
                                                           ? presets.workingPresetToJson()
                                                           : juce::String ("null");
                                            }));
-    functions.add ("updateEQPoint", editing (processor, 5, true,
-                                             [] (PresetManager& p, ArgumentReader& in)
-                                             {
-                                                 const auto state = in.integer();
-                                                 const auto index = in.integer();
-                                                 p.updateWorkingPoint (state, index,
-                                                                       readPoint (in));
-                                                 return true;
-                                             }));
-    functions.add ("addState", addState (processor));
-    functions.add ("removeState", editing (processor, 1, false,
+    functions.add ("updateEQPoint", editing (
+                                        processor, run, 5, true,
+                                        [] (PresetManager& p, ArgumentReader& in)
+                                        {
+                                            const auto state = in.integer();
+                                            const auto index = in.integer();
+                                            p.updateWorkingPoint (state, index, readPoint (in));
+                                            return true;
+                                        },
+                                        true));
+    functions.add ("addState", addState (processor, run));
+    functions.add ("removeState", editing (processor, run, 1, false,
                                            [] (PresetManager& p, ArgumentReader& in)
                                            { return p.removeWorkingState (in.integer()); }));
-    functions.add ("reorderState", editing (processor, 2, false,
+    functions.add ("reorderState", editing (processor, run, 2, false,
                                             [] (PresetManager& p, ArgumentReader& in)
                                             {
                                                 const auto from = in.integer();
@@ -245,7 +265,9 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
 /** A point's filter type and on/off hold in every state of the working preset. */
 void addPointSettingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
 {
-    functions.add ("setPointType", editing (processor, 2, true,
+    const auto run = std::make_shared<EditRun>();
+
+    functions.add ("setPointType", editing (processor, run, 2, true,
                                             [] (PresetManager& p, ArgumentReader& in)
                                             {
                                                 const auto index = in.integer();
@@ -255,12 +277,36 @@ void addPointSettingFunctions (FunctionList& functions, OvloAudioProcessor& proc
                                                                                              *type);
                                             }));
     functions.add ("setPointEnabled",
-                   editing (processor, 2, true,
+                   editing (processor, run, 2, true,
                             [] (PresetManager& p, ArgumentReader& in)
                             {
                                 const auto index = in.integer();
                                 return p.getWorkingPreset().setPointEnabled (index, in.flag());
                             }));
+}
+
+/** Points added or removed while editing, in every state at once (up to what the EQ plays). */
+void addPointCountFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    const auto run = std::make_shared<EditRun>();
+
+    functions.add ("addEQPoint", editing (processor, run, 1, true,
+                                          [] (PresetManager& p, ArgumentReader& in)
+                                          {
+                                              EQPoint point;
+                                              point.freq = in.number();
+                                              point.q = in.numberOr (1.0f);
+                                              point.gain = in.numberOr (0.0f);
+                                              point.drive = in.numberOr (0.0f);
+                                              point.satType =
+                                                  in.hasMore() ? saturationTypeFromText (in.text())
+                                                               : 0;
+                                              return p.getWorkingPreset().addPoint (point);
+                                          }));
+    functions.add ("removeEQPoint",
+                   editing (processor, run, 1, true,
+                            [] (PresetManager& p, ArgumentReader& in)
+                            { return p.getWorkingPreset().removePoint (in.integer()); }));
 }
 } // namespace
 
@@ -275,6 +321,7 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
     addEditModeFunctions (functions, processor);
     addEditStateFunctions (functions, processor);
     addPointSettingFunctions (functions, processor);
+    addPointCountFunctions (functions, processor);
 }
 
 } // namespace Ovlo::pagefunctions

@@ -1,4 +1,5 @@
-// Reading back what the user saved: listing the user presets folder and loading from it.
+// Reading back what the user saved: listing the user presets folder, loading from it, renaming
+// and deleting its presets.
 
 #include "editor/functions/PageFunctionSupport.h"
 #include "processor/PluginProcessor.h"
@@ -39,6 +40,59 @@ juce::var loadUserPreset (OvloAudioProcessor& processor, const juce::String& pat
     UserPresetLoadAction::loadAsUndoableStep (processor, preset);
     return processor.getPresetManager().presetToJson (*preset, true);
 }
+
+/** The answer of a change to the folder: {"success"} with "path" or "error". */
+juce::var folderChangeAnswer (const juce::Result& result, const juce::File& file)
+{
+    if (result.failed())
+        return makeObject ({ { "success", false }, { "error", result.getErrorMessage() } });
+    if (file == juce::File())
+        return makeObject ({ { "success", true } });
+    return makeObject ({ { "success", true }, { "path", file.getFullPathName() } });
+}
+
+/** The file a path argument names: only an absolute path ("~" is not expanded). */
+juce::File presetFileArgument (ArgumentReader& in)
+{
+    const auto path = in.hasMore() && in.nextIsText() ? in.text() : juce::String();
+    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+        return {};
+    return juce::File (path);
+}
+
+void addFolderChangeFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("renameUserPreset",
+                   answering (
+                       [&processor] (ArgumentReader& in)
+                       {
+                           const auto file = presetFileArgument (in);
+                           const auto name =
+                               in.hasMore() && in.nextIsText() ? in.text() : juce::String();
+                           juce::File renamed;
+                           const auto result = file == juce::File()
+                                                   ? juce::Result::fail ("No preset file provided")
+                                                   : processor.getPresetManager().renameUserPreset (
+                                                       file, name, &renamed);
+                           if (result.wasOk())
+                               processor.backendLog ("Renamed user preset to: " + name.trim());
+                           return folderChangeAnswer (result, renamed);
+                       }));
+
+    functions.add ("deleteUserPreset",
+                   answering (
+                       [&processor] (ArgumentReader& in)
+                       {
+                           const auto file = presetFileArgument (in);
+                           const auto result = file == juce::File()
+                                                   ? juce::Result::fail ("No preset file provided")
+                                                   : PresetManager::deleteUserPreset (file);
+                           if (result.wasOk())
+                               processor.backendLog ("Deleted user preset: "
+                                                     + file.getFullPathName());
+                           return folderChangeAnswer (result, {});
+                       }));
+}
 } // namespace
 
 void addUserPresetFunctions (FunctionList& functions, OvloAudioProcessor& processor)
@@ -54,6 +108,8 @@ void addUserPresetFunctions (FunctionList& functions, OvloAudioProcessor& proces
                                                                    : juce::String();
                                              return loadUserPreset (processor, path);
                                          }));
+
+    addFolderChangeFunctions (functions, processor);
 }
 
 } // namespace Ovlo::pagefunctions

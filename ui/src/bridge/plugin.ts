@@ -55,6 +55,17 @@ export interface ScriptError {
     userAgent: string;
 }
 
+/** The sound targets of the modulators. */
+export type ModulationTarget = "morph" | "gain" | "q" | "drive";
+
+/** What the modulators do now: per target the summed offset and the [low, high] it can reach
+    (only for targets an enabled modulator routes to), and each modulator's live value. */
+export interface ModulationFeed {
+    offsets: Partial<Record<ModulationTarget, number>>;
+    ranges: Partial<Record<ModulationTarget, [number, number]>>;
+    values: Array<{ id: number; type: number; value: number; phase?: number; currentStep?: number }>;
+}
+
 /** The events of the plug-in's feed and their payloads. */
 export interface FeedEvents {
     backendLog: string;
@@ -64,6 +75,7 @@ export interface FeedEvents {
     spectrumData: SpectrumData;
     limiterActive: boolean;
     bypassActive: boolean;
+    modulation: ModulationFeed;
 }
 
 export function onFeedEvent<Id extends keyof FeedEvents> (eventId: Id, callback: (payload: FeedEvents[Id]) => void): () => void {

@@ -8,6 +8,9 @@ import { element } from "../dom";
 
 export const parameterIndexAttribute = "data-parameter-index";
 
+/** Wheel steps or key presses on one control with no longer pause between them are one gesture. */
+const gestureRunPauseMs = 600;
+
 function markParameterIndex (target: HTMLElement, state: SliderState | ToggleState): void {
     const update = () => target.setAttribute (parameterIndexAttribute, String (state.properties.parameterIndex));
     state.propertiesChangedEvent.addListener (update);
@@ -75,6 +78,7 @@ export class SliderControl {
 
     /** Sets a value in real units as one gesture. */
     setValue (value: number): void {
+        this.endGestureRun();
         const { start, end } = this.state.properties;
         const limited = Math.min (end, Math.max (start, value));
         this.state.sliderDragStarted();
@@ -169,28 +173,25 @@ export class SliderControl {
     private listenToWheelAndKeys (): void {
         const bar = this.bar;
 
-        // A run of wheel steps is one gesture; it ends when the wheel rests.
+        // A run of wheel steps or key presses is one gesture, so one undo step; it ends when they
+        // pause, when the bar loses the focus, and before a shortcut (undo must not find it open).
         bar.addEventListener ("wheel", (event) => {
             event.preventDefault();
             const direction = event.deltaY < 0 || event.deltaX > 0 ? 1 : -1;
-            if (this.wheelGestureTimer === 0)
-                this.state.sliderDragStarted();
-            window.clearTimeout (this.wheelGestureTimer);
-            this.wheelGestureTimer = window.setTimeout (() => {
-                this.wheelGestureTimer = 0;
-                this.state.sliderDragEnded();
-            }, 300);
+            this.continueGestureRun();
             this.moveBy (direction * this.step (event.shiftKey));
         }, { passive: false });
+        bar.addEventListener ("blur", () => this.endGestureRun());
 
         bar.addEventListener ("keydown", (event) => {
             const keys: Record<string, number> = { ArrowRight: 1, ArrowUp: 1, ArrowLeft: -1, ArrowDown: -1,
                                                    PageUp: 10, PageDown: -10 };
-            if (event.key in keys) {
+            if (event.ctrlKey || event.metaKey || event.altKey) {
+                this.endGestureRun();
+            } else if (event.key in keys) {
                 event.preventDefault();
-                this.state.sliderDragStarted();
+                this.continueGestureRun();
                 this.moveBy (keys[event.key] * this.step (event.shiftKey));
-                this.state.sliderDragEnded();
             } else if (event.key === "Home" || event.key === "End") {
                 event.preventDefault();
                 const { start, end } = this.state.properties;
@@ -200,6 +201,21 @@ export class SliderControl {
                 this.setValue (this.defaultValue);
             }
         });
+    }
+
+    private continueGestureRun (): void {
+        if (this.wheelGestureTimer === 0)
+            this.state.sliderDragStarted();
+        window.clearTimeout (this.wheelGestureTimer);
+        this.wheelGestureTimer = window.setTimeout (() => this.endGestureRun(), gestureRunPauseMs);
+    }
+
+    private endGestureRun (): void {
+        if (this.wheelGestureTimer === 0)
+            return;
+        window.clearTimeout (this.wheelGestureTimer);
+        this.wheelGestureTimer = 0;
+        this.state.sliderDragEnded();
     }
 
     private listenToTypedValues (): void {

@@ -2,6 +2,8 @@
 // frequency (left and right, on the display's log axis) and gain (up and down), turn the wheel
 // over it to change its Q. With the focus on the display the arrow keys move the selected
 // point (Shift for fine steps), Page Up and Page Down change its Q, and [ and ] pick another.
+// A double-click where no handle is (or Insert) adds a point there, in every state; Delete
+// removes the selected one.
 import type { EQPoint } from "../bridge/plugin";
 import { frequencyOfX, gainOfY, xOfFrequency, yOfGain } from "../display/EqDisplay";
 import { isPointOn, plainPoints, PointSettings } from "../display/response";
@@ -14,6 +16,9 @@ export interface PointEditorCallbacks {
     /** The user moved a point; the values are already inside the plug-in's ranges. */
     onChange (index: number, point: EQPoint): void;
     onSelect (index: number): void;
+    /** The user asked for a new point with these values. */
+    onAdd (point: EQPoint): void;
+    onRemove (index: number): void;
 }
 
 export class PointEditor {
@@ -35,7 +40,8 @@ export class PointEditor {
         this.canvas.hidden = true;
         this.canvas.setAttribute ("role", "application");
         this.canvas.setAttribute ("aria-label", "Points of the edited state: drag, or use the arrow keys, "
-                                                + "Page Up and Page Down for Q, [ and ] to pick a point");
+                                                + "Page Up and Page Down for Q, [ and ] to pick a point, "
+                                                + "Insert or a double-click adds a point, Delete removes one");
         container.append (this.canvas);
 
         new ResizeObserver (() => this.requestDraw()).observe (this.canvas);
@@ -45,6 +51,11 @@ export class PointEditor {
         this.canvas.addEventListener ("pointercancel", (event) => this.pointerUp (event));
         this.canvas.addEventListener ("wheel", (event) => this.wheel (event), { passive: false });
         this.canvas.addEventListener ("keydown", (event) => this.keyDown (event));
+        this.canvas.addEventListener ("dblclick", (event) => {
+            if (this.handleAt (event.offsetX, event.offsetY) < 0)
+                this.callbacks.onAdd ({ freq: frequencyOfX (event.offsetX, this.width), q: 1,
+                                        gain: gainOfY (event.offsetY, this.height), drive: 0, satType: "none" });
+        });
     }
 
     show (shown: boolean): void {
@@ -169,6 +180,8 @@ export class PointEditor {
             PageDown: () => this.change (this.selected, { q: point.q / (fine ? 1.02 : 1.1) }),
             "[": () => this.select ((this.selected + this.points.length - 1) % this.points.length),
             "]": () => this.select ((this.selected + 1) % this.points.length),
+            Insert: () => this.callbacks.onAdd ({ ...point, freq: point.freq * Math.pow (2, 1 / 3) }),
+            Delete: () => this.callbacks.onRemove (this.selected),
         };
 
         const action = handled[event.key];

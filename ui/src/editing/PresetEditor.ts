@@ -11,6 +11,7 @@ import type { EQPoint } from "../bridge/plugin";
 import type { EqDisplay } from "../display/EqDisplay";
 import { isPointOn, typeOfPoint } from "../display/response";
 import type { PresetBrowser } from "../presets/PresetBrowser";
+import { historyStepEvent } from "../history/historyKeys";
 import { clamp, editing, errorOf, limitPoint, parseWorkingPreset, pointCountRange, Throttle,
          WorkingPreset } from "./editing";
 import { PointEditor } from "./PointEditor";
@@ -20,6 +21,8 @@ import { UserPresetList } from "./UserPresetList";
 /** At most about thirty point updates a second reach the plug-in. */
 const updateIntervalMs = 33;
 const maxNameLength = 120;
+/** The most points the EQ plays: points added while editing may go up to it. */
+const maxPoints = 24;
 
 export interface PresetEditingElements {
     /** The browser's last row; the user presets and the editing actions go above it. */
@@ -57,7 +60,8 @@ function textInput (id: string, label: string, value = ""): HTMLInputElement {
 
 export class PresetEditor {
     private readonly ui: PresetEditingElements;
-    private readonly userPresets = new UserPresetList();
+    private readonly userPresets = new UserPresetList ((entries) => this.ui.presets.setUserPresets (
+        entries.map ((entry) => ({ name: entry.name, play: () => { void this.userPresets.play (entry); } }))));
     private readonly points: PointEditor;
     private readonly inspector: PointInspector;
     private readonly throttle = new Throttle (updateIntervalMs);
@@ -107,12 +111,17 @@ export class PresetEditor {
         this.points = new PointEditor (elements.displayBox, {
             onChange: (index, point) => this.changePoint (index, point),
             onSelect: (index) => this.selectPoint (index),
+            onAdd: (point) => { void this.addPoint (point); },
+            onRemove: (index) => { void this.removePoint (index); },
         });
         this.inspector = new PointInspector ((values) => this.changePoint (this.selectedPoint, values),
                                              (index) => this.selectPoint (index),
                                              (change) => { void this.changePointSetting (this.selectedPoint, change); });
         this.inspector.root.hidden = true;
         elements.displayBox.after (this.inspector.root);
+
+        // An undo or redo may have changed the working preset's points or states.
+        window.addEventListener (historyStepEvent, () => { void this.readBackAfterHistoryStep(); });
     }
 
     /** Reads the user presets and takes up an editing session that outlived an earlier page. */
@@ -356,7 +365,16 @@ export class PresetEditor {
         this.ui.display.setEditedPointSettings (null);
         this.ui.display.setHandlesShown (true);
         this.ui.showStateCount (null);
+        this.ui.presets.showEditing (null);
         this.updateActions();
+    }
+
+    private async readBackAfterHistoryStep (): Promise<void> {
+        if (this.preset === null || ! await this.refetch() || this.preset === null)
+            return;
+        const preset: WorkingPreset = this.preset;
+        this.stateIndex = clamp (this.stateIndex, { min: 0, max: preset.states.length - 1 });
+        this.render();
     }
 
     private async refetch (): Promise<boolean> {
@@ -416,6 +434,7 @@ export class PresetEditor {
         this.closeButton.title = this.unsaved ? "Leave edit mode; unsaved changes are lost" : "Leave edit mode";
         this.bar.dataset.states = String (count);
         this.ui.showStateCount (count);
+        this.ui.presets.showEditing (preset.name);
         this.bar.dataset.state = String (this.stateIndex);
 
         const state = preset.states[this.stateIndex];
@@ -498,6 +517,30 @@ export class PresetEditor {
         this.markUnsaved();
         this.say ("");
         await this.selectState (index);
+    }
+
+    /** Points are added and removed in every state at once, up to the 24 the EQ plays. */
+    private async addPoint (point: EQPoint): Promise<void> {
+        this.throttle.flush();
+        const limited = limitPoint (point);
+        const index = await editing.addEQPoint (limited.freq, limited.q, limited.gain, limited.drive, limited.satType);
+        if (typeof index !== "number" || index < 0 || ! await this.refetch()) {
+            this.say (`A preset plays at most ${maxPoints} points.`, true);
+            return;
+        }
+        this.markUnsaved();
+        this.say ("");
+        this.selectPoint (index);
+    }
+
+    private async removePoint (index: number): Promise<void> {
+        this.throttle.flush();
+        if (! await editing.removeEQPoint (index) || ! await this.refetch()) {
+            this.say (`A preset keeps at least ${pointCountRange.min} points.`, true);
+            return;
+        }
+        this.markUnsaved();
+        this.selectPoint (Math.min (index, (this.preset?.numPoints ?? 1) - 1));
     }
 
     private async removeState (): Promise<void> {

@@ -1,6 +1,10 @@
 // The "User" section of the preset browser: the presets saved in the user presets folder with
-// their categories; choosing one plays it. A file that cannot be played says why.
-import { editing, errorOf, UserPresetEntry } from "./editing";
+// their categories; choosing one plays it, and each can be renamed or deleted (a delete asks
+// once more: it cannot be undone). A file that cannot be played or changed says why.
+import { editing, errorOf, SaveAnswer, UserPresetEntry } from "./editing";
+
+/** How long a delete button waits for the confirming second click. */
+const confirmDeleteMs = 4000;
 
 export class UserPresetList {
     readonly root: HTMLElement;
@@ -9,7 +13,8 @@ export class UserPresetList {
     private entries: UserPresetEntry[] = [];
     private current = "";
 
-    constructor () {
+    /** `onListed` hears every new listing, so the browser can step through it. */
+    constructor (private readonly onListed: (entries: readonly UserPresetEntry[]) => void = () => undefined) {
         this.root = document.createElement ("section");
         this.root.id = "userPresetSection";
         this.root.className = "user-presets";
@@ -50,6 +55,7 @@ export class UserPresetList {
                     .map ((entry) => ({ ...entry, categoryPath: Array.isArray (entry.categoryPath) ? entry.categoryPath.map (String) : [] }))
             : [];
         this.build();
+        this.onListed (this.entries);
     }
 
     find (name: string): UserPresetEntry | undefined {
@@ -94,12 +100,80 @@ export class UserPresetList {
             button.append (name, path);
             button.setAttribute ("aria-current", String (entry.name === this.current));
             button.addEventListener ("click", () => { void this.play (entry); });
-            item.append (button);
+            item.className = "user-preset-item";
+            item.append (button, this.renameButton (item, entry), this.deleteButton (entry));
             return item;
         }));
     }
 
-    private async play (entry: UserPresetEntry): Promise<void> {
+    private renameButton (item: HTMLElement, entry: UserPresetEntry): HTMLButtonElement {
+        const rename = smallButton ("\u270e", `Rename ${entry.name}`, "user-preset-rename");
+        rename.addEventListener ("click", () => {
+            const field = document.createElement ("input");
+            field.type = "text";
+            field.className = "user-preset-name";
+            field.value = entry.name;
+            field.maxLength = 200;
+            field.setAttribute ("aria-label", `New name for ${entry.name}`);
+            let done = false;
+            const finish = (commit: boolean) => {
+                if (done)
+                    return;
+                done = true;
+                if (commit && field.value.trim() !== entry.name)
+                    void this.change (editing.renameUserPreset (entry.filePath, field.value), entry.name);
+                else
+                    this.build();
+            };
+            field.addEventListener ("keydown", (event) => {
+                if (event.key === "Enter" || event.key === "Escape") {
+                    event.preventDefault();
+                    finish (event.key === "Enter");
+                }
+            });
+            field.addEventListener ("blur", () => finish (true));
+            item.replaceChildren (field);
+            field.focus();
+            field.select();
+        });
+        return rename;
+    }
+
+    private deleteButton (entry: UserPresetEntry): HTMLButtonElement {
+        const remove = smallButton ("\u2715", `Delete ${entry.name}`, "user-preset-delete");
+        let timer = 0;
+        remove.addEventListener ("click", () => {
+            if (timer !== 0) {
+                window.clearTimeout (timer);
+                void this.change (editing.deleteUserPreset (entry.filePath), entry.name);
+                return;
+            }
+            remove.classList.add ("confirm");
+            remove.textContent = "Delete?";
+            remove.setAttribute ("aria-label", `Click again to delete ${entry.name}`);
+            timer = window.setTimeout (() => {
+                timer = 0;
+                remove.classList.remove ("confirm");
+                remove.textContent = "\u2715";
+                remove.setAttribute ("aria-label", `Delete ${entry.name}`);
+            }, confirmDeleteMs);
+        });
+        return remove;
+    }
+
+    /** Waits for a rename or delete, says why it failed, and lists the folder again. */
+    private async change (call: Promise<SaveAnswer>, name: string): Promise<void> {
+        let answer: SaveAnswer | null = null;
+        try {
+            answer = await call;
+        } catch (error) {
+            answer = { success: false, error: String (error) };
+        }
+        this.say (answer?.success === true ? "" : `${name}: ${answer?.error ?? "the plug-in did not answer"}`);
+        await this.refresh();
+    }
+
+    async play (entry: UserPresetEntry): Promise<void> {
         let answer: unknown;
         try {
             answer = await editing.loadUserPreset (entry.filePath);
@@ -112,4 +186,14 @@ export class UserPresetList {
         if (error !== null)
             await this.refresh();
     }
+}
+
+function smallButton (text: string, label: string, className: string): HTMLButtonElement {
+    const button = document.createElement ("button");
+    button.type = "button";
+    button.className = `icon-button ${className}`;
+    button.textContent = text;
+    button.title = label;
+    button.setAttribute ("aria-label", label);
+    return button;
 }

@@ -46,6 +46,10 @@ export const editing = {
     loadUserPreset: proFunction<string> ("loadUserPreset"),
     setPointType: proFunction<boolean> ("setPointType"),
     setPointEnabled: proFunction<boolean> ("setPointEnabled"),
+    addEQPoint: proFunction<number> ("addEQPoint"),
+    removeEQPoint: proFunction<boolean> ("removeEQPoint"),
+    renameUserPreset: proFunction<SaveAnswer> ("renameUserPreset"),
+    deleteUserPreset: proFunction<SaveAnswer> ("deleteUserPreset"),
 };
 
 export const pointRanges = {

@@ -1,8 +1,10 @@
 // The modulation sidebar: the plug-in's modulators as cards, buttons to add each kind, and the
 // live value of each. Whether the sidebar is open is kept by the plug-in with the host project.
-// The list is read back after every own change and whenever the plug-in reports a change; live
-// values are polled at most 30 times a second, only while the sidebar is open and the page is
-// visible, and only for the cards in the sidebar's view.
+// The list is read back after every own change, whenever the plug-in reports a change, and when
+// the feed's live values name other modulators than the cards (another page of the same
+// instance changed them). Live values come with the plug-in's feed, about 30 times a second;
+// they are shown only while the sidebar is open and the page is visible, and only on the cards
+// in the sidebar's view.
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
 import { element } from "../dom";
@@ -14,12 +16,6 @@ export interface ModulationPanelElements {
     panel: HTMLElement;
 }
 
-const pollIntervalMs = 34;
-/** Value calls a second for all cards together: with many cards in view each is polled less often. */
-const pollCallsPerSecond = 60;
-/** While open, the list is also read now and then, for changes made outside the page (a host
-    restoring its project, another editor of the same instance). */
-const listIntervalMs = 1000;
 /** Below this width the sidebar opens over the display instead of beside it. */
 const overlayQuery = "(max-width: 1099px)";
 
@@ -34,9 +30,9 @@ export class ModulationPanel {
     private sidechain = false;
     private refreshing: Promise<void> | null = null;
     private refreshAgain = false;
-    private pollTimer = 0;
+    /** Live values shown, counted for the page's tests and benchmark. */
     private polls = 0;
-    /** Cards scrolled into the sidebar's view: only their values are polled. */
+    /** Cards scrolled into the sidebar's view: only their values are shown. */
     private readonly inView = new WeakSet<Element>();
     private readonly viewObserver: IntersectionObserver;
 
@@ -56,7 +52,6 @@ export class ModulationPanel {
                 else
                     this.inView.delete (entry.target);
             }
-            this.schedulePoll();
         }, { root: panel });
         const head = element ("div", "mod-head");
         head.append (element ("h2", "mod-heading", "Modulation"));
@@ -86,11 +81,7 @@ export class ModulationPanel {
 
         ui.toggle.addEventListener ("click", () => this.setOpen (! this.open, true));
         onFeedEvent ("modulatorsChanged", () => { void this.refresh(); });
-        document.addEventListener ("visibilitychange", () => this.schedulePoll());
-        window.setInterval (() => {
-            if (this.open && document.visibilityState === "visible")
-                void this.refresh();
-        }, listIntervalMs);
+        onFeedEvent ("modulation", (payload) => this.showLive (payload?.values));
 
         // On a narrow window only one panel opens over the display at a time.
         document.getElementById ("presetMenu")?.addEventListener ("click", () => {
@@ -143,7 +134,6 @@ export class ModulationPanel {
             document.getElementById ("presetMenu")?.setAttribute ("aria-expanded", "false");
         }
         this.show();
-        this.schedulePoll();
     }
 
     private show (): void {
@@ -197,24 +187,27 @@ export class ModulationPanel {
 
         this.empty.hidden = modulators.length > 0;
         this.ui.panel.dataset.modulators = String (modulators.length);
-        this.schedulePoll();
     }
 
-    private liveCards (): ModulatorCard[] {
-        return Array.from (this.cards.values()).filter ((card): card is ModulatorCard =>
-            card instanceof ModulatorCard && this.inView.has (card.root));
-    }
-
-    private schedulePoll (): void {
-        const count = this.liveCards().length;
-        if (this.pollTimer !== 0 || ! this.open || document.visibilityState !== "visible" || count === 0)
+    private showLive (values: unknown): void {
+        if (! Array.isArray (values) || this.refreshing !== null)
             return;
 
-        this.pollTimer = window.setTimeout (async () => {
-            await Promise.all (this.liveCards().map ((card) => card.poll().catch (() => undefined)));
-            this.ui.panel.dataset.polls = String (++this.polls);
-            this.pollTimer = 0;
-            this.schedulePoll();
-        }, Math.max (pollIntervalMs, count * 1000 / pollCallsPerSecond));
+        const named = values.filter ((value) => typeof value?.id === "number" && typeof value?.type === "number");
+        const keys = new Set (named.map ((value) => `${value.type}-${value.id}`));
+        const known = Array.from (this.cards.keys()).filter ((key) => ! key.startsWith ("unknown"));
+        if (keys.size !== known.length || known.some ((key) => ! keys.has (key))) {
+            void this.refresh();
+            return;
+        }
+
+        if (! this.open || document.visibilityState !== "visible")
+            return;
+        for (const value of named) {
+            const card = this.cards.get (`${value.type}-${value.id}`);
+            if (card instanceof ModulatorCard && this.inView.has (card.root))
+                card.showLive (value);
+        }
+        this.ui.panel.dataset.polls = String (++this.polls);
     }
 }

@@ -136,13 +136,13 @@ export class ModulatorCard {
             this.mseg.setConfig (config);
     }
 
-    /** Asks the plug-in for the live value and shows it; resolves when shown. */
-    async poll (): Promise<void> {
-        const live = readLiveValue (await this.functions.value (this.config.id));
+    /** Shows a live value as the plug-in's feed brings it. */
+    showLive (answer: unknown): void {
+        const live = readLiveValue (answer);
         if (live === null)
             return;
 
-        // Only what changed is written, and the dot moves by a transform: no layout per poll.
+        // Only what changed is written, and the dot moves by a transform: no layout per update.
         const bipolar = this.config.type === Kind.lfo;
         const position = Math.min (1, Math.max (0, bipolar ? (live.value + 1) / 2 : live.value));
         const text = `${bipolar && live.value > 0 ? "+" : ""}${live.value.toFixed (2)}`;

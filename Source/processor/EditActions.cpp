@@ -1,0 +1,164 @@
+#include "processor/EditActions.h"
+
+#include "processor/PluginProcessor.h"
+
+namespace Ovlo
+{
+bool EditRun::beginStep (juce::UndoManager& undoManager, const juce::String& key,
+                         const juce::String& stepName)
+{
+    const auto now = juce::Time::getMillisecondCounter();
+    const bool continues = key.isNotEmpty() && key == lastKey && now - lastTime < pause
+                           && ! undoManager.canRedo()
+                           && undoManager.getCurrentTransactionName() == stepName
+                           && undoManager.getNumActionsInCurrentTransaction() == 1;
+    lastKey = key;
+    lastTime = now;
+
+    if (! continues)
+        undoManager.beginNewTransaction (stepName);
+    return continues;
+}
+
+//==================================================================================================
+ModulationEditAction::ModulationEditAction (OvloAudioProcessor& processorToChange,
+                                            juce::var stateBefore, juce::var stateAfter,
+                                            juce::String mergeKey)
+    : processor (processorToChange)
+    , before (std::move (stateBefore))
+    , after (std::move (stateAfter))
+    , key (std::move (mergeKey))
+{
+    // The set-ups' text length, in hundreds of bytes, so a long history of big set-ups is
+    // trimmed sooner.
+    const auto bytes =
+        juce::JSON::toString (before, true).length() + juce::JSON::toString (after, true).length();
+    sizeInUnits = 1 + bytes / 100;
+}
+
+bool ModulationEditAction::perform()
+{
+    if (! applied)
+        apply (after);
+    applied = false;
+    return true;
+}
+
+bool ModulationEditAction::undo()
+{
+    apply (before);
+    return true;
+}
+
+juce::UndoableAction* ModulationEditAction::createCoalescedAction (juce::UndoableAction* next)
+{
+    auto* edit = dynamic_cast<ModulationEditAction*> (next);
+    if (edit == nullptr || key.isEmpty() || edit->key != key)
+        return nullptr;
+    auto* merged = new ModulationEditAction (processor, before, edit->after, key);
+    merged->applied = false; // the manager keeps it in place of both, and never performs it first
+    return merged;
+}
+
+void ModulationEditAction::apply (const juce::var& state)
+{
+    processor.getModulationEngine().fromVar (state);
+    processor.noteModulatorsChanged();
+}
+
+void ModulationEditAction::record (OvloAudioProcessor& processor, EditRun& run,
+                                   const juce::String& key, const std::function<void()>& edit)
+{
+    auto& engine = processor.getModulationEngine();
+    auto stateBefore = engine.toVar();
+    edit();
+    auto stateAfter = engine.toVar();
+    if (juce::JSON::toString (stateBefore, true) == juce::JSON::toString (stateAfter, true))
+        return;
+
+    auto& undoManager = processor.getUndoManager();
+    run.beginStep (undoManager, key, "Modulation");
+    undoManager.perform (
+        new ModulationEditAction (processor, std::move (stateBefore), std::move (stateAfter), key));
+}
+
+//==================================================================================================
+WorkingPresetEditAction::WorkingPresetEditAction (OvloAudioProcessor& processorToChange,
+                                                  States statesBefore, States statesAfter,
+                                                  juce::String mergeKey)
+    : processor (processorToChange)
+    , before (std::move (statesBefore))
+    , after (std::move (statesAfter))
+    , key (std::move (mergeKey))
+{
+}
+
+bool WorkingPresetEditAction::perform()
+{
+    if (! applied)
+        apply (after);
+    applied = false;
+    return true;
+}
+
+bool WorkingPresetEditAction::undo()
+{
+    apply (before);
+    return true;
+}
+
+int WorkingPresetEditAction::getSizeInUnits()
+{
+    const auto pointsIn = [] (const States& states)
+    {
+        int count = 0;
+        for (const auto& state : states)
+            count += state.size();
+        return count;
+    };
+    return 1 + (pointsIn (before) + pointsIn (after)) / 16;
+}
+
+juce::UndoableAction* WorkingPresetEditAction::createCoalescedAction (juce::UndoableAction* next)
+{
+    auto* edit = dynamic_cast<WorkingPresetEditAction*> (next);
+    if (edit == nullptr || key.isEmpty() || edit->key != key)
+        return nullptr;
+    auto* merged = new WorkingPresetEditAction (processor, before, edit->after, key);
+    merged->applied = false; // as above
+    return merged;
+}
+
+void WorkingPresetEditAction::apply (const States& states)
+{
+    auto& presets = processor.getPresetManager();
+    if (! presets.hasWorkingPreset())
+        return;
+
+    presets.getWorkingPreset().setStates (states);
+    if (processor.getEditMode().isActive())
+    {
+        processor.playWorkingPreset (true);
+        processor.updateEQFromMorph (processor.getEffectiveMorph(), false);
+    }
+}
+
+juce::var WorkingPresetEditAction::record (OvloAudioProcessor& processor, EditRun& run,
+                                           const juce::String& key,
+                                           const std::function<juce::var()>& edit)
+{
+    auto& presets = processor.getPresetManager();
+    auto statesBefore = presets.getWorkingPreset().preset().states;
+    auto answer = edit();
+    auto statesAfter = presets.getWorkingPreset().preset().states;
+    if (! presets.hasWorkingPreset() || statesBefore == statesAfter)
+        return answer;
+
+    auto& undoManager = processor.getUndoManager();
+    run.beginStep (undoManager, key, "Edit Preset");
+    undoManager.perform (new WorkingPresetEditAction (processor, std::move (statesBefore),
+                                                      std::move (statesAfter), key));
+    return answer;
+}
+
+} // namespace Ovlo
