@@ -34,6 +34,20 @@ export interface SpectrumData {
     output: number[];
 }
 
+/** One meter of "levelMeters", in dBFS (-90 is the floor): the peak, its hold, the RMS and
+    whether a sample reached full scale lately. */
+export interface LevelMeterReading {
+    peak: number;
+    hold: number;
+    rms: number;
+    clip: boolean;
+}
+
+export interface LevelMeterData {
+    input: LevelMeterReading;
+    output: LevelMeterReading;
+}
+
 export interface PresetChange {
     name: string;
     data: string;
@@ -62,6 +76,8 @@ export interface FeedEvents {
     spectrumData: SpectrumData;
     limiterActive: boolean;
     bypassActive: boolean;
+    levelMeters: LevelMeterData;
+    spectrumDetail: SpectrumData;
 }
 
 export function onFeedEvent<Id extends keyof FeedEvents> (eventId: Id, callback: (payload: FeedEvents[Id]) => void): () => void {
