@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/LevelMeter.h"
 #include "presets/Preset.h"
 
 #include <juce_core/juce_core.h>
@@ -15,8 +16,10 @@ class OvloAudioProcessor;
     33 ms). A tick sends, in this order: "backendLog" once per log line, "interpolatedState"
     when the EQ points changed, "presetChanged" when a preset was loaded or cleared,
     "modulatorsChanged" when that flag was raised, "spectrumData" when the spectrum lock is
-    free, then always "limiterActive" and "bypassActive". Each flag and log line is consumed by
-    the tick that sends it.
+    free, then always "limiterActive", "bypassActive" and "levelMeters" (the input and output
+    meters, LevelMeter::toVar each), and "spectrumDetail" after a tick that sent "spectrumData"
+    (the 512-level spectra, {"input", "output"} in dB to a tenth). Each flag and log line is
+   consumed by the tick that sends it.
 
     The audio thread's data is read with try-locks and atomics only: a busy interpolated state
     is sent on a later tick, a busy spectrum is skipped. Message thread only. */
@@ -38,7 +41,8 @@ public:
 private:
     OvloAudioProcessor& processor;
     juce::Array<EQPoint> points;
-    std::vector<float> inputSpectrum, outputSpectrum;
+    std::vector<float> inputSpectrum, outputSpectrum, inputDetail, outputDetail;
+    LevelMeter inputMeter, outputMeter;
 };
 
 } // namespace Ovlo
