@@ -7,7 +7,7 @@
 import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
-import { writeFile } from "node:fs/promises";
+import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { assertBoxesFit, callNativeOn, feedTicks, pagePieces, pageTestSession, resizeAndSettle, setHostValue, settledValue, startUi,
          visibleLeafBoxes, waitUntil } from "./support.mjs";
@@ -68,8 +68,9 @@ const meterOf = (id) => page.evaluate ((id) => {
 
 /** axe-core's violations on the page as it stands, one line each. */
 async function axeViolations (where) {
+    // Evaluated rather than added as a script element, which the page's content policy refuses.
     if (! await page.evaluate (() => "axe" in window))
-        await page.addScriptTag ({ path: axePath });
+        await page.evaluate (await readFile (axePath, "utf8"));
     const violations = await page.evaluate (async () => (await window.axe.run (document)).violations
         .map ((v) => `${v.id}: ${v.help} (${v.nodes.map ((node) => node.target.join (" ")).join (", ")})`));
     return violations.map ((line) => `${where}: ${line}`);
@@ -97,7 +98,7 @@ test ("the meters follow a -6 dBFS sine within 0.5 dB, in and out, and say so in
 
 test ("a low-pass at 20 Hz leaves the curve drawn along the bottom edge, at every range", { timeout }, async () => {
     await openPage ();
-    for (const [id, value] of [["lowpassEnabled", 1], ["lowpassSlope", 3], ["lowpassFreq", 20]])
+    for (const [id, value] of [["lowpassEnabled", 1], ["lowpassSlope", "48 dB/oct"], ["lowpassFreq", 20]])
         await setHostValue (ui, id, value);
 
     for (const range of ["0", "3"]) {
@@ -110,7 +111,12 @@ test ("a low-pass at 20 Hz leaves the curve drawn along the bottom edge, at ever
         const blue = await page.evaluate (() => {
             const canvas = document.querySelector ("#display");
             const x = Math.round (Math.log (1000 / 20) / Math.log (1000) * canvas.width);
-            const pixels = canvas.getContext ("2d").getImageData (x, canvas.height - 4, 1, 4).data;
+            const copy = document.createElement ("canvas");
+            copy.width = canvas.width;
+            copy.height = canvas.height;
+            const g = copy.getContext ("2d", { willReadFrequently: true });
+            g.drawImage (canvas, 0, 0);
+            const pixels = g.getImageData (x, canvas.height - 4, 1, 4).data;
             return Math.max (...[0, 1, 2, 3].map ((row) => pixels[row * 4 + 3] > 0 ? pixels[row * 4 + 2] : 0));
         });
         assert.ok (blue > 150, `range ${range}: the curve is drawn at the bottom (blue ${blue})`);
@@ -120,6 +126,7 @@ test ("a low-pass at 20 Hz leaves the curve drawn along the bottom edge, at ever
 
     await page.selectOption ("#viewRange", "2");
     await setHostValue (ui, "lowpassFreq", 10000);
+    await setHostValue (ui, "lowpassSlope", "12 dB/oct");
     await setHostValue (ui, "lowpassEnabled", 0);
 });
 
@@ -206,7 +213,13 @@ test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the
             const visible = (element) => element.getClientRects ().length > 0;
             const clipped = Array.from (document.querySelectorAll (`${selector}, .control-label, .preset-name, .control-value`))
                 .filter (visible)
-                .filter ((element) => element.scrollWidth > element.clientWidth + 1 || element.scrollHeight > element.clientHeight + 1)
+                .filter ((element) => {
+                    // What overflows a box that shows it or scrolls is not cut off; a field always cuts.
+                    const style = getComputedStyle (element);
+                    const cuts = (overflow) => element.tagName === "INPUT" || overflow === "hidden" || overflow === "clip";
+                    return (element.scrollWidth > element.clientWidth && cuts (style.overflowX))
+                        || (element.scrollHeight > element.clientHeight && cuts (style.overflowY));
+                })
                 .map ((element) => `${element.id || element.className}: ${element.scrollWidth} > ${element.clientWidth}`);
             return { clipped, labelSize: parseFloat (getComputedStyle (document.querySelector (".control-label")).fontSize),
                      barHeight: document.querySelector ("#gainScale .control-bar").getBoundingClientRect ().height,

@@ -307,7 +307,7 @@ export class EqDisplay {
 
     private drawGrid (g: CanvasRenderingContext2D): void {
         g.lineWidth = 1;
-        g.font = "10px system-ui, sans-serif";
+        g.font = `${10 * typeScale()}px system-ui, sans-serif`;
         g.fillStyle = colours.label;
         g.textBaseline = "bottom";
 
@@ -435,7 +435,7 @@ export class EqDisplay {
     }
 
     private drawHandles (g: CanvasRenderingContext2D): void {
-        g.font = "bold 9px system-ui, sans-serif";
+        g.font = `bold ${9 * Math.min (typeScale(), 1.3)}px system-ui, sans-serif`;
         g.textAlign = "center";
         g.textBaseline = "middle";
 
@@ -524,6 +524,12 @@ export class EqDisplay {
 /** The display's axes in CSS pixels: frequency on a log scale from 20 Hz to 20 kHz across the
     width, gain with 0 dB in the middle and the chosen range a little short of either edge. */
 export const displayRange = { minFreq, maxFreq, maxGainDb: curveRangeDb * 1.5 };
+
+/** How much the page's type has grown from its base of 13 px (styles/scaling.css). */
+function typeScale (): number {
+    const size = parseFloat (getComputedStyle (document.documentElement).fontSize);
+    return Number.isFinite (size) && size > 0 ? size / 13 : 1;
+}
 
 export function xOfFrequency (freq: number, width: number): number {
     return Math.log (freq / minFreq) / Math.log (maxFreq / minFreq) * width;
