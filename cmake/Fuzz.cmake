@@ -4,7 +4,7 @@
 # - In the normal tree: ovlo-fuzz-regressions, a test that runs every input ever kept in
 #   fuzz/regressions/<name> and every seed in fuzz/corpus/<name> through the same entries.
 set(OVLO_FUZZ_TARGETS state-blob modulation-state preset-document page-message audio-file
-    user-preset-file parameter-text loopback-address)
+    user-preset-file parameter-text loopback-address view-settings)
 # The web view helper's address reader is plain C without GTK: built into the fuzz entries too.
 set(OVLO_FUZZ_EXTRA_SOURCES "${CMAKE_SOURCE_DIR}/tools/ovlo-webview/LoopbackAddress.c")
 

@@ -167,8 +167,14 @@ add_test(NAME browser.history
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" history.test.mjs)
 add_test(NAME browser.presets-ux
     COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" presets-ux.test.mjs)
+# The meters, the display's choices, typed values, scaling and axe-core's accessibility checks.
+add_test(NAME browser.view
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" view.test.mjs)
+# The page in Debian's Firefox ESR through its own WebDriver BiDi endpoint.
+add_test(NAME browser.firefox
+    COMMAND "${CMAKE_SOURCE_DIR}/tests/browser/run.sh" "${CMAKE_BINARY_DIR}" firefox.test.mjs)
 set_tests_properties(browser.bridge browser.page browser.editing browser.modulation browser.manual
-    browser.types browser.compare browser.history browser.presets-ux
+    browser.types browser.compare browser.history browser.presets-ux browser.view browser.firefox
     PROPERTIES TIMEOUT 600 RUN_SERIAL TRUE LABELS "browser;slow")
 add_dependencies(ovlo-tests ovlo-bridge-testhost ovlo-ui ovlo-webview)
 # ovlo-ui's automation input and the web view helper's address checks run the real programs.

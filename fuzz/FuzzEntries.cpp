@@ -13,6 +13,7 @@
 #include "processor/MorphInterpolation.h"
 #include "processor/ParameterText.h"
 #include "processor/StateBlob.h"
+#include "processor/ViewSettings.h"
 
 #include <juce_events/juce_events.h>
 
@@ -403,6 +404,25 @@ void loopbackAddress (const uint8_t* data, size_t size)
              "no spaces, backslashes, quotes or angle brackets");
 }
 
+void viewSettings (const uint8_t* data, size_t size)
+{
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data),
+                                              (int) juce::jmin (size, (size_t) 1 << 20));
+    const auto settings = ViewSettings::parse (text);
+
+    const auto& ranges = ViewSettings::gainRanges;
+    const auto& zooms = ViewSettings::zoomSteps;
+    require (std::find (ranges.begin(), ranges.end(), settings.gainRange) != ranges.end(),
+             "the gain range is one of its choices");
+    require (std::find (zooms.begin(), zooms.end(), settings.zoom) != zooms.end(),
+             "the zoom is one of its steps");
+    require (
+        juce::isPositiveAndBelow (settings.spectrum, (int) ViewSettings::spectrumChoices.size())
+            && juce::isPositiveAndBelow (settings.speed, (int) ViewSettings::speedChoices.size()),
+        "the spectrum and speed are among their choices");
+    require (ViewSettings::parse (settings.toJson()) == settings, "what is written reads back");
+}
+
 const std::vector<Target>& allTargets()
 {
     static const std::vector<Target> targets {
@@ -410,6 +430,7 @@ const std::vector<Target>& allTargets()
         { "preset-document", &presetDocument }, { "page-message", &pageMessage },
         { "audio-file", &audioFile },           { "user-preset-file", &userPresetFile },
         { "parameter-text", &parameterText },   { "loopback-address", &loopbackAddress },
+        { "view-settings", &viewSettings },
     };
     return targets;
 }

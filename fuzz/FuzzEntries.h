@@ -44,6 +44,10 @@ void parameterText (const uint8_t* data, size_t size);
     loopback address starts with exactly "http://HOST:PORT/" of the origin read from it. */
 void loopbackAddress (const uint8_t* data, size_t size);
 
+/** The bytes as the saved view settings text: every member one of its choices, and the text
+    written from them reads back the same. */
+void viewSettings (const uint8_t* data, size_t size);
+
 struct Target
 {
     const char* name; // also the folder name of its corpus and regressions

@@ -11,7 +11,7 @@ packages=(
     liblilv-dev lv2-dev lilv-utils sordi
     libboost-dev nlohmann-json3-dev
     clang-14 libclang-rt-14-dev
-    chromium xvfb imagemagick xdotool x11-utils curl procps
+    chromium firefox-esr xvfb imagemagick xdotool x11-utils curl procps
     tzdata
     libgtk2.0-0
     libjack-jackd2-dev jackd2 lintian xz-utils

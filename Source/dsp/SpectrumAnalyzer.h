@@ -22,6 +22,7 @@ public:
     static constexpr int numBins = fftSize / 2;
     static constexpr int historySize = 5120;
     static constexpr int numPoints = 64;
+    static constexpr int numDetailPoints = 512;
     static constexpr float minimumDb = -90.0f;
 
     SpectrumAnalyzer();
@@ -41,6 +42,12 @@ public:
     /** Fills out[0 .. min (numOut, 64) - 1] with the levels in dB, each within -90..0. A point
         whose bin range is empty reads -90. */
     void compute (float* out, int numOut) noexcept;
+
+    /** The same levels (same frames, scale and tilt) at 512 points from 20 Hz to 20 kHz, for a
+        display wider than 64 points look good on: a point whose range holds whole bins averages
+        them, a narrower one interpolates between its two nearest bins. Uses the frames of the
+        last compute(), so it runs after it. Fills out[0 .. min (numOut, 512) - 1]. */
+    void computeDetail (float* out, int numOut) const noexcept;
 
     [[nodiscard]] float getPointFrequency (int point) const noexcept;
     [[nodiscard]] int getPointFirstBin (int point) const noexcept;

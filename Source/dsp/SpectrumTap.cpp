@@ -7,6 +7,8 @@ namespace Ovlo
 SpectrumTap::SpectrumTap()
     : inputSpectrum ((size_t) SpectrumAnalyzer::numPoints, SpectrumAnalyzer::minimumDb)
     , outputSpectrum ((size_t) SpectrumAnalyzer::numPoints, SpectrumAnalyzer::minimumDb)
+    , inputDetail ((size_t) SpectrumAnalyzer::numDetailPoints, SpectrumAnalyzer::minimumDb)
+    , outputDetail ((size_t) SpectrumAnalyzer::numDetailPoints, SpectrumAnalyzer::minimumDb)
 {
 }
 
@@ -66,10 +68,23 @@ bool SpectrumTap::copySpectra (std::vector<float>& input, std::vector<float>& ou
         const juce::SpinLock::ScopedLockType handOver (handOverLock);
         inputHandOver.compute (inputSpectrum.data(), (int) inputSpectrum.size());
         outputHandOver.compute (outputSpectrum.data(), (int) outputSpectrum.size());
+        inputHandOver.computeDetail (inputDetail.data(), (int) inputDetail.size());
+        outputHandOver.computeDetail (outputDetail.data(), (int) outputDetail.size());
     }
 
     input = inputSpectrum;
     output = outputSpectrum;
+    return true;
+}
+
+bool SpectrumTap::copyDetailSpectra (std::vector<float>& input, std::vector<float>& output)
+{
+    const HeldSpinLock lock (spectrumLock, false);
+    if (! lock.isHeld())
+        return false;
+
+    input = inputDetail;
+    output = outputDetail;
     return true;
 }
 

@@ -34,6 +34,11 @@ public:
         reader's thread. */
     bool copySpectra (std::vector<float>& input, std::vector<float>& output, bool wait);
 
+    /** The finer spectra (SpectrumAnalyzer::computeDetail, 512 levels each) that the last
+        copySpectra() computed along with the 64-level ones; skipped (false) while another
+        reader holds the spectrum lock. */
+    bool copyDetailSpectra (std::vector<float>& input, std::vector<float>& output);
+
     /** Spectra are computed only while something consumes them: an open editor (counted by
         these two calls) or a spectrum request within the last second. */
     void addViewer() noexcept { ++viewers; }
@@ -54,6 +59,7 @@ private:
 
     juce::SpinLock spectrumLock;
     std::vector<float> inputSpectrum, outputSpectrum;
+    std::vector<float> inputDetail, outputDetail;
 
     std::atomic<int> viewers { 0 };
     std::atomic<juce::uint32> lastRequestMs { 0 };

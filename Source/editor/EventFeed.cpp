@@ -16,6 +16,20 @@ const juce::Identifier modulatorsChangedId { "modulatorsChanged" };
 const juce::Identifier spectrumDataId { "spectrumData" };
 const juce::Identifier limiterActiveId { "limiterActive" };
 const juce::Identifier bypassActiveId { "bypassActive" };
+const juce::Identifier levelMetersId { "levelMeters" };
+const juce::Identifier spectrumDetailId { "spectrumDetail" };
+
+juce::var tenthsOf (const std::vector<float>& levels)
+{
+    juce::Array<juce::var> numbers;
+    numbers.ensureStorageAllocated ((int) levels.size());
+
+    for (const auto level : levels)
+        numbers.add (std::round ((double) level * 10.0) / 10.0);
+
+    return numbers;
+}
+
 const juce::Identifier soloPointId { "soloPoint" };
 const juce::Identifier compareStateId { "compareState" };
 const juce::Identifier modulationId { "modulation" };
@@ -66,11 +80,28 @@ void EventFeed::tick (const Emitter& emit)
     if (processor.takeModulatorsChanged())
         emit (modulatorsChangedId, true);
 
-    if (processor.copySpectra (inputSpectrum, outputSpectrum, false))
+    const auto spectraSent = processor.copySpectra (inputSpectrum, outputSpectrum, false);
+    if (spectraSent)
         emit (spectrumDataId, makeSpectrumPayload (inputSpectrum, outputSpectrum));
 
     emit (limiterActiveId, processor.isLimiterActive());
     emit (bypassActiveId, processor.getTypedParameters().bypass->get());
+
+    const auto now = juce::Time::getMillisecondCounterHiRes() / 1000.0;
+    inputMeter.update (processor.takeInputLevels(), now);
+    outputMeter.update (processor.takeOutputLevels(), now);
+    auto meters = juce::DynamicObject::Ptr (new juce::DynamicObject());
+    meters->setProperty ("input", inputMeter.toVar());
+    meters->setProperty ("output", outputMeter.toVar());
+    emit (levelMetersId, juce::var (meters.get()));
+
+    if (spectraSent && processor.copyDetailSpectra (inputDetail, outputDetail))
+    {
+        auto detail = juce::DynamicObject::Ptr (new juce::DynamicObject());
+        detail->setProperty ("input", tenthsOf (inputDetail));
+        detail->setProperty ("output", tenthsOf (outputDetail));
+        emit (spectrumDetailId, juce::var (detail.get()));
+    }
 
     if (const auto solo = processor.getSoloedPoint(); solo != sentSoloPoint)
     {

@@ -115,8 +115,14 @@ void OvloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     morphPlayer.applyPendingUpdate();
     runModulation (buffer);
     followSoloedPoint();
+    const auto numSamples = buffer.getNumSamples();
+    const auto* const* channels = buffer.getArrayOfReadPointers();
+    inputLevels.push (channels, juce::jmin (getMainBusNumInputChannels(), buffer.getNumChannels()),
+                      numSamples);
     renderPath.process (buffer, getTotalNumInputChannels(), getTotalNumOutputChannels(),
                         readRenderSettings());
+    outputLevels.push (
+        channels, juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels()), numSamples);
     limiterActive.store (renderPath.isLimiting(), std::memory_order_relaxed);
 }
 
@@ -323,6 +329,18 @@ void OvloAudioProcessor::setEditorSize (int width, int height) noexcept
     editorHeight = height;
 }
 
+ViewSettings OvloAudioProcessor::getViewSettings() const
+{
+    const juce::SpinLock::ScopedLockType lock (viewSettingsLock);
+    return viewSettings;
+}
+
+void OvloAudioProcessor::setViewSettings (const ViewSettings& settings)
+{
+    const juce::SpinLock::ScopedLockType lock (viewSettingsLock);
+    viewSettings = settings;
+}
+
 //==============================================================================
 juce::ValueTree OvloAudioProcessor::createStateTree()
 {
@@ -331,6 +349,11 @@ juce::ValueTree OvloAudioProcessor::createStateTree()
     state.setProperty ("editorWidth", editorWidth, nullptr);
     state.setProperty ("editorHeight", editorHeight, nullptr);
     state.setProperty ("modulationSidebarCollapsed", modulationSidebarCollapsed, nullptr);
+    // Only a project whose view differs from the defaults carries them.
+    if (const auto view = getViewSettings(); view.isDefault())
+        state.removeProperty ("viewSettings", nullptr);
+    else
+        state.setProperty ("viewSettings", view.toJson(), nullptr);
     // On one line: a line break in an attribute is written as a character reference.
     state.setProperty ("modulationState", juce::JSON::toString (modulationEngine.toVar(), true),
                        nullptr);
@@ -457,6 +480,8 @@ void OvloAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
     editorHeight = StateBlob::restoreEditorDimension (tree.getProperty ("editorHeight"), 768, 300);
     modulationSidebarCollapsed =
         StateBlob::restoreFlag (tree.getProperty ("modulationSidebarCollapsed"), true);
+    setViewSettings (
+        ViewSettings::parse (tree.getProperty ("viewSettings", juce::String()).toString()));
 
     restoreSound (tree, true);
 

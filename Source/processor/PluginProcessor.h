@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LevelTap.h"
 #include "dsp/RenderPath.h"
 #include "dsp/SpectrumTap.h"
 #include "modulation/ControlRateClock.h"
@@ -13,6 +14,7 @@
 #include "processor/ParameterReactions.h"
 #include "processor/Parameters.h"
 #include "processor/PresetEditMode.h"
+#include "processor/ViewSettings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -143,6 +145,12 @@ public:
         return spectrumTap.copySpectra (input, output, wait);
     }
 
+    /** The 512-level spectra; see SpectrumTap::copyDetailSpectra. */
+    bool copyDetailSpectra (std::vector<float>& input, std::vector<float>& output)
+    {
+        return spectrumTap.copyDetailSpectra (input, output);
+    }
+
     /** Spectra are computed only while something consumes them: an open editor (counted by
         these two calls) or a spectrum request within the last second. */
     void addSpectrumViewer() noexcept { spectrumTap.addViewer(); }
@@ -168,6 +176,10 @@ public:
     {
         modulationSidebarCollapsed = collapsed;
     }
+
+    /** The page's display and zoom choices kept with the project. Any thread. */
+    [[nodiscard]] ViewSettings getViewSettings() const;
+    void setViewSettings (const ViewSettings& settings);
 
     /** Raised when a preset was selected or cleared; the page's event feed takes it. */
     [[nodiscard]] bool takePresetChanged() noexcept { return presetChanged.exchange (false); }
@@ -211,6 +223,10 @@ public:
     /** Whether the output limiter acted in the last block. */
     [[nodiscard]] bool isLimiterActive() const noexcept { return limiterActive.load(); }
 
+    /** The main input's and the output's levels since the last take, for the meters. */
+    [[nodiscard]] LevelTap::Reading takeInputLevels() noexcept { return inputLevels.take(); }
+    [[nodiscard]] LevelTap::Reading takeOutputLevels() noexcept { return outputLevels.take(); }
+
 private:
     friend struct ProcessorTestAccess; // tests/support: what a test checks beyond the public API
 
@@ -245,6 +261,7 @@ private:
     LogBuffer logBuffer;
     SpectrumTap spectrumTap;
     RenderPath renderPath { spectrumTap };
+    LevelTap inputLevels, outputLevels;
     ModulationEngine modulationEngine;
     ControlRateClock modulationClock;
     double preparedSampleRate = 0.0; // 0 until the first preparation
@@ -265,6 +282,9 @@ private:
     std::atomic<bool> limiterActive { false };
     std::atomic<int> soloedPoint { -1 };
     CompareSlots compareSlots { *this };
+
+    mutable juce::SpinLock viewSettingsLock;
+    ViewSettings viewSettings;
 
     int editorWidth = 1024, editorHeight = 768;
     bool modulationSidebarCollapsed = true;

@@ -442,8 +442,8 @@ test ("with the sidebar open, and a preset being edited, nothing overlaps or lea
         for (const boxes of groups)
             assertBoxesFit (boxes, width, height, where);
         assertBoxesFit ([panel], width, height, where);
-        if (! panel.overlay)
-            assert.ok (width >= 1100, `${where}: the sidebar sits beside the display`);
+        // Beside the display from 760 px wide, except in windows too low for both (then from 1100 px).
+        assert.equal (panel.overlay, width < 760 || (width < 1100 && height <= 420), `${where}: the sidebar's place`);
         await screenshot (`layout-${width}x${height}`);
     }
     assert.equal (await callNative ("exitEditMode"), true);

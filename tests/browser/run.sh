@@ -41,7 +41,7 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 cd "$here"
 shift
 tests=("$@")
-((${#tests[@]})) || tests=(bridge.test.mjs editor.test.mjs page.test.mjs editing.test.mjs modulation.test.mjs)
+((${#tests[@]})) || tests=(bridge.test.mjs editor.test.mjs page.test.mjs editing.test.mjs modulation.test.mjs view.test.mjs)
 
 # The test runner leads a session of its own (setsid execs it in place: a background job of a
 # script leads no process group), so that every process it starts (hosts, ovlo-ui, Chromium) can
@@ -63,7 +63,7 @@ OVLO_BRIDGE_TESTHOST="$build/ovlo-bridge-testhost" OVLO_UI="$build/ovlo-ui" \
 OVLO_DEMO_LOOP="$build/ovlo-demo-loop" OVLO_RENDER="$build/ovlo-render" OVLO_PAGE_DIR="$build/page" \
 OVLO_ARTEFACTS="$build/test-artefacts" \
 OVLO_MANUAL_DIR="$(cd "$here/../../docs" && pwd)/manual" \
-    setsid node --test --test-concurrency=1 "${tests[@]}" &
+    setsid node --experimental-websocket --test --test-concurrency=1 "${tests[@]}" &
 runner=$!
 session=$runner
 status=0

@@ -182,3 +182,29 @@ TEST (SpectrumAnalyzer, CopiedHistoryComputesTheSameSpectrum)
         EXPECT_EQ (actual, expected) << "after " << blocksBetweenCopies << " blocks";
     }
 }
+
+TEST (SpectrumAnalyzer, DetailShowsATonePeakWhereTheCoarsePointsDiluteIt)
+{
+    SpectrumAnalyzer analyser;
+    analyser.prepare ({ 44100.0, 512, 1 });
+    std::vector<float> detail ((size_t) SpectrumAnalyzer::numDetailPoints, 1.0f);
+
+    (void) levelsOf (analyser);
+    analyser.computeDetail (detail.data(), (int) detail.size());
+    EXPECT_EQ (detail, std::vector<float> (detail.size(), SpectrumAnalyzer::minimumDb))
+        << "silence";
+
+    const auto sine = sineAtBin (48, 44100.0, SpectrumAnalyzer::historySize);
+    analyser.pushSamples (sine.data(), (int) sine.size());
+    const auto coarse = levelsOf (analyser);
+    analyser.computeDetail (detail.data(), (int) detail.size());
+
+    const auto loudest = (int) (std::max_element (detail.begin(), detail.end()) - detail.begin());
+    const auto loudestFrequency = 20.0 * std::pow (1000.0, loudest / 511.0);
+    EXPECT_NEAR (loudestFrequency, 48 * 44100.0 / 2048, 15.0);
+    EXPECT_GT (detail[(size_t) loudest], coarse[36] + 6.0f) << "the tone is not averaged away";
+    EXPECT_NEAR (coarse[36], -13.75f, 0.05f) << "the 64 points keep their own scale";
+
+    for (const auto level : detail)
+        EXPECT_TRUE (level >= SpectrumAnalyzer::minimumDb && level <= 0.0f) << level;
+}

@@ -59,9 +59,10 @@ protected:
     EventFeed feed { *processor };
 };
 
-const juce::StringArray everyTickEvents { "spectrumData", "limiterActive", "bypassActive" };
+const juce::StringArray everyTickEvents { "spectrumData", "limiterActive", "bypassActive",
+                                          "levelMeters", "spectrumDetail" };
 
-TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterAndBypassInOrder)
+TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterBypassAndMetersInOrder)
 {
     const auto events = tick();
 
@@ -70,6 +71,26 @@ TEST_F (EventFeedTest, AQuietTickSendsSpectraLimiterAndBypassInOrder)
     EXPECT_EQ (events[0].payload["output"].size(), 64);
     EXPECT_EQ (events[1].payload, juce::var (false));
     EXPECT_EQ (events[2].payload, juce::var (false));
+    EXPECT_EQ (juce::JSON::toString (events[3].payload, true),
+               R"({"input": {"peak": -90.0, "hold": -90.0, "rms": -90.0, "clip": false}, )"
+               R"("output": {"peak": -90.0, "hold": -90.0, "rms": -90.0, "clip": false}})")
+        << "silence reads the floor";
+    EXPECT_EQ (events[4].payload["input"].size(), 512);
+    EXPECT_EQ (events[4].payload["output"].size(), 512);
+    EXPECT_EQ (events[0].payload["input"][0], juce::var (-90.0))
+        << "the 64 levels stay as they are";
+}
+
+TEST_F (EventFeedTest, MetersShowTheBlocksPlayedSinceTheLastTick)
+{
+    const auto sine = test::makeSine (2, 48000 / 4, 1000.0, 48000.0, 0.5f);
+    test::render (*processor, sine, 512);
+
+    const auto meters = named (tick(), "levelMeters")[0].payload;
+    EXPECT_NEAR ((double) meters["input"]["peak"], -6.02, 0.05);
+    EXPECT_NEAR ((double) meters["input"]["rms"], -9.03, 0.05);
+    EXPECT_EQ (meters["input"]["clip"], juce::var (false));
+    EXPECT_GT ((double) meters["output"]["peak"], -60.0) << "the default preset plays the sine";
 }
 
 TEST_F (EventFeedTest, EachChangeIsSentOnceInTheTicksOrder)
@@ -80,10 +101,10 @@ TEST_F (EventFeedTest, EachChangeIsSentOnceInTheTicksOrder)
     processor->backendLog ("a line");
 
     const auto events = tick();
-    EXPECT_EQ (idsOf (events),
-               (juce::StringArray { "backendLog", "backendLog", "interpolatedState",
-                                    "presetChanged", "modulatorsChanged", "spectrumData",
-                                    "limiterActive", "bypassActive" }));
+    EXPECT_EQ (idsOf (events), (juce::StringArray { "backendLog", "backendLog", "interpolatedState",
+                                                    "presetChanged", "modulatorsChanged",
+                                                    "spectrumData", "limiterActive", "bypassActive",
+                                                    "levelMeters", "spectrumDetail" }));
     EXPECT_EQ (events[0].payload, juce::var ("Preset loaded: Tilt EQ"));
     EXPECT_EQ (events[1].payload, juce::var ("a line"));
     EXPECT_EQ (events[2].payload.size(), 10) << "one object per point of Tilt EQ";

@@ -246,5 +246,32 @@ TEST_F (NativeFunctions, SidechainStatusFollowsTheHostsLayout)
     EXPECT_EQ (call ("getSidechainStatus")["connected"], juce::var (true));
 }
 
+TEST_F (NativeFunctions, ViewSettingsKeepOnlyTheirChoicesAndTravelWithTheProject)
+{
+    const auto json = [] (const juce::var& value) { return juce::JSON::toString (value, true); };
+    EXPECT_EQ (json (call ("getViewSettings")),
+               R"({"gainRange": 24, "spectrum": "both", "speed": "medium", "zoom": 1.0})");
+
+    auto changed = juce::JSON::parse (R"({"gainRange": 6, "spectrum": "post", "speed": "x",
+                                          "zoom": 1.5, "other": 1})");
+    EXPECT_EQ (json (call ("setViewSettings", { changed })),
+               R"({"gainRange": 6, "spectrum": "post", "speed": "medium", "zoom": 1.5})")
+        << "a choice that is none of its own falls back to its default";
+
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    auto reloaded = test::makeProcessor();
+    reloaded->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (json (reloaded->getViewSettings().toVar()), json (call ("getViewSettings")));
+
+    // Back at the defaults, a project carries no view attribute, as before the settings existed.
+    reloaded->setViewSettings ({});
+    reloaded->getStateInformation (state);
+    EXPECT_FALSE (reloaded->getXmlFromBinary (state.getData(), (int) state.getSize())
+                      ->hasAttribute ("viewSettings"));
+
+    EXPECT_EQ (json (call ("setViewSettings")), json (ViewSettings {}.toVar()));
+}
+
 } // namespace
 } // namespace Ovlo

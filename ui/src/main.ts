@@ -9,6 +9,9 @@ import { ModulationMarks } from "./controls/ModulationMarks";
 import { parameterChoices, parameterDefault, slider, sliderParameters } from "./controls/parameters";
 import { EqDisplay } from "./display/EqDisplay";
 import { listenForHistoryKeys } from "./history/historyKeys";
+import { LevelMeter } from "./meters/LevelMeters";
+import { BandHandles } from "./display/BandHandles";
+import { ViewBar } from "./view/ViewBar";
 import { offerPageInBrowser, openLinksInBrowser, reportParameterUnderMouse, reportScriptErrors,
          showBackendLog, tellHelperWhetherAnElementHasFocus } from "./host/integration";
 import { ModulationPanel } from "./modulation/ModulationPanel";
@@ -48,6 +51,10 @@ onFeedEvent ("spectrumData", (spectrum) => {
     if (Array.isArray (spectrum?.input) && Array.isArray (spectrum?.output))
         display.setSpectrum (spectrum);
 });
+onFeedEvent ("spectrumDetail", (spectrum) => display.setSpectrumDetail (spectrum));
+const viewBar = new ViewBar (byId ("viewBar"), display);
+const bandHandles = new BandHandles (byId ("displayBox"), display, { showDrive: isPro });
+onFeedEvent ("interpolatedState", () => bandHandles.update());
 
 //==============================================================================
 // Controls
@@ -124,9 +131,22 @@ const modulationMarks = new ModulationMarks ([
 onFeedEvent ("modulation", (feed) => modulationMarks.show (feed));
 
 //==============================================================================
+// Meters
+const inputMeter = new LevelMeter ("inputMeter", "In", "Input level");
+const outputMeter = new LevelMeter ("outputMeter", "Out", "Output level");
+byId ("meters").append (inputMeter.root, outputMeter.root);
+onFeedEvent ("levelMeters", (meters) => {
+    inputMeter.show (meters?.input);
+    outputMeter.show (meters?.output);
+});
+
+//==============================================================================
 // Lamps
 const limiter = byId ("limiter");
-onFeedEvent ("limiterActive", (active) => limiter.classList.toggle ("on", active === true));
+onFeedEvent ("limiterActive", (active) => {
+    limiter.classList.toggle ("on", active === true);
+    limiter.setAttribute ("aria-checked", String (active === true));
+});
 onFeedEvent ("bypassActive", (active) => {
     document.body.classList.toggle ("bypassed", active === true);
     display.setBypassed (active === true);
@@ -206,7 +226,7 @@ tellHelperWhetherAnElementHasFocus();
 showBackendLog (byId ("logPanel"), byId ("log"));
 
 void Promise.all ([browser.load(), native.getCurrentPresetData().then (showPresetStates),
-                   presetEditor?.load(), modulationPanel.load()]).then (() => {
+                   presetEditor?.load(), modulationPanel.load(), viewBar.load()]).then (() => {
     presetEditor?.showCurrent (browser.getCurrent());
     document.body.dataset.ready = "true";
 });

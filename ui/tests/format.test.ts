@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { choiceFormat, frequencyFormat, numberFormat } from "../src/controls/format";
+import { choiceFormat, frequencyFormat, numberFormat, rangeMessage } from "../src/controls/format";
 
 describe ("numbers", () => {
     const gain = numberFormat (1, "dB", true);
@@ -14,12 +14,15 @@ describe ("numbers", () => {
     });
 
     test.each ([
-        ["12", 12], [" -4.5 dB", -4.5], ["+.5", 0.5], ["3.", 3], ["2k", 2000], ["1.5K", 1500], ["7 dB extra", 7],
+        ["12", 12], [" -4.5 dB", -4.5], ["+.5", 0.5], ["3.", 3], ["2k", 2000], ["1.5K", 1500], ["-4.5DB", -4.5],
+        ["1e1", 10], ["2.5E-1 dB", 0.25],
     ]) ("%j reads as %f", (text, value) => {
         expect (gain.parse (text)).toBe (value);
     });
 
-    test.each (["", "   ", "dB", "abc", "k", "-", ".", "Infinity", "NaN", "--3", "1".repeat (400)])
+    // A text is taken whole or not at all: a number followed by anything but the unit is refused.
+    test.each (["", "   ", "dB", "abc", "k", "-", ".", "Infinity", "NaN", "--3", "1".repeat (400), "7 dB extra",
+                "3 %", "1e", "1e400", "0x10", "1,5", "12 Hz", "3 dB dB", "1..2", "5-", " 4 kk", "1e4 dB\u0000"])
         ("%j is refused", (text) => {
         expect (gain.parse (text)).toBeNull();
     });
@@ -39,6 +42,27 @@ describe ("frequencies", () => {
         expect (frequencyFormat.parse ("2.5 kHz")).toBe (2500);
         expect (frequencyFormat.parse ("440 Hz")).toBe (440);
         expect (frequencyFormat.parse ("Hz")).toBeNull();
+    });
+
+    test.each ([
+        ["1e4", 10000], ["10k", 10000], ["10 kHz", 10000], ["10kHz", 10000], ["10 khz", 10000], ["1.5e3 Hz", 1500],
+        ["20", 20], ["  440hz ", 440],
+    ]) ("%j reads as %f Hz", (text, value) => {
+        expect (frequencyFormat.parse (text)).toBe (value);
+    });
+
+    test.each (["1e4 dB", "10 k Hz x", "10 kilohertz", "10 kHzz", "1 MHz", "ten", "10k5", "1e4Hz5"]) ("%j is refused", (text) => {
+        expect (frequencyFormat.parse (text)).toBeNull();
+    });
+});
+
+describe ("the range of a typed value", () => {
+    test.each ([
+        [1000, null], [20, null], [20000, null],
+        [19.9, "Out of range: 20 Hz to 20.0 kHz"], [1e6, "Out of range: 20 Hz to 20.0 kHz"],
+        [null, "Not a value: type a number from 20 Hz to 20.0 kHz"],
+    ]) ("%j gives %j", (value, message) => {
+        expect (rangeMessage (value, 20, 20000, frequencyFormat)).toBe (message);
     });
 });
 

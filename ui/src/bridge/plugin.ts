@@ -36,6 +36,20 @@ export interface SpectrumData {
     output: number[];
 }
 
+/** One meter of "levelMeters", in dBFS (-90 is the floor): the peak, its hold, the RMS and
+    whether a sample reached full scale lately. */
+export interface LevelMeterReading {
+    peak: number;
+    hold: number;
+    rms: number;
+    clip: boolean;
+}
+
+export interface LevelMeterData {
+    input: LevelMeterReading;
+    output: LevelMeterReading;
+}
+
 export interface PresetChange {
     name: string;
     data: string;
@@ -76,6 +90,8 @@ export interface FeedEvents {
     limiterActive: boolean;
     bypassActive: boolean;
     modulation: ModulationFeed;
+    levelMeters: LevelMeterData;
+    spectrumDetail: SpectrumData;
 }
 
 export function onFeedEvent<Id extends keyof FeedEvents> (eventId: Id, callback: (payload: FeedEvents[Id]) => void): () => void {

@@ -3,7 +3,7 @@
 // double-click, makes each drag one host gesture, and carries its host parameter index for
 // the host's parameter menus.
 import type { SliderState, ToggleState } from "../bridge/juce-bridge";
-import type { ValueFormat } from "./format";
+import { rangeMessage, ValueFormat } from "./format";
 import { element } from "../dom";
 
 export const parameterIndexAttribute = "data-parameter-index";
@@ -35,6 +35,7 @@ export class SliderControl {
     protected readonly bar: HTMLElement;
     private readonly fill: HTMLElement;
     private readonly input: HTMLInputElement;
+    private readonly message: HTMLElement;
     private readonly format: ValueFormat;
     private readonly defaultValue: number;
     private dragging = false;
@@ -67,7 +68,12 @@ export class SliderControl {
         this.bar.setAttribute ("aria-label", options.label);
         this.fill = element ("div", "control-fill");
         this.bar.append (this.fill);
-        this.root.append (head, this.bar);
+        // Why a typed value was refused; it stays until the next value is typed.
+        this.message = element ("div", "control-message");
+        this.message.id = options.id + "-message";
+        this.message.setAttribute ("role", "alert");
+        this.message.hidden = true;
+        this.root.append (head, this.bar, this.message);
 
         markParameterIndex (this.root, this.state);
         this.state.valueChangedEvent.addListener (() => this.show());
@@ -91,7 +97,10 @@ export class SliderControl {
         const value = this.state.getScaledValue();
         const normalised = Math.min (1, Math.max (0, this.state.getNormalisedValue() || 0));
         this.fill.style.transform = `scaleX(${normalised})`;
-        this.bar.setAttribute ("aria-valuenow", String (value));
+        const { start, end } = this.state.properties;
+        this.bar.setAttribute ("aria-valuemin", String (start));
+        this.bar.setAttribute ("aria-valuemax", String (end));
+        this.bar.setAttribute ("aria-valuenow", String (Number (value.toPrecision (6))));
         this.bar.setAttribute ("aria-valuetext", this.format.format (value));
 
         if (document.activeElement !== this.input) {
@@ -236,10 +245,19 @@ export class SliderControl {
 
     private commitTypedValue (): void {
         const value = this.format.parse (this.input.value);
-        if (value !== null && value !== this.state.getScaledValue())
+        const { start, end } = this.state.properties;
+        const refusal = rangeMessage (value, start, end, this.format);
+        if (refusal === null && value !== null && value !== this.state.getScaledValue())
             this.setValue (value);
 
-        this.input.classList.toggle ("invalid", value === null);
+        this.input.classList.toggle ("invalid", refusal !== null);
+        this.input.setAttribute ("aria-invalid", String (refusal !== null));
+        if (refusal !== null)
+            this.input.setAttribute ("aria-describedby", this.message.id);
+        else
+            this.input.removeAttribute ("aria-describedby");
+        this.message.textContent = refusal ?? "";
+        this.message.hidden = refusal === null;
         this.input.value = this.format.format (this.state.getScaledValue());
     }
 }

@@ -2,17 +2,23 @@
 // band's own faint curve, the whole EQ curve with the output filters, and the points as
 // handles with a readout under the mouse.
 import type { EQPoint, SpectrumData } from "../bridge/plugin";
+import { SpectrumView, SpectrumViewOptions } from "./SpectrumView";
 import { bandResponses, fillEmptySpectrumPoints, isPointOn, noteName, outputFilterResponse,
          OutputFilterSettings, plainPoints, PointSettings, responseAt, totalResponse } from "./response";
 
 const minFreq = 20;
 const maxFreq = 20000;
-const curveRangeDb = 24;
+/** The gain ranges the display offers, in dB either side of 0. */
+export const gainRanges = [6, 12, 24, 36] as const;
+export type GainRange = typeof gainRanges[number];
+let curveRangeDb: GainRange = 24;
 const spectrumFloorDb = -90;
+const levelLines = [0, -20, -40, -60, -80];
 const frequencyLines = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000];
 const frequencyLabels = new Map ([[50, "50"], [100, "100"], [200, "200"], [500, "500"], [1000, "1k"],
                                   [2000, "2k"], [5000, "5k"], [10000, "10k"]]);
-const gainLines = [-18, -12, -6, 0, 6, 12, 18];
+/** The gain grid's spacing for each range. */
+const gainGridSteps: Record<GainRange, number> = { 6: 2, 12: 3, 24: 6, 36: 12 };
 const handleRadius = 7;
 const curveProbeFrequencies = [50, 200, 500, 2000, 8000];
 
@@ -45,7 +51,7 @@ export class EqDisplay {
     private points: EQPoint[] = [];
     private playingSettings: PointSettings = plainPoints;
     private editedSettings: PointSettings | null = null;
-    private spectrum: SpectrumData | null = null;
+    private readonly spectra = new SpectrumView();
     private highpass: OutputFilterSettings = { enabled: false, frequency: 80, slopeIndex: 1 };
     private lowpass: OutputFilterSettings = { enabled: false, frequency: 10000, slopeIndex: 1 };
     private scaleOn = false;
@@ -66,6 +72,7 @@ export class EqDisplay {
 
     private framesDrawn = 0;
     private curveMarked = false;
+    private readonly curveListeners: (() => void)[] = [];
 
     constructor (canvas: HTMLCanvasElement, spectrumCanvas: HTMLCanvasElement, readout: HTMLElement,
                  options: DisplayOptions) {
@@ -108,9 +115,35 @@ export class EqDisplay {
     }
 
     setSpectrum (spectrum: SpectrumData): void {
-        this.spectrum = { input: fillEmptySpectrumPoints (spectrum.input, spectrumFloorDb),
-                          output: fillEmptySpectrumPoints (spectrum.output, spectrumFloorDb) };
+        if (this.spectra.takeCoarse ({ input: fillEmptySpectrumPoints (spectrum.input, spectrumFloorDb),
+                                       output: fillEmptySpectrumPoints (spectrum.output, spectrumFloorDb) }))
+            this.requestDraw ("spectrum");
+    }
+
+    /** The finer spectra; once they arrive they are drawn instead of the 64 levels. */
+    setSpectrumDetail (spectrum: SpectrumData): void {
+        if (this.spectra.takeDetail (spectrum))
+            this.requestDraw ("spectrum");
+    }
+
+    setSpectrumOptions (options: SpectrumViewOptions): void {
+        this.spectra.setOptions (options);
+        this.canvas.dataset.spectrum = `${options.show} ${options.speed}${options.frozen ? " frozen" : ""}`;
         this.requestDraw ("spectrum");
+    }
+
+    /** The gain either side of 0 dB that the display's height spans. */
+    setGainRange (range: number): void {
+        const chosen = gainRanges.find ((candidate) => candidate === range);
+        if (chosen !== undefined && chosen !== curveRangeDb) {
+            curveRangeDb = chosen;
+            this.invalidateResponse();
+            this.updateReadout();
+        }
+    }
+
+    getGainRange (): GainRange {
+        return curveRangeDb;
     }
 
     setOutputFilters (highpass: OutputFilterSettings, lowpass: OutputFilterSettings): void {
@@ -136,6 +169,21 @@ export class EqDisplay {
         this.handlesShown = shown;
         this.setHovered (-1);
         this.requestDraw ("curve");
+    }
+
+    /** Calls `listener` after every redraw of the curve and handles. */
+    addCurveListener (listener: () => void): void {
+        this.curveListeners.push (listener);
+    }
+
+    /** The handles' centres in CSS pixels, or null while another layer draws the handles. */
+    handleLayout (): { x: number; y: number }[] | null {
+        return this.handlesShown ? this.points.map ((_, i) => this.handlePosition (i)) : null;
+    }
+
+    /** Highlights a band and shows its values as the mouse would; -1 for none. */
+    showBand (index: number): void {
+        this.setHovered (index >= 0 && index < this.points.length ? index : -1);
     }
 
     /** The whole curve's level in dB at a frequency. */
@@ -249,6 +297,8 @@ export class EqDisplay {
                     this.drawHandles (g);
             }
             this.publishState();
+            for (const listener of this.curveListeners)
+                listener();
         }
     }
 
@@ -260,6 +310,8 @@ export class EqDisplay {
         const data = this.canvas.dataset;
         data.points = String (this.points.length);
         data.curve = curveProbeFrequencies.map ((f) => this.levelAt (f).toFixed (2)).join (" ");
+        data.curveY = curveProbeFrequencies.map ((f) => this.yOfGain (this.levelAt (f)).toFixed (1)).join (" ");
+        data.gainRange = String (curveRangeDb);
         data.handles = this.points.map ((_, i) => {
             const { x, y } = this.handlePosition (i);
             return `${x.toFixed (1)},${y.toFixed (1)}`;
@@ -274,7 +326,7 @@ export class EqDisplay {
 
     private drawGrid (g: CanvasRenderingContext2D): void {
         g.lineWidth = 1;
-        g.font = "10px system-ui, sans-serif";
+        g.font = `${10 * typeScale()}px system-ui, sans-serif`;
         g.fillStyle = colours.label;
         g.textBaseline = "bottom";
 
@@ -292,7 +344,8 @@ export class EqDisplay {
         }
 
         g.textBaseline = "middle";
-        for (const db of gainLines) {
+        const step = gainGridSteps[curveRangeDb];
+        for (let db = -curveRangeDb + step; db < curveRangeDb; db += step) {
             const y = Math.round (this.yOfGain (db)) + 0.5;
             g.strokeStyle = db === 0 ? colours.gridZero : colours.grid;
             g.beginPath();
@@ -300,38 +353,64 @@ export class EqDisplay {
             g.lineTo (this.cssWidth, y);
             g.stroke();
 
-            if (this.cssHeight > 160 || (this.cssHeight > 90 && db % 12 === 0) || db === 0)
+            if (this.cssHeight > 160 || (this.cssHeight > 90 && db % (2 * step) === 0) || db === 0)
                 g.fillText ((db > 0 ? "+" : "") + db, 4, y - 6);
         }
+
+        this.drawLevelScale (g);
+    }
+
+    /** The spectra's own scale, in dBFS, along the right edge. */
+    private drawLevelScale (g: CanvasRenderingContext2D): void {
+        if (this.cssHeight < 120 || this.spectra.options.show === "off")
+            return;
+
+        g.textAlign = "right";
+        g.strokeStyle = colours.label;
+        for (const db of levelLines) {
+            const y = Math.round (this.yOfLevel (db)) + 0.5;
+            g.beginPath();
+            g.moveTo (this.cssWidth - 4, y);
+            g.lineTo (this.cssWidth, y);
+            g.stroke();
+            g.textBaseline = db === 0 ? "top" : "middle";
+            g.fillText (db === 0 ? "0 dBFS" : String (db), this.cssWidth - 6, db === 0 ? y + 2 : y);
+        }
+        g.textAlign = "start";
     }
 
     private drawSpectra (g: CanvasRenderingContext2D): void {
-        if (this.spectrum === null)
+        const shown = this.spectra.shown();
+        if (shown === null)
             return;
 
-        const trace = (levels: number[]) => {
+        const trace = (levels: ArrayLike<number>) => {
             g.beginPath();
-            levels.forEach ((db, i) => {
+            for (let i = 0; i < levels.length; ++i) {
                 const x = i / (levels.length - 1) * this.cssWidth;
-                const y = this.yOfLevel (db);
+                const y = this.yOfLevel (levels[i]);
                 if (i === 0)
                     g.moveTo (x, y);
                 else
                     g.lineTo (x, y);
-            });
+            }
         };
 
-        trace (this.spectrum.input);
-        g.lineTo (this.cssWidth, this.cssHeight);
-        g.lineTo (0, this.cssHeight);
-        g.closePath();
-        g.fillStyle = colours.inputSpectrum;
-        g.fill();
+        if (shown.input !== null) {
+            trace (shown.input);
+            g.lineTo (this.cssWidth, this.cssHeight);
+            g.lineTo (0, this.cssHeight);
+            g.closePath();
+            g.fillStyle = colours.inputSpectrum;
+            g.fill();
+        }
 
-        trace (this.spectrum.output);
-        g.strokeStyle = colours.outputSpectrum;
-        g.lineWidth = 1.25;
-        g.stroke();
+        if (shown.output !== null) {
+            trace (shown.output);
+            g.strokeStyle = colours.outputSpectrum;
+            g.lineWidth = 1.25;
+            g.stroke();
+        }
     }
 
     private strokeResponse (g: CanvasRenderingContext2D, response: Float64Array): void {
@@ -375,7 +454,7 @@ export class EqDisplay {
     }
 
     private drawHandles (g: CanvasRenderingContext2D): void {
-        g.font = "bold 9px system-ui, sans-serif";
+        g.font = `bold ${9 * Math.min (typeScale(), 1.3)}px system-ui, sans-serif`;
         g.textAlign = "center";
         g.textBaseline = "middle";
 
@@ -465,8 +544,14 @@ export class EqDisplay {
 }
 
 /** The display's axes in CSS pixels: frequency on a log scale from 20 Hz to 20 kHz across the
-    width, gain with 0 dB in the middle and 24 dB a little short of either edge. */
+    width, gain with 0 dB in the middle and the chosen range a little short of either edge. */
 export const displayRange = { minFreq, maxFreq, maxGainDb: curveRangeDb * 1.5 };
+
+/** How much the page's type has grown from its base of 13 px (styles/scaling.css). */
+function typeScale (): number {
+    const size = parseFloat (getComputedStyle (document.documentElement).fontSize);
+    return Number.isFinite (size) && size > 0 ? size / 13 : 1;
+}
 
 export function xOfFrequency (freq: number, width: number): number {
     return Math.log (freq / minFreq) / Math.log (maxFreq / minFreq) * width;
@@ -476,9 +561,12 @@ export function frequencyOfX (x: number, width: number): number {
     return minFreq * Math.pow (maxFreq / minFreq, Math.min (1, Math.max (0, x / Math.max (1, width))));
 }
 
+/** A gain beyond the range lies on the edge it passed, one pixel inside, so that a curve far out
+    of range is still drawn; a NaN lies on the bottom edge. */
 export function yOfGain (db: number, height: number): number {
     const half = height / 2;
-    return half - Math.max (-curveRangeDb * 1.5, Math.min (curveRangeDb * 1.5, db)) / curveRangeDb * (half - 8);
+    const y = half - db / curveRangeDb * (half - 8);
+    return Number.isNaN (y) ? height - 1 : Math.min (height - 1, Math.max (1, y));
 }
 
 export function gainOfY (y: number, height: number): number {

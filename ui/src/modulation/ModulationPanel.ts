@@ -66,7 +66,8 @@ export class ModulationPanel {
             button.type = "button";
             button.id = `mod-add-${kindSlugs[kind]}`;
             button.title = title;
-            button.setAttribute ("aria-label", title);
+            // The spoken name starts with the visible text, so that speech control finds the button.
+            button.setAttribute ("aria-label", `${text}: ${title[0].toLowerCase()}${title.slice (1)}`);
             button.addEventListener ("click", () => { void this.add (kind); });
             adders.append (button);
         }

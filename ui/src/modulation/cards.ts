@@ -2,7 +2,7 @@
 // value, and for step sequencers and MSEGs their steps and points. A card sends each change to
 // the plug-in and then asks the panel to read the modulators back, so what it shows is what the
 // engine holds.
-import { frequencyFormat, numberFormat, ValueFormat } from "../controls/format";
+import { frequencyFormat, numberFormat, parseTypedNumber, ValueFormat } from "../controls/format";
 import { element } from "../dom";
 import { ChoiceField, NumberField, ToggleField } from "./fields";
 import { configArguments, Kind, KindFunctions, kindFunctions, kindNames, Modulator, noteValues, readLiveValue, Target,
@@ -28,7 +28,7 @@ export const kindSlugs: Record<Kind, string> = {
 const percent = numberFormat (0, "%");
 const barsFormat: ValueFormat = {
     format: (value) => `${Math.round (value)} ${Math.round (value) === 1 ? "bar" : "bars"}`,
-    parse: numberFormat (0).parse,
+    parse: (text) => parseTypedNumber (text, ["bar", "bars"]),
 };
 const signedPercent = numberFormat (0, "%", true);
 
