@@ -134,6 +134,9 @@ export class ModulationPanel {
             document.getElementById ("presetMenu")?.setAttribute ("aria-expanded", "false");
         }
         this.show();
+        // While closed the list is not followed: it is read again on opening.
+        if (open)
+            void this.refresh();
     }
 
     private show (): void {
@@ -190,7 +193,7 @@ export class ModulationPanel {
     }
 
     private showLive (values: unknown): void {
-        if (! Array.isArray (values) || this.refreshing !== null)
+        if (! Array.isArray (values) || this.refreshing !== null || ! this.open || document.visibilityState !== "visible")
             return;
 
         const named = values.filter ((value) => typeof value?.id === "number" && typeof value?.type === "number");
@@ -201,8 +204,6 @@ export class ModulationPanel {
             return;
         }
 
-        if (! this.open || document.visibilityState !== "visible")
-            return;
         for (const value of named) {
             const card = this.cards.get (`${value.type}-${value.id}`);
             if (card instanceof ModulatorCard && this.inView.has (card.root))
