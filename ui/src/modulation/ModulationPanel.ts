@@ -16,6 +16,8 @@ export interface ModulationPanelElements {
     panel: HTMLElement;
 }
 
+/** The shortest time between two reads of the list for changes made outside this page. */
+const foreignListIntervalMs = 1000;
 /** Below this width the sidebar opens over the display instead of beside it. */
 const overlayQuery = "(max-width: 1099px)";
 
@@ -30,6 +32,7 @@ export class ModulationPanel {
     private sidechain = false;
     private refreshing: Promise<void> | null = null;
     private refreshAgain = false;
+    private listReadAt = 0;
     /** Live values shown, counted for the page's tests and benchmark. */
     private polls = 0;
     /** Cards scrolled into the sidebar's view: only their values are shown. */
@@ -115,6 +118,7 @@ export class ModulationPanel {
                     answer = [];
                 }
                 this.render (readModulatorList (answer));
+                this.listReadAt = performance.now();
             } while (this.refreshAgain);
         }) ();
         try {
@@ -200,7 +204,9 @@ export class ModulationPanel {
         const keys = new Set (named.map ((value) => `${value.type}-${value.id}`));
         const known = Array.from (this.cards.keys()).filter ((key) => ! key.startsWith ("unknown"));
         if (keys.size !== known.length || known.some ((key) => ! keys.has (key))) {
-            void this.refresh();
+            // Changes from elsewhere come in bursts (a host, a script): the list follows once a second.
+            if (performance.now() - this.listReadAt >= foreignListIntervalMs)
+                void this.refresh();
             return;
         }
 
