@@ -5,6 +5,7 @@
 // instance changed them). Live values come with the plug-in's feed, about 30 times a second;
 // they are shown only while the sidebar is open and the page is visible, and only on the cards
 // in the sidebar's view.
+import "../styles/modulation-live.css";
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
 import { element } from "../dom";
