@@ -90,10 +90,13 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.deepEqual (data.isDebug, ["false"], "isDebug is the text false, not a boolean");
     assert.deepEqual (data.__juce__sliders, sliders);
     assert.deepEqual ([...data.__juce__toggles].sort (), toggles, "the toggles, listed in the host's parameter order");
-    assert.equal (data.__juce__functions.length, 69, "the 67 of the table and the two user-preset functions");
+    assert.equal (data.__juce__functions.length, 73,
+                  "the 67 of the table, the two point-count functions and the four user-preset functions");
     assert.equal (data.__juce__functions[0], "sayHello");
     assert.equal (data.__juce__functions[66], "setEditMorphPreview");
-    assert.deepEqual (data.__juce__functions.slice (67), ["getUserPresets", "loadUserPreset"]);
+    assert.deepEqual (data.__juce__functions.slice (67),
+                      ["addEQPoint", "removeEQPoint", "getUserPresets", "loadUserPreset", "renameUserPreset",
+                       "deleteUserPreset"]);
 
     assert.equal (await page.textContent ("#edition"), "Pro");
     assert.equal (await page.locator ("#presetList li.preset").count (), 121);
