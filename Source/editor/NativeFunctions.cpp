@@ -54,6 +54,7 @@ web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& option
     {
         addPresetEditingFunctions (functions, processor);
         addUserPresetFunctions (functions, processor);
+        addPointEditingFunctions (functions, processor);
     }
 
     addCompareFunctions (functions, processor);

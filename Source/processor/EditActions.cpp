@@ -23,17 +23,13 @@ bool EditRun::beginStep (juce::UndoManager& undoManager, const juce::String& key
 //==================================================================================================
 ModulationEditAction::ModulationEditAction (OvloAudioProcessor& processorToChange,
                                             juce::var stateBefore, juce::var stateAfter,
-                                            juce::String mergeKey)
+                                            juce::String mergeKey, int textLength)
     : processor (processorToChange)
     , before (std::move (stateBefore))
     , after (std::move (stateAfter))
     , key (std::move (mergeKey))
+    , sizeInUnits (1 + textLength / 100) // a long history of big set-ups is trimmed sooner
 {
-    // The set-ups' text length, in hundreds of bytes, so a long history of big set-ups is
-    // trimmed sooner.
-    const auto bytes =
-        juce::JSON::toString (before, true).length() + juce::JSON::toString (after, true).length();
-    sizeInUnits = 1 + bytes / 100;
 }
 
 bool ModulationEditAction::perform()
@@ -55,7 +51,8 @@ juce::UndoableAction* ModulationEditAction::createCoalescedAction (juce::Undoabl
     auto* edit = dynamic_cast<ModulationEditAction*> (next);
     if (edit == nullptr || key.isEmpty() || edit->key != key)
         return nullptr;
-    auto* merged = new ModulationEditAction (processor, before, edit->after, key);
+    auto* merged = new ModulationEditAction (processor, before, edit->after, key,
+                                             (sizeInUnits + edit->sizeInUnits) * 50);
     merged->applied = false; // the manager keeps it in place of both, and never performs it first
     return merged;
 }
@@ -73,13 +70,16 @@ void ModulationEditAction::record (OvloAudioProcessor& processor, EditRun& run,
     auto stateBefore = engine.toVar();
     edit();
     auto stateAfter = engine.toVar();
-    if (juce::JSON::toString (stateBefore, true) == juce::JSON::toString (stateAfter, true))
+    const auto textBefore = juce::JSON::toString (stateBefore, true);
+    const auto textAfter = juce::JSON::toString (stateAfter, true);
+    if (textBefore == textAfter)
         return;
 
     auto& undoManager = processor.getUndoManager();
     run.beginStep (undoManager, key, "Modulation");
-    undoManager.perform (
-        new ModulationEditAction (processor, std::move (stateBefore), std::move (stateAfter), key));
+    undoManager.perform (new ModulationEditAction (processor, std::move (stateBefore),
+                                                   std::move (stateAfter), key,
+                                                   textBefore.length() + textAfter.length()));
 }
 
 //==================================================================================================

@@ -35,8 +35,9 @@ private:
 class ModulationEditAction : public juce::UndoableAction
 {
 public:
+    /** `textLength`: the two set-ups' JSON length, which sets the step's size in the history. */
     ModulationEditAction (OvloAudioProcessor& processorToChange, juce::var stateBefore,
-                          juce::var stateAfter, juce::String mergeKey);
+                          juce::var stateAfter, juce::String mergeKey, int textLength);
 
     /** The first perform finds the edit made already; later ones (redo) put it back. */
     bool perform() override;
@@ -55,7 +56,7 @@ private:
     OvloAudioProcessor& processor;
     const juce::var before, after;
     const juce::String key;
-    int sizeInUnits = 1;
+    const int sizeInUnits;
     bool applied = true; ///< the edit is in place and the next perform is the manager's first
 };
 

@@ -90,13 +90,14 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.deepEqual (data.isDebug, ["false"], "isDebug is the text false, not a boolean");
     assert.deepEqual (data.__juce__sliders, sliders);
     assert.deepEqual ([...data.__juce__toggles].sort (), toggles, "the toggles, listed in the host's parameter order");
-    assert.equal (data.__juce__functions.length, 74,
-                  "the 67 of the table, the two user-preset functions and the five of solo and A/B");
+    assert.equal (data.__juce__functions.length, 80,
+                  "the 67 of the table, the four user-preset functions, the four point-editing ones and the five of solo and A/B");
     assert.equal (data.__juce__functions[0], "sayHello");
     assert.equal (data.__juce__functions[66], "setEditMorphPreview");
-    assert.deepEqual (data.__juce__functions.slice (67, 69), ["getUserPresets", "loadUserPreset"]);
-    assert.deepEqual (data.__juce__functions.slice (69),
-                      ["setSoloPoint", "getSoloPoint", "getCompareState", "setCompareSlot", "copyCompareSlot"]);
+    assert.deepEqual (data.__juce__functions.slice (67),
+                      ["getUserPresets", "loadUserPreset", "renameUserPreset", "deleteUserPreset",
+                       "setPointType", "setPointEnabled", "addEQPoint", "removeEQPoint",
+                       "setSoloPoint", "getSoloPoint", "getCompareState", "setCompareSlot", "copyCompareSlot"]);
 
     assert.equal (await page.textContent ("#edition"), "Pro");
     assert.equal (await page.locator ("#presetList li.preset").count (), 121);

@@ -182,10 +182,12 @@ test ("the Morph bar shows the range an LFO sweeps and a mark that moves with it
     for (const value of marks)
         assert.ok (Number (value) >= 0 && Number (value) <= 127, `a played morph of ${value}`);
     // With the sidebar open and a second target, for the README's picture of modulation.
-    if (await page.getAttribute ("#modulationToggle", "aria-expanded") !== "true")
-        await page.click ("#modulationToggle");
     await callNative ("addModulatorTarget", id, "gain", -0.2);
     await page.waitForFunction (() => document.querySelector ("#gainScale").dataset.modulated === "true");
+    if (await page.getAttribute ("#modulationToggle", "aria-expanded") === "true")
+        await page.click ("#modulationToggle");
+    await page.click ("#modulationToggle"); // opening reads the list with both targets
+    await page.waitForSelector (".mod-card .mod-target");
     await feedTicks (page, 3);
     await screenshot ("morph-modulated");
 

@@ -21,6 +21,7 @@ artefacts="$build/test-artefacts"
 screenshot="$artefacts/standalone-${product// /-}.png"
 pageColour="#15171f" # the page's background (ui/src/styles/main.css)
 gridColour="#262a38" # the grid on the page's display (ui/src/display/EqDisplay.ts)
+curveColour="#6fc3ff" # the EQ curve there
 
 for tool in xvfb-run import convert xdotool xev stdbuf curl ps setsid; do
     command -v "$tool" > /dev/null || { echo "run.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
@@ -117,8 +118,7 @@ done
 echo "ok - the window shows the page ($colours colours; $screenshot)"
 
 # The page drew its display: the frequency and gain grid of the canvas, in a colour used
-# nowhere else on the page. (Without an audio device the standalone app never prepares its
-# processor, so no preset plays and there is no curve to draw.)
+# nowhere else on the page.
 gridPixels=0
 for _ in $(seq 1 20); do
     gridPixels=$(convert "$screenshot" -alpha off -fill black +opaque "$gridColour" \
@@ -129,6 +129,21 @@ for _ in $(seq 1 20); do
 done
 ((gridPixels > 3000)) || fail "the page did not draw its display ($gridPixels pixels of its grid; $screenshot)"
 echo "ok - the page drew its display ($gridPixels pixels of its grid)"
+
+# The app opens on the default preset, as a host's instance does, also without an audio device
+# (it never prepares then): the curve's colour lies across the display (the grid's bounds).
+gridBox=$(convert "$screenshot" -alpha off -fill black +opaque "$gridColour" -fill white -opaque "$gridColour" \
+              -format "%@" info:)
+curvePixels=0
+for _ in $(seq 1 20); do
+    curvePixels=$(convert "$screenshot" -alpha off -crop "$gridBox" +repage -fill black +opaque "$curveColour" \
+                      -fill white -opaque "$curveColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
+    ((curvePixels > 300)) && break
+    sleep 0.5
+    import -window root "$screenshot"
+done
+((curvePixels > 300)) || fail "no curve on the display: no preset plays ($curvePixels pixels of it; $screenshot)"
+echo "ok - the app opened on a preset and drew its curve ($curvePixels pixels of it)"
 
 toolkit=$(grep -oE "[^ ]*/lib(gtk-|gdk-|webkit|javascriptcore)[^ ]*" "/proc/$app_pid/maps" | sort -u || true)
 [[ -z "$toolkit" ]] || fail "the app loaded $toolkit"
@@ -189,4 +204,4 @@ for _ in $(seq 1 20); do
 done
 [[ -z "$left" ]] || fail "left running after the app ended: $left"
 echo "ok - no process of the app runs two seconds after it ended"
-echo "6 passed, 0 failed"
+echo "7 passed, 0 failed"

@@ -80,7 +80,7 @@ TEST_F (UserPresetChanges, RenameRewritesTheDocumentUnderItsNewFileName)
                folder().getChildFile ("User/Bright-Keys-2.json").getFullPathName())
         << json (answerForBrightKeys);
     EXPECT_EQ (keys.loadFileAsString(), keysText);
-    EXPECT_EQ (listedNames(), (juce::StringArray { "Bright Keys", "Bright:Keys" }));
+    EXPECT_EQ (listedNames(), (juce::StringArray { "Bright:Keys", "Bright Keys" })) << "path order";
 }
 
 TEST_F (UserPresetChanges, DeleteRemovesOnlyThatPreset)

@@ -89,6 +89,8 @@ Handler logRescanAndListPresets (OvloAudioProcessor&);
 void addModulationFunctions (FunctionList&, OvloAudioProcessor&);
 void addScriptErrorFunction (FunctionList&, OvloAudioProcessor&);
 void addPresetEditingFunctions (FunctionList&, OvloAudioProcessor&);
+/** Point types, switches and the number of points while editing (Pro). */
+void addPointEditingFunctions (FunctionList&, OvloAudioProcessor&);
 void addUserPresetFunctions (FunctionList&, OvloAudioProcessor&);
 void addCompareFunctions (FunctionList&, OvloAudioProcessor&);
 

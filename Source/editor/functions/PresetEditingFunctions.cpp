@@ -320,6 +320,10 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
                    { return PresetManager::getUserPresetsDirectory().getFullPathName(); }));
     addEditModeFunctions (functions, processor);
     addEditStateFunctions (functions, processor);
+}
+
+void addPointEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
     addPointSettingFunctions (functions, processor);
     addPointCountFunctions (functions, processor);
 }

@@ -5,6 +5,7 @@
 // instance changed them). Live values come with the plug-in's feed, about 30 times a second;
 // they are shown only while the sidebar is open and the page is visible, and only on the cards
 // in the sidebar's view.
+import "../styles/modulation-live.css";
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
 import { element } from "../dom";
@@ -16,6 +17,8 @@ export interface ModulationPanelElements {
     panel: HTMLElement;
 }
 
+/** The shortest time between two reads of the list for changes made outside this page. */
+const foreignListIntervalMs = 1000;
 /** Below this width the sidebar opens over the display instead of beside it. */
 const overlayQuery = "(max-width: 1099px)";
 
@@ -30,6 +33,7 @@ export class ModulationPanel {
     private sidechain = false;
     private refreshing: Promise<void> | null = null;
     private refreshAgain = false;
+    private listReadAt = 0;
     /** Live values shown, counted for the page's tests and benchmark. */
     private polls = 0;
     /** Cards scrolled into the sidebar's view: only their values are shown. */
@@ -116,6 +120,7 @@ export class ModulationPanel {
                     answer = [];
                 }
                 this.render (readModulatorList (answer));
+                this.listReadAt = performance.now();
             } while (this.refreshAgain);
         }) ();
         try {
@@ -135,6 +140,9 @@ export class ModulationPanel {
             document.getElementById ("presetMenu")?.setAttribute ("aria-expanded", "false");
         }
         this.show();
+        // While closed the list is not followed: it is read again on opening.
+        if (open)
+            void this.refresh();
     }
 
     private show (): void {
@@ -191,19 +199,19 @@ export class ModulationPanel {
     }
 
     private showLive (values: unknown): void {
-        if (! Array.isArray (values) || this.refreshing !== null)
+        if (! Array.isArray (values) || this.refreshing !== null || ! this.open || document.visibilityState !== "visible")
             return;
 
         const named = values.filter ((value) => typeof value?.id === "number" && typeof value?.type === "number");
         const keys = new Set (named.map ((value) => `${value.type}-${value.id}`));
         const known = Array.from (this.cards.keys()).filter ((key) => ! key.startsWith ("unknown"));
         if (keys.size !== known.length || known.some ((key) => ! keys.has (key))) {
-            void this.refresh();
+            // Changes from elsewhere come in bursts (a host, a script): the list follows once a second.
+            if (performance.now() - this.listReadAt >= foreignListIntervalMs)
+                void this.refresh();
             return;
         }
 
-        if (! this.open || document.visibilityState !== "visible")
-            return;
         for (const value of named) {
             const card = this.cards.get (`${value.type}-${value.id}`);
             if (card instanceof ModulatorCard && this.inView.has (card.root))
