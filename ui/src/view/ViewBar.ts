@@ -59,11 +59,24 @@ export class ViewBar {
         });
 
         const options = element ("div", "view-options");
+        options.id = "viewOptions";
         options.setAttribute ("role", "group");
         options.setAttribute ("aria-label", "Display options");
         options.append (this.choices.gainRange.root, this.choices.spectrum.root, this.choices.speed.root, this.freeze,
                         this.choices.zoom.root);
-        container.append (options);
+
+        // Small windows show the options on demand, over the display, so the row stays one line.
+        const menu = element ("button", "view-menu", "View");
+        menu.id = "viewMenu";
+        menu.type = "button";
+        menu.setAttribute ("aria-expanded", "false");
+        menu.setAttribute ("aria-controls", options.id);
+        menu.addEventListener ("click", () => {
+            const open = ! container.classList.contains ("options-open");
+            container.classList.toggle ("options-open", open);
+            menu.setAttribute ("aria-expanded", String (open));
+        });
+        container.append (menu, options);
 
         this.apply();
     }
