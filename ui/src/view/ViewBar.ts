@@ -16,8 +16,9 @@ const showNames: Record<string, string> = { both: "Pre + post", pre: "Pre (input
 
 function choice<T extends string | number> (id: string, label: string, choices: readonly T[], name: (choice: T) => string,
                                            onChange: (chosen: T) => void) {
-    const root = element ("label", "view-choice");
-    root.htmlFor = id;
+    const root = element ("div", "view-choice");
+    const heading = element ("label", "view-label", label);
+    heading.htmlFor = id;
     const select = element ("select", "view-select");
     select.id = id;
     select.setAttribute ("aria-label", label);
@@ -27,7 +28,7 @@ function choice<T extends string | number> (id: string, label: string, choices: 
         select.append (option);
     });
     select.addEventListener ("change", () => onChange (choices[Number (select.value)]));
-    root.append (element ("span", "view-label", label), select);
+    root.append (heading, select);
     return { root, show: (value: T) => { select.value = String (Math.max (0, choices.indexOf (value))); } };
 }
 
