@@ -119,35 +119,37 @@ void SpectrumAnalyzer::computeDetail (float* out, int numOut) const noexcept
 {
     const int numValues = std::clamp (numOut, 0, numDetailPoints);
     const auto binsPerHertz = (double) fftSize / sampleRate;
-    const auto frequencyAt = [] (int point)
-    { return 20.0 * std::pow (1000.0, (double) point / (numDetailPoints - 1)); };
+    // A point's range reaches halfway (on the log axis) to its neighbours, in bins.
+    const auto binAt = [binsPerHertz] (double point)
+    {
+        const auto frequency = 20.0 * std::pow (1000.0, point / (numDetailPoints - 1));
+        return std::clamp (frequency * binsPerHertz, 0.0, (double) numBins - 1.0);
+    };
 
     for (int m = 0; m < numValues; ++m)
     {
-        const auto frequency = frequencyAt (m);
-        const auto position = std::clamp (frequency * binsPerHertz, 0.0, (double) numBins - 1.0);
-        const auto nextPosition =
-            std::clamp (frequencyAt (m + 1) * binsPerHertz, 0.0, (double) numBins - 1.0);
-        const auto lo = (int) position, hi = (int) nextPosition;
+        const auto centre = binAt (m);
+        const auto lo = (int) std::ceil (binAt (m - 0.5)), hi = (int) std::floor (binAt (m + 0.5));
 
         float magnitude = 0.0f;
-        if (hi > lo)
+        if (hi >= lo)
         {
-            for (int bin = lo; bin < hi; ++bin)
+            for (int bin = lo; bin <= hi; ++bin)
                 magnitude += accumulator[(size_t) bin];
-            magnitude /= (float) (hi - lo);
+            magnitude /= (float) (hi - lo + 1);
         }
         else
         {
-            const auto next = std::min (lo + 1, numBins - 1);
-            const auto fraction = (float) (position - lo);
-            magnitude = accumulator[(size_t) lo] * (1.0f - fraction)
-                        + accumulator[(size_t) next] * fraction;
+            const auto below = (int) centre, above = std::min (below + 1, numBins - 1);
+            const auto fraction = (float) (centre - below);
+            magnitude = accumulator[(size_t) below] * (1.0f - fraction)
+                        + accumulator[(size_t) above] * fraction;
         }
 
         // The scale of compute(): mean magnitude per frame over the transform size, 4 x 2048.
+        const auto frequency = centre / binsPerHertz;
         const float level = 20.0f * std::log10 (std::max (2.0f * magnitude / 8192.0f, 1.0e-10f))
-                            + 4.5f * (float) std::log2 (frequency / 1000.0);
+                            + 4.5f * (float) std::log2 (std::max (frequency, 1.0) / 1000.0);
         out[m] = level > minimumDb ? std::min (level, 0.0f) : minimumDb; // NaN reads -90
     }
 }

@@ -44,8 +44,9 @@ public:
     void compute (float* out, int numOut) noexcept;
 
     /** The same levels (same frames, scale and tilt) at 512 points from 20 Hz to 20 kHz, for a
-        display wider than 64 points look good on: a point whose range holds whole bins averages
-        them, a narrower one interpolates between its two nearest bins. Uses the frames of the
+        display wider than 64 points look good on: a point whose range (halfway to each
+        neighbour) holds bin centres averages those bins, a narrower one interpolates between the
+        two bins around it. Uses the frames of the
         last compute(), so it runs after it. Fills out[0 .. min (numOut, 512) - 1]. */
     void computeDetail (float* out, int numOut) const noexcept;
 

@@ -202,7 +202,7 @@ test ("sliders, bands and the limiter lamp tell assistive technology their value
 
 test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the window", { timeout }, async () => {
     await openPage ();
-    const pieces = `${pagePieces}, .level-meter, .view-options > *`;
+    const pieces = `${pagePieces}, .level-meter, #viewMenu, .view-options > *`;
     let previousSize = 0;
     const sizes = {};
 
@@ -235,6 +235,18 @@ test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the
         sizes[width] = layout;
         await screenshot (`layout-${width}x${height}`);
     }
+
+    // In a small window the display's options open over the display from the View button.
+    await resizeAndSettle (page, 500, 300);
+    await page.click ("#viewMenu");
+    await page.waitForSelector ("#viewOptions", { state: "visible" });
+    assertBoxesFit (await visibleLeafBoxes (page, ".view-options > *"), 500, 300, "the options at 500 x 300");
+    await page.selectOption ("#viewRange", "3");
+    assert.equal (await page.getAttribute ("#display", "data-gain-range"), "36");
+    await screenshot ("view-options-500x300");
+    await page.selectOption ("#viewRange", "2");
+    await page.click ("#viewMenu");
+    await page.waitForSelector ("#viewOptions", { state: "hidden" });
 
     assert.ok (sizes[3840].labelSize >= 2.5 * sizes[760].labelSize, `type grows (${sizes[760].labelSize} to ${sizes[3840].labelSize} px)`);
     assert.ok (sizes[3840].barHeight >= 2.5 * sizes[760].barHeight, "bars grow with the type");

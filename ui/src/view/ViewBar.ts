@@ -16,8 +16,9 @@ const showNames: Record<string, string> = { both: "Pre + post", pre: "Pre (input
 
 function choice<T extends string | number> (id: string, label: string, choices: readonly T[], name: (choice: T) => string,
                                            onChange: (chosen: T) => void) {
-    const root = element ("label", "view-choice");
-    root.htmlFor = id;
+    const root = element ("div", "view-choice");
+    const heading = element ("label", "view-label", label);
+    heading.htmlFor = id;
     const select = element ("select", "view-select");
     select.id = id;
     select.setAttribute ("aria-label", label);
@@ -27,7 +28,7 @@ function choice<T extends string | number> (id: string, label: string, choices: 
         select.append (option);
     });
     select.addEventListener ("change", () => onChange (choices[Number (select.value)]));
-    root.append (element ("span", "view-label", label), select);
+    root.append (heading, select);
     return { root, show: (value: T) => { select.value = String (Math.max (0, choices.indexOf (value))); } };
 }
 
@@ -59,11 +60,24 @@ export class ViewBar {
         });
 
         const options = element ("div", "view-options");
+        options.id = "viewOptions";
         options.setAttribute ("role", "group");
         options.setAttribute ("aria-label", "Display options");
         options.append (this.choices.gainRange.root, this.choices.spectrum.root, this.choices.speed.root, this.freeze,
                         this.choices.zoom.root);
-        container.append (options);
+
+        // Small windows show the options on demand, over the display, so the row stays one line.
+        const menu = element ("button", "view-menu", "View");
+        menu.id = "viewMenu";
+        menu.type = "button";
+        menu.setAttribute ("aria-expanded", "false");
+        menu.setAttribute ("aria-controls", options.id);
+        menu.addEventListener ("click", () => {
+            const open = ! container.classList.contains ("options-open");
+            container.classList.toggle ("options-open", open);
+            menu.setAttribute ("aria-expanded", String (open));
+        });
+        container.append (menu, options);
 
         this.apply();
     }
