@@ -58,6 +58,7 @@ web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& option
     }
 
     addCompareFunctions (functions, processor);
+    addViewFunctions (functions, processor);
 
     auto result = options;
 

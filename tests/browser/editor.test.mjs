@@ -90,14 +90,15 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.deepEqual (data.isDebug, ["false"], "isDebug is the text false, not a boolean");
     assert.deepEqual (data.__juce__sliders, sliders);
     assert.deepEqual ([...data.__juce__toggles].sort (), toggles, "the toggles, listed in the host's parameter order");
-    assert.equal (data.__juce__functions.length, 80,
-                  "the 67 of the table, the four user-preset functions, the four point-editing ones and the five of solo and A/B");
+    assert.equal (data.__juce__functions.length, 82,
+                  "the 67 of the table, the four user-preset functions, the four point-editing ones, the five of solo and A/B and the two of the view");
     assert.equal (data.__juce__functions[0], "sayHello");
     assert.equal (data.__juce__functions[66], "setEditMorphPreview");
     assert.deepEqual (data.__juce__functions.slice (67),
                       ["getUserPresets", "loadUserPreset", "renameUserPreset", "deleteUserPreset",
                        "setPointType", "setPointEnabled", "addEQPoint", "removeEQPoint",
-                       "setSoloPoint", "getSoloPoint", "getCompareState", "setCompareSlot", "copyCompareSlot"]);
+                       "setSoloPoint", "getSoloPoint", "getCompareState", "setCompareSlot", "copyCompareSlot",
+                       "getViewSettings", "setViewSettings"]);
 
     assert.equal (await page.textContent ("#edition"), "Pro");
     assert.equal (await page.locator ("#presetList li.preset").count (), 121);
@@ -109,8 +110,9 @@ test ("the Free edition offers the functions up to reportJsError", { timeout }, 
     await openPage (page, free.root);
 
     const functions = await page.evaluate (() => window.__JUCE__.initialisationData.__juce__functions);
-    assert.equal (functions.length, 53);
-    assert.equal (functions.at (-1), "reportJsError");
+    assert.equal (functions.length, 60, "the 53 of the table in Free, solo and A/B, the view");
+    assert.equal (functions[52], "reportJsError");
+    assert.equal (functions.at (-1), "setViewSettings");
     assert.equal (await page.textContent ("#edition"), "Free");
     free.process.kill ();
 });

@@ -36,20 +36,6 @@ void addLogAndLayoutFunctions (FunctionList& functions, OvloAudioProcessor& proc
 
                            return juce::var();
                        }));
-
-    functions.add ("getViewSettings", answering ([&processor] (ArgumentReader&)
-                                                 { return processor.getViewSettings().toVar(); }));
-
-    // Every member that is not one of its choices is set to its default; the answer says what
-    // was kept.
-    functions.add ("setViewSettings", answering (
-                                          [&processor] (ArgumentReader& in)
-                                          {
-                                              const auto settings = ViewSettings::fromVar (
-                                                  in.hasMore() ? in.value() : juce::var());
-                                              processor.setViewSettings (settings);
-                                              return settings.toVar();
-                                          }));
 }
 
 void addDesktopAndUndoFunctions (FunctionList& functions, OvloAudioProcessor& processor)
@@ -139,6 +125,23 @@ void addScriptErrorFunction (FunctionList& functions, OvloAudioProcessor& proces
                                                 error.getProperty ("userAgent", "").toString());
                                             return true;
                                         }));
+}
+
+void addViewFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+{
+    functions.add ("getViewSettings", answering ([&processor] (ArgumentReader&)
+                                                 { return processor.getViewSettings().toVar(); }));
+
+    // Every member that is not one of its choices is set to its default; the answer says what
+    // was kept.
+    functions.add ("setViewSettings", answering (
+                                          [&processor] (ArgumentReader& in)
+                                          {
+                                              const auto settings = ViewSettings::fromVar (
+                                                  in.hasMore() ? in.value() : juce::var());
+                                              processor.setViewSettings (settings);
+                                              return settings.toVar();
+                                          }));
 }
 
 } // namespace Ovlo::pagefunctions

@@ -93,6 +93,8 @@ void addPresetEditingFunctions (FunctionList&, OvloAudioProcessor&);
 void addPointEditingFunctions (FunctionList&, OvloAudioProcessor&);
 void addUserPresetFunctions (FunctionList&, OvloAudioProcessor&);
 void addCompareFunctions (FunctionList&, OvloAudioProcessor&);
+/** The display's choices kept with the project: gain range, spectrum, speed and zoom. */
+void addViewFunctions (FunctionList&, OvloAudioProcessor&);
 
 /** The preset document of a library preset of this name as JSON text, or {} for none. */
 juce::var presetDocumentOrEmpty (OvloAudioProcessor& processor, const juce::String& name);
