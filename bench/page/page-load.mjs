@@ -1,8 +1,9 @@
 // What the editor page costs in the browser: the archive's size, the first paint and the first
 // frame with the curve, and the renderer main thread's load, its longest task and the display's
 // redraws a second over five seconds of the 30 Hz feed with audio playing: the page alone, then
-// with the modulation sidebar open and four modulators' live values (and their marks on the
-// controls), then with the sidebar closed again. Headless Chromium (Debian's) against
+// with the modulation sidebar open and four modulators' live values, then with those modulators
+// moving Morph, Intensity, Sharpness and Drive (the curve follows the sound, and the controls
+// show their marks), then the same with the sidebar closed. Headless Chromium (Debian's) against
 // `ovlo-ui --audio` playing the demo loop; nothing is asserted, the figures go to the README.
 //
 //   node bench/page/page-load.mjs <build dir>
@@ -81,6 +82,14 @@ async function addModulator (page, kind) {
     await waitUntil (async () => await page.locator (cards).count () > before, `a new ${kind} card`);
 }
 
+/** Routes the last modulator of `kind` to `target`: the sound, the curve and the control's marks
+    move with it from then on. */
+async function addTarget (page, kind, target) {
+    const card = page.locator (`.mod-card[data-kind="${kind}"]`).last ();
+    await card.locator (".mod-target-add select").selectOption (target);
+    await card.locator (".mod-add-target").click ();
+}
+
 async function measure (context, ui, archive) {
     const page = await context.newPage ();
     await page.setViewportSize ({ width: 1280, height: 800 });
@@ -98,9 +107,15 @@ async function measure (context, ui, archive) {
     const feedAlone = await mainThreadLoad (context, page, traceSeconds);
 
     await toggleSidebar (page, true);
-    for (const kind of ["lfo", "env", "steps", "mseg"])
+    const routes = [["lfo", "morph"], ["env", "gain"], ["steps", "q"], ["mseg", "drive"]];
+    for (const [kind] of routes)
         await addModulator (page, kind);
     const sidebarOpen = await mainThreadLoad (context, page, traceSeconds);
+    for (const [kind, target] of routes)
+        await addTarget (page, kind, target);
+    await waitUntil (async () => await page.locator ('[data-modulated="true"]').count () === routes.length,
+                     "every target's control marked");
+    const routedOpen = await mainThreadLoad (context, page, traceSeconds);
     await toggleSidebar (page, false);
     const sidebarClosed = await mainThreadLoad (context, page, traceSeconds);
 
@@ -110,6 +125,7 @@ async function measure (context, ui, archive) {
         `first frame with the curve: ${paint.curveDrawn?.toFixed (0)} ms after navigation`,
         `main-thread load, feed and audio: ${describeLoad (feedAlone)}`,
         `main-thread load, sidebar open with four modulators' live values: ${describeLoad (sidebarOpen)}`,
+        `main-thread load, the same modulating Morph, Intensity, Sharpness and Drive: ${describeLoad (routedOpen)}`,
         `main-thread load, the same with the sidebar closed: ${describeLoad (sidebarClosed)}`,
         `load average at the end: ${os.loadavg ()[0].toFixed (1)} on ${os.cpus ().length} cores`,
     ];

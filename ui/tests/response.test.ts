@@ -114,6 +114,27 @@ test ("the whole response adds the bands and the enabled filters", () => {
     expect (responseAt ([], flat, flat, 1000)).toBe (0);
 });
 
+test ("the curves follow the frequencies asked for, also when an array is reused with new ones", () => {
+    const bands = [point (200, 6, 1), point (5000, -4, 2)];
+    const lowpass = { enabled: true, frequency: 10000, slopeIndex: 2 };
+    const frequencies = Float64Array.of (30, 200, 1000);
+    const expectAt = (freqs: Float64Array) => {
+        const [low, high] = bandResponses (bands, freqs);
+        const filter = outputFilterResponse ("lowpass", lowpass, freqs);
+        freqs.forEach ((freq, i) => {
+            expect (low[i]).toBeCloseTo (magnitudeDb (designPeaking (bands[0]), freq), 12);
+            expect (high[i]).toBeCloseTo (magnitudeDb (designPeaking (bands[1]), freq), 12);
+            expect (filter?.[i]).toBeCloseTo (2 * magnitudeDb (designOutputSection ("lowpass", false, 10000), freq), 12);
+        });
+    };
+
+    expectAt (frequencies);
+    expectAt (Float64Array.of (5000, 10000, 20000));
+    frequencies[1] = 12000;
+    expectAt (frequencies);
+    expectAt (Float64Array.of (50));
+});
+
 describe ("fillEmptySpectrumPoints", () => {
     test ("holes at the low end take the measured neighbours", () => {
         expect (fillEmptySpectrumPoints ([-90, -90, -30, -90, -90, -60, -20, -90, -10, -10, -90, -90]))

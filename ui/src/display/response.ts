@@ -116,15 +116,44 @@ export function sectionsForSlope (slopeIndex: number): number {
     return [1, 1, 2, 4][Math.min (3, Math.max (0, Math.round (slopeIndex)))];
 }
 
-/** Response of a biquad at a frequency, in dB. */
-export function magnitudeDb (c: Biquad, freq: number, sampleRate = displaySampleRate): number {
+/** A frequency's place on the unit circle, e^-jw and e^-2jw, as a biquad's response needs it. */
+interface UnitCircleTerms {
+    cos1: number;
+    sin1: number;
+    cos2: number;
+    sin2: number;
+}
+
+function unitCircleTerms (freq: number, sampleRate: number): UnitCircleTerms {
     const w = 2 * Math.PI * freq / sampleRate;
-    const cos1 = Math.cos (w), sin1 = Math.sin (w);
-    const cos2 = Math.cos (2 * w), sin2 = Math.sin (2 * w);
+    return { cos1: Math.cos (w), sin1: Math.sin (w), cos2: Math.cos (2 * w), sin2: Math.sin (2 * w) };
+}
+
+function magnitudeDbAt (c: Biquad, { cos1, sin1, cos2, sin2 }: UnitCircleTerms): number {
     const nr = c.b0 + c.b1 * cos1 + c.b2 * cos2, ni = -(c.b1 * sin1 + c.b2 * sin2);
     const dr = 1 + c.a1 * cos1 + c.a2 * cos2, di = -(c.a1 * sin1 + c.a2 * sin2);
     const power = (nr * nr + ni * ni) / Math.max (dr * dr + di * di, 1e-300);
     return 10 * Math.log10 (Math.max (power, 1e-30));
+}
+
+/** Response of a biquad at a frequency, in dB. */
+export function magnitudeDb (c: Biquad, freq: number, sampleRate = displaySampleRate): number {
+    return magnitudeDbAt (c, unitCircleTerms (freq, sampleRate));
+}
+
+/** The unit-circle terms of the last frequencies asked for. While modulation moves the bands the
+    curve is computed again with every tick of the feed, at the same frequencies each time. */
+let lastFrequencies = new Float64Array (0);
+let lastTerms: UnitCircleTerms[] = [];
+
+function termsOf (frequencies: Float64Array): UnitCircleTerms[] {
+    const same = frequencies.length === lastFrequencies.length
+                 && frequencies.every ((freq, i) => freq === lastFrequencies[i]);
+    if (! same) {
+        lastFrequencies = Float64Array.from (frequencies);
+        lastTerms = Array.from (frequencies, (freq) => unitCircleTerms (freq, displaySampleRate));
+    }
+    return lastTerms;
 }
 
 export interface OutputFilterSettings {
@@ -141,10 +170,11 @@ export function outputFilterResponse (type: OutputFilterType, settings: OutputFi
 
     const section = designOutputSection (type, settings.slopeIndex === 0, settings.frequency);
     const sections = sectionsForSlope (settings.slopeIndex);
+    const terms = termsOf (frequencies);
     const response = new Float64Array (frequencies.length);
 
     for (let i = 0; i < frequencies.length; ++i)
-        response[i] = sections * magnitudeDb (section, frequencies[i]);
+        response[i] = sections * magnitudeDbAt (section, terms[i]);
 
     return response;
 }
@@ -174,12 +204,13 @@ export function responseAt (points: readonly EQPoint[], highpass: OutputFilterSe
 /** Each band's own response in dB at each frequency (flat for a band that is off). */
 export function bandResponses (points: readonly EQPoint[], frequencies: Float64Array,
                                settings: PointSettings = plainPoints): Float64Array[] {
+    const terms = termsOf (frequencies);
     return points.map ((point, index) => {
         const biquad = designBand (point, typeOfPoint (settings, index));
         const response = new Float64Array (frequencies.length);
 
         for (let i = 0; i < frequencies.length && isPointOn (settings, index); ++i)
-            response[i] = magnitudeDb (biquad, frequencies[i]);
+            response[i] = magnitudeDbAt (biquad, terms[i]);
 
         return response;
     });

@@ -3,8 +3,8 @@
 // The list is read back after every own change, whenever the plug-in reports a change, and when
 // the feed's live values name other modulators than the cards (another page of the same
 // instance changed them). Live values come with the plug-in's feed, about 30 times a second;
-// they are shown only while the sidebar is open and the page is visible, and only on the cards
-// in the sidebar's view.
+// they are shown about 15 times a second (their text about 8), only while the sidebar is open
+// and the page is visible, and only on the cards in the sidebar's view.
 import "../styles/modulation-live.css";
 import { onFeedEvent } from "../bridge/plugin";
 import { CardContext, kindSlugs, ModulatorCard, unknownCard } from "./cards";
@@ -19,6 +19,13 @@ export interface ModulationPanelElements {
 
 /** The shortest time between two reads of the list for changes made outside this page. */
 const foreignListIntervalMs = 1000;
+/** The shortest time between two showings of the live values (about every other tick of the
+    feed): each showing costs the page a new frame of its own, and a meter's dot moving 15 times a
+    second reads as smooth motion. */
+const liveIntervalMs = 60;
+/** The shortest time between two changes of the live values' text: a new text costs its card a
+    layout and the page a paint, and nobody reads numbers that change more often. */
+const liveTextIntervalMs = 120;
 /** Below this width the sidebar opens over the display instead of beside it. */
 const overlayQuery = "(max-width: 1099px)";
 
@@ -34,6 +41,8 @@ export class ModulationPanel {
     private refreshing: Promise<void> | null = null;
     private refreshAgain = false;
     private listReadAt = 0;
+    private liveShownAt = 0;
+    private liveTextAt = 0;
     /** Live values shown, counted for the page's tests and benchmark. */
     private polls = 0;
     /** Cards scrolled into the sidebar's view: only their values are shown. */
@@ -212,10 +221,17 @@ export class ModulationPanel {
             return;
         }
 
+        const now = performance.now();
+        if (now - this.liveShownAt < liveIntervalMs)
+            return;
+        this.liveShownAt = now;
+        const withText = now - this.liveTextAt >= liveTextIntervalMs;
+        if (withText)
+            this.liveTextAt = now;
         for (const value of named) {
             const card = this.cards.get (`${value.type}-${value.id}`);
             if (card instanceof ModulatorCard && this.inView.has (card.root))
-                card.showLive (value);
+                card.showLive (value, withText);
         }
         this.ui.panel.dataset.polls = String (++this.polls);
     }

@@ -136,8 +136,8 @@ export class ModulatorCard {
             this.mseg.setConfig (config);
     }
 
-    /** Shows a live value as the plug-in's feed brings it. */
-    showLive (answer: unknown): void {
+    /** Shows a live value as the plug-in's feed brings it; its text only when `withText` is set. */
+    showLive (answer: unknown, withText: boolean): void {
         const live = readLiveValue (answer);
         if (live === null)
             return;
@@ -148,7 +148,7 @@ export class ModulatorCard {
         const text = `${bipolar && live.value > 0 ? "+" : ""}${live.value.toFixed (2)}`;
         this.meterDot.style.transform = `translateX(${(position * 100).toFixed (1)}%)`;
         this.meter.dataset.value = String (live.value);
-        if (text !== this.meterText.textContent) {
+        if (withText && text !== this.meterText.textContent) {
             this.meterText.textContent = text;
             this.meter.setAttribute ("aria-valuenow", live.value.toFixed (2));
         }
