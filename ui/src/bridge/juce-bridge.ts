@@ -152,6 +152,7 @@ abstract class RelayState<Properties> {
     normalised form (0 to 1) follows the parameter's range, skew and interval. */
 export class SliderState extends RelayState<SliderProperties> {
     private scaledValue = 0;
+    private gestureOpen = false;
 
     constructor (name: string) {
         super (name, "__juce__slider", juce.initialisationData.__juce__sliders, "slider",
@@ -167,10 +168,12 @@ export class SliderState extends RelayState<SliderProperties> {
 
     /** Call around a continuous change: the plug-in makes it one gesture and one undo step. */
     sliderDragStarted (): void {
+        this.gestureOpen = true;
         this.send ({ eventType: "sliderDragStarted" });
     }
 
     sliderDragEnded (): void {
+        this.gestureOpen = false;
         this.send ({ eventType: "sliderDragEnded" });
     }
 
@@ -184,7 +187,10 @@ export class SliderState extends RelayState<SliderProperties> {
     }
 
     protected receiveValue (value: unknown): void {
-        this.scaledValue = Number (value);
+        // During a gesture the page leads: the plug-in's echoes of earlier steps, still on their
+        // way, must not move the slider back (a quick run of key presses would lose steps).
+        if (! this.gestureOpen)
+            this.scaledValue = Number (value);
     }
 
     private normalisedToScaledValue (normalised: number): number {
