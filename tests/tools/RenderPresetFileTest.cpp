@@ -77,12 +77,11 @@ TEST_F (RenderPresetFile, PlaysUserPresetFilesWithAndWithoutTypes)
                                     "bells.json");
     EXPECT_TRUE (identical (saved, spelledOut));
 
-    const auto typed = render (presetDocument (R"("pointTypes": ["lowShelf", "highCut"])"),
-                               "typed.json");
+    const auto typed =
+        render (presetDocument (R"("pointTypes": ["lowShelf", "highCut"])"), "typed.json");
     EXPECT_FALSE (identical (saved, typed));
 
-    const auto secondOff = render (presetDocument (R"("pointEnabled": [true, false])"),
-                                   "off.json");
+    const auto secondOff = render (presetDocument (R"("pointEnabled": [true, false])"), "off.json");
     const auto onlyFirst = render (presetDocument ({}, false), "one.json");
     // The render glides from the default preset into the file's, so the point fades out first.
     EXPECT_TRUE (identical (secondOff, onlyFirst, 4800)) << "a point that is off plays nothing";
@@ -108,7 +107,8 @@ TEST_F (RenderPresetFile, RefusesFilesThatHoldNoPlayablePreset)
         const auto run = runTool ({ input.getFullPathName(), output.getFullPathName(),
                                     "--preset-file", file.getFullPathName() });
         EXPECT_EQ (run.exitCode, 1) << c.setting;
-        EXPECT_TRUE (run.output.contains ("is not a playable oVlo preset")) << c.setting << run.output;
+        EXPECT_TRUE (run.output.contains ("is not a playable oVlo preset"))
+            << c.setting << run.output;
         EXPECT_FALSE (output.exists()) << c.setting;
     }
 

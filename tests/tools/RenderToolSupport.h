@@ -38,7 +38,8 @@ inline RunResult runTool (const juce::StringArray& arguments, int fileSizeLimitB
              process.getOutput() + (ending.exited ? "" : "\n" + Ovlo::test::describe (ending)) };
 }
 
-inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer,
+                      double sampleRate)
 {
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (
