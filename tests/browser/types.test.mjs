@@ -24,10 +24,6 @@ const session = pageTestSession ("types", {
         ui = await startUi (tempDir);
         started.hosts.push (ui.process);
     },
-    async beforePageClose (closing) {
-        if (! closing.isClosed () && new URL (closing.url ()).protocol === "http:")
-            await callNativeOn (closing, "exitEditMode").catch (() => {});
-    },
 });
 const { screenshot } = session;
 beforeEach (() => { page = session.page; });
