@@ -9,8 +9,21 @@ namespace
 {
 struct DesignInputs
 {
-    float cosW, sinW, alpha, A;
-    float oneMinusCos; // 1 - cos w, formed as 2 sin^2 (w / 2) so low frequencies keep their digits
+    float cosW, sinW, alpha;
+    float gainDb;
+
+    /** 1 - cos w; below a quarter of the sample rate formed as sin^2 w / (1 + cos w), so that
+        low frequencies keep their digits. */
+    [[nodiscard]] float oneMinusCos() const noexcept
+    {
+        return cosW > 0.0f ? sinW * sinW / (1.0f + cosW) : 1.0f - cosW;
+    }
+
+    /** The shelves' A: the square root of the gain table's linear gain. */
+    [[nodiscard]] float amplitude() const noexcept
+    {
+        return std::sqrt (std::max (gainLUT[(size_t) gainLUTIndex (gainDb)], 1.0e-15f));
+    }
 };
 
 DesignInputs designInputs (float freq, float q, float gainDb, double sampleRate) noexcept
@@ -20,21 +33,19 @@ DesignInputs designInputs (float freq, float q, float gainDb, double sampleRate)
     const auto f = std::max (std::min (std::max (finiteFreq, 20.0f), nyquistLimit), 2.0f);
     const auto w = (float) (2.0 * M_PI * (double) f / sampleRate);
     const auto limitedQ = std::max (std::isfinite (q) ? q : 1.0f, 0.1f);
-    const auto sinHalf = std::sin (0.5f * w);
     const auto sinW = std::sin (w);
-    return { std::cos (w), sinW, sinW / (2.0f * limitedQ),
-             std::sqrt (std::max (gainLUT[(size_t) gainLUTIndex (gainDb)], 1.0e-15f)),
-             2.0f * sinHalf * sinHalf };
+    return { std::cos (w), sinW, sinW / (2.0f * limitedQ), gainDb };
 }
 
 BiquadCoefficients normalised (float b0, float b1, float b2, float a0, float a1, float a2) noexcept
 {
-    return { b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0 };
+    const auto scale = 1.0f / a0;
+    return { b0 * scale, b1 * scale, b2 * scale, a1 * scale, a2 * scale };
 }
 
 BiquadCoefficients designShelf (const DesignInputs& in, bool high) noexcept
 {
-    const auto A = in.A;
+    const auto A = in.amplitude();
     const auto sign = high ? -1.0f : 1.0f; // the high shelf is the low one with cos w negated
     const auto c = sign * in.cosW;
     const auto twoRootAAlpha = 2.0f * std::sqrt (A) * in.alpha;
@@ -65,12 +76,14 @@ BiquadCoefficients designFilter (dsp::FilterType type, float freq, float q, floa
             return designShelf (in, true);
         case FilterType::lowCut:
         {
-            const auto onePlusCos = 2.0f - in.oneMinusCos;
+            const auto onePlusCos = 2.0f - in.oneMinusCos();
             return normalised (0.5f * onePlusCos, -onePlusCos, 0.5f * onePlusCos, a0, a1, a2);
         }
         case FilterType::highCut:
-            return normalised (0.5f * in.oneMinusCos, in.oneMinusCos, 0.5f * in.oneMinusCos, a0, a1,
-                               a2);
+        {
+            const auto b1 = in.oneMinusCos();
+            return normalised (0.5f * b1, b1, 0.5f * b1, a0, a1, a2);
+        }
         case FilterType::notch:
             return normalised (1.0f, a1, 1.0f, a0, a1, a2);
         case FilterType::bell:

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <complex>
+#include <string>
 
 using namespace Ovlo;
 using namespace Ovlo::test;
@@ -61,23 +64,48 @@ double formulaDb (FilterType type, double freq, double q, float gainDb, double s
     return 20.0 * std::log10 (std::abs (response));
 }
 
+/** Amplitude of the sine of `freq` in data[start .. start + length), by a least-squares fit of
+    a sine and a cosine: exact for a pure tone of any window length, even near Nyquist where a
+    correlation would pick up the tone's mirror image. */
+double fittedAmplitude (const float* data, int start, int length, double freq, double sampleRate)
+{
+    double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0;
+    for (int i = start; i < start + length; ++i)
+    {
+        const auto phase = 2.0 * M_PI * freq * i / sampleRate;
+        const auto s = std::sin (phase), c = std::cos (phase);
+        ss += s * s;
+        cc += c * c;
+        sc += s * c;
+        xs += data[i] * s;
+        xc += data[i] * c;
+    }
+    const auto determinant = ss * cc - sc * sc;
+    const auto a = (xs * cc - xc * sc) / determinant, b = (xc * ss - xs * sc) / determinant;
+    return std::hypot (a, b);
+}
+
 /** Gain in dB a sine of `probe` Hz gets from one band, measured once the band has settled (eight
-    of its time constants, at least 0.1 s). */
+    of its time constants, which a boost lengthens, at least 0.1 s). */
 double measuredDb (double sampleRate, const BandValues& band, double probe)
 {
     MultiBandEQ eq;
     eq.prepare ({ sampleRate, 512, 1 });
     eq.updateBands (&band, 1, 1, 0.0f, true);
 
+    const auto boost = std::pow (10.0, std::abs (band.gain) / 40.0);
     const auto timeConstant =
-        std::max ((double) band.q, 0.5) / (M_PI * std::max (band.freq, 20.0f));
+        std::max ((double) band.q, 0.5) * boost / (M_PI * std::max (band.freq, 20.0f));
     const int settle = (int) (std::max (0.1, 8.0 * timeConstant) * sampleRate);
-    const int window = wholePeriods (probe, sampleRate, 0.1);
+    const int window = (int) (0.05 * sampleRate);
     auto buffer = makeSine (1, settle + window, probe, sampleRate, 0.25f);
+    const auto input =
+        fittedAmplitude (buffer.getReadPointer (0), settle, window, probe, sampleRate);
     processInBlocks (eq, buffer, 512);
     return 20.0
            * std::log10 (
-               toneAmplitude (buffer.getReadPointer (0), settle, window, probe, sampleRate) / 0.25);
+               fittedAmplitude (buffer.getReadPointer (0), settle, window, probe, sampleRate)
+               / input);
 }
 
 BandValues typedBand (FilterType type, float freq, float q, float gain, float drive = 0.0f)
@@ -164,31 +192,56 @@ std::vector<float> renderChange (const BandValues& first, const BandValues& seco
 } // namespace
 
 // Morphing moves a typed band's frequency, Q and gain within its type: while it glides, no
-// sample-to-sample step exceeds what the still band at either end produces.
+// sample-to-sample step exceeds what a still band at the values of that moment (or of the
+// sub-blocks next to it) produces, half again allowed for what the filter's state carries over
+// (a jump of the design steps by many times that). A sharp resonance swept right across the tone
+// rings beyond any still response, so the glides here end before or start beyond the tone.
 TEST (FilterTypes, GlidingTypedBandIsContinuous)
 {
     using Run = BypassSwitchRun;
     const std::pair<BandValues, BandValues> glides[] {
         { typedBand (FilterType::lowShelf, 60.0f, 0.7f, 12.0f),
           typedBand (FilterType::lowShelf, 900.0f, 2.0f, -12.0f) },
-        { typedBand (FilterType::highCut, 200.0f, 4.0f, 0.0f),
-          typedBand (FilterType::highCut, 5000.0f, 0.5f, 0.0f) },
-        { typedBand (FilterType::notch, 180.0f, 8.0f, 0.0f),
-          typedBand (FilterType::notch, 320.0f, 0.5f, 0.0f) },
+        { typedBand (FilterType::highCut, 1200.0f, 4.0f, 0.0f),
+          typedBand (FilterType::highCut, 300.0f, 0.5f, 0.0f) },
+        { typedBand (FilterType::notch, 300.0f, 8.0f, 0.0f),
+          typedBand (FilterType::notch, 900.0f, 0.3f, 0.0f) },
         { typedBand (FilterType::lowCut, 20.0f, 0.7f, 0.0f),
           typedBand (FilterType::lowCut, 240.0f, 6.0f, 0.0f) },
+        { typedBand (FilterType::highShelf, 3000.0f, 0.5f, -15.0f),
+          typedBand (FilterType::highShelf, 100.0f, 1.0f, 9.0f) },
+    };
+    const int rampLength = (int) (MultiBandEQ::rampLengthSeconds * Run::sampleRate);
+    const auto sineStep = 2.0 * Run::amplitude * std::sin (M_PI * Run::frequency / Run::sampleRate);
+
+    // The still band's gain at the tone once `elapsed` samples of the glide have passed.
+    const auto stillGain = [&] (const BandValues& from, const BandValues& to, int elapsed)
+    {
+        const auto t = std::clamp ((double) elapsed / rampLength, 0.0, 1.0);
+        const auto freq = (float) (from.freq * std::pow ((double) to.freq / from.freq, t));
+        const auto q = (float) (from.q + t * (to.q - from.q));
+        const auto gain = (float) (from.gain + t * (to.gain - from.gain));
+        return magnitudeAt (designFilter (from.filterType, freq, q, gain, Run::sampleRate),
+                            Run::frequency, Run::sampleRate);
     };
 
     for (const auto& [from, to] : glides)
     {
-        const auto stillFrom = renderChange (from, from, -1, 0);
-        const auto stillTo = renderChange (to, to, -1, 0);
-        const auto still = std::max (Run::largestStep (stillFrom, Run::settle, Run::length),
-                                     Run::largestStep (stillTo, Run::settle, Run::length));
         const auto gliding = renderChange (from, to, Run::bypassOn, 0);
+        const auto subBlock = MultiBandEQ::subBlockLength;
 
-        EXPECT_LE (Run::largestStep (gliding, Run::settle, Run::length), 1.05f * still)
-            << nameOf (from.filterType) << " from " << from.freq << " Hz to " << to.freq << " Hz";
+        for (int i = Run::settle; i < Run::length; ++i)
+        {
+            const auto elapsed = i - Run::bypassOn;
+            auto gain = 0.0;
+            for (int k = -4; k <= 4; ++k)
+                gain = std::max (gain, stillGain (from, to, (elapsed / subBlock + k) * subBlock));
+
+            const auto step = std::abs (gliding[(size_t) i] - gliding[(size_t) i - 1]);
+            ASSERT_LE (step, 1.5 * gain * sineStep)
+                << nameOf (from.filterType) << " from " << from.freq << " Hz to " << to.freq
+                << " Hz, sample " << i;
+        }
     }
 }
 
@@ -197,6 +250,8 @@ TEST (FilterTypes, GlidingTypedBandIsContinuous)
 TEST (FilterTypes, SwitchingABandOffAndOnIsClickFreeAndOffIsSilent)
 {
     using Run = BypassSwitchRun;
+    // The ramp's 50 ms, a block for the update to arrive and a sub-block.
+    const int fadeLength = (int) (MultiBandEQ::rampLengthSeconds * Run::sampleRate) + 64 + 8;
 
     for (const auto type : { FilterType::bell, FilterType::highShelf, FilterType::lowCut })
         for (const int oversampling : { 0, 2 })
@@ -240,13 +295,14 @@ TEST (FilterTypes, SwitchingABandOffAndOnIsClickFreeAndOffIsSilent)
                 // Without oversampling the band's filter is the pass-through exactly; with it,
                 // what the saturation left in the oversampler's filters dies away.
                 const auto tolerance = oversampling == 0 ? 0.0f : 1.0e-5f;
-                for (int i = Run::bypassOn + Run::fadeAllowance; i < Run::bypassOff; ++i)
+                for (int i = Run::bypassOn + fadeLength; i < Run::bypassOff; ++i)
                     ASSERT_NEAR (output[(size_t) i], withoutBands[(size_t) i], tolerance)
                         << where << ", sample " << i;
 
-                EXPECT_NEAR (
-                    Run::largestStep (output, Run::bypassOff + Run::fadeAllowance, Run::length),
-                    Run::largestStep (output, Run::settle, Run::bypassOn), 0.02f * normal)
+                // Once what the fade left in the filter has died away.
+                const int backOn = Run::bypassOff + fadeLength + Run::settle;
+                EXPECT_NEAR (Run::largestStep (output, backOn, Run::length),
+                             Run::largestStep (output, Run::settle, Run::bypassOn), 0.02f * normal)
                     << where << ": back on, the band plays as before";
             }
 }
