@@ -103,13 +103,14 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.equal (await page.textContent ("#presetName"), "Basic 4-Band Morph");
 });
 
-test ("the Free edition offers the functions up to reportJsError", { timeout }, async () => {
+test ("the Free edition offers the functions up to reportJsError, then solo and A/B", { timeout }, async () => {
     const free = await startUi ("--edition", "free");
     await openPage (page, free.root);
 
     const functions = await page.evaluate (() => window.__JUCE__.initialisationData.__juce__functions);
-    assert.equal (functions.length, 53);
-    assert.equal (functions.at (-1), "reportJsError");
+    assert.equal (functions.length, 58);
+    assert.equal (functions.at (52), "reportJsError");
+    assert.equal (functions.at (-1), "copyCompareSlot");
     assert.equal (await page.textContent ("#edition"), "Free");
     free.process.kill ();
 });
