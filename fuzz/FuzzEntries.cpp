@@ -112,7 +112,7 @@ void stateBlob (const uint8_t* data, size_t size)
     processor.setStateInformation (data, (int) juce::jmin (size, (size_t) INT_MAX));
     deliverPendingMessages();
 
-    const auto checkRestored = [&processor, &prepared]
+    const auto checkRestored = [&processor] // `prepared` is static: no capture
     {
         for (auto* parameter : processor.getParameters())
         {

@@ -105,7 +105,7 @@ test ("the page gets the editor's initialisation data, relays and functions", { 
     assert.equal (await page.textContent ("#presetName"), "Basic 4-Band Morph");
 });
 
-test ("the Free edition offers the functions up to reportJsError", { timeout }, async () => {
+test ("the Free edition offers the functions up to reportJsError, then solo and A/B", { timeout }, async () => {
     const free = await startUi ("--edition", "free");
     await openPage (page, free.root);
 

@@ -93,6 +93,33 @@ TEST_F (EventFeedTest, MetersShowTheBlocksPlayedSinceTheLastTick)
     EXPECT_GT ((double) meters["output"]["peak"], -60.0) << "the default preset plays the sine";
 }
 
+// The solo and the A/B slot go to a page when it opens (the fixture's first tick) and after each
+// change, at the end of the tick; a quiet tick sends neither.
+TEST_F (EventFeedTest, SoloAndCompareSlotAreSentWhenTheyChange)
+{
+    EventFeed opened { *processor };
+    std::vector<Event> first;
+    opened.tick (
+        [&first] (const juce::Identifier& id, const juce::var& payload) {
+            first.push_back ({ id.toString(), payload });
+        });
+    ASSERT_EQ (named (first, "soloPoint").size(), 1u);
+    EXPECT_EQ (named (first, "soloPoint")[0].payload, juce::var (-1));
+    ASSERT_EQ (named (first, "compareState").size(), 1u);
+    EXPECT_EQ (named (first, "compareState")[0].payload["active"], juce::var ("A"));
+
+    ASSERT_TRUE (processor->setSoloedPoint (1));
+    CompareSlots::switchAsUndoableStep (*processor, CompareSlots::Slot::b);
+    const auto changed = tick();
+    EXPECT_EQ (
+        idsOf (changed).joinIntoString (" ").fromFirstOccurrenceOf ("bypassActive", true, false),
+        "bypassActive soloPoint compareState");
+    EXPECT_EQ (named (changed, "soloPoint")[0].payload, juce::var (1));
+    EXPECT_EQ (named (changed, "compareState")[0].payload["active"], juce::var ("B"));
+
+    EXPECT_EQ (idsOf (tick()), everyTickEvents);
+}
+
 TEST_F (EventFeedTest, EachChangeIsSentOnceInTheTicksOrder)
 {
     (void) processor->getAndClearLogs();

@@ -24,12 +24,12 @@ juce::MemoryBlock blobInsideTurtle (const std::string& turtle)
     if (start == std::string::npos)
         return {};
     const auto end = turtle.find ('"', start + 1);
-    auto encoded = juce::String (turtle.substr (start + 1, end - start - 1));
-    encoded = encoded.removeCharacters (" \t\r\n");
-    juce::MemoryBlock blob;
-    if (! blob.fromBase64Encoding (encoded))
+    const auto encoded =
+        juce::String (turtle.substr (start + 1, end - start - 1)).removeCharacters (" \t\r\n");
+    juce::MemoryOutputStream blob;
+    if (! juce::Base64::convertFromBase64 (blob, encoded))
         return {};
-    return blob;
+    return blob.getMemoryBlock();
 }
 
 /** A state Turtle text holding `blob` in the form the plug-in's earlier LV2 build wrote. */
@@ -64,7 +64,8 @@ TEST (HostState, AnABComparisonReopensInVst3AndLv2WithBothSettings)
     for (const auto& product : Ovlo::test::builtProducts)
         for (const auto active : { CompareSlots::Slot::a, CompareSlots::Slot::b })
         {
-            SCOPED_TRACE (std::string (product.name) + ", " + CompareSlots::nameOf (active));
+            SCOPED_TRACE (
+                (juce::String (product.name) + ", " + CompareSlots::nameOf (active)).toStdString());
             const auto project = Ovlo::test::comparedProject (active, product.edition);
 
             // VST3: set into one instance, saved by the host, reopened in another.
@@ -78,7 +79,7 @@ TEST (HostState, AnABComparisonReopensInVst3AndLv2WithBothSettings)
             ASSERT_NE (reopened.instance, nullptr);
             reopened.instance->setStateInformation (saved.getData(), (int) saved.getSize());
             const auto fromVst3 = Ovlo::test::pluginStateBlobInside (*reopened.instance);
-            EXPECT_TRUE (fromVst3 == project) << Ovlo::test::textOfBlob (fromVst3);
+            EXPECT_EQ (Ovlo::test::textOfBlob (fromVst3), Ovlo::test::textOfBlob (project));
             expectBothSettings (fromVst3, product.edition, active);
 
             // LV2: the same through lilv's state API.
@@ -88,7 +89,7 @@ TEST (HostState, AnABComparisonReopensInVst3AndLv2WithBothSettings)
             Ovlo::test::Lv2Host second (product.lv2Bundle, product.lv2Uri, sampleRate, blockSize);
             ASSERT_TRUE (second.restoreState (first.saveState()));
             const auto fromLv2 = blobInsideTurtle (second.saveState());
-            EXPECT_TRUE (fromLv2 == project) << Ovlo::test::textOfBlob (fromLv2);
+            EXPECT_EQ (Ovlo::test::textOfBlob (fromLv2), Ovlo::test::textOfBlob (project));
             expectBothSettings (fromLv2, product.edition, active);
         }
 }

@@ -38,7 +38,9 @@ inline void expectComparedSetting (OvloAudioProcessor& processor, CompareSlots::
     EXPECT_FLOAT_EQ (value ("mix"), 70.0f);
     EXPECT_FLOAT_EQ (value ("outputGain"), isA ? 0.0f : -3.0f);
     if (! isA)
+    {
         EXPECT_FLOAT_EQ (value ("morph"), 90.0f);
+    }
     EXPECT_EQ (processor.getModulationEngine().getNumModulators (ModulatorKind::lfo), isA ? 1 : 0);
 }
 } // namespace Ovlo::test

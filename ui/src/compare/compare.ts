@@ -174,7 +174,12 @@ export class CompareBar {
             this.buttons[slot].classList.toggle ("on", slot === active);
             this.buttons[slot].setAttribute ("aria-pressed", String (slot === active));
         }
-        this.copy.textContent = `${active}\u2192${other (active)}`;
+        // On narrow windows only the arrow shows.
+        const from = document.createElement ("span"), to = document.createElement ("span");
+        from.className = to.className = "copy-text";
+        from.textContent = active;
+        to.textContent = other (active);
+        this.copy.replaceChildren (from, "\u2192", to);
         this.copy.title = `Copy setting ${active} over setting ${other (active)}`;
     }
 }
