@@ -23,31 +23,17 @@ OVLO_FORCE_INLINE Float4 flushTiny (Float4 v) noexcept
     return vec::select (keep, v, Float4 {});
 }
 
-// Processors with fused multiply-adds run the stages in a form whose recursion is one fused
-// operation long, four times shorter than the framework's form: the output differs from the
-// framework's by rounding only (far below -100 dB), and the response is the same.
-#define OVLO_TARGET_FUSED __attribute__ ((target ("fma"), optimize ("fp-contract=fast")))
-
 // One sample through the rows of a stage: lanes 0/1 the direct branch, 2/3 the delayed one.
-// Each row is the allpass y = a x + s, s' = x - a y; the fused form writes s' = (1 - a^2) x - a s.
-template <int Rows, bool Fused>
-OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, const Float4* complement,
-                                  Float4* state, Int4 skipLastRow)
+// Each row is the allpass y = a x + s, s' = x - a y, rounded as the framework rounds it: no fused
+// multiply-adds, whose different rounding the saturation stages after the up pass can amplify
+// to far above -100 dB of the output on loud input.
+template <int Rows>
+OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, Float4* state, Int4 skipLastRow)
 {
     for (int r = 0; r < Rows; ++r)
     {
         const Float4 y = alpha[r] * x + state[r];
-
-        if constexpr (Fused)
-        {
-            const Float4 cx = complement[r] * x;
-            state[r] = cx - alpha[r] * state[r];
-        }
-        else
-        {
-            state[r] = x - alpha[r] * y;
-        }
-
+        state[r] = x - alpha[r] * y;
         x = r == Rows - 1 ? vec::select (skipLastRow, x, y) : y;
     }
 
@@ -57,26 +43,24 @@ OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, const Float4* c
 struct StageView
 {
     const Float4* alpha;
-    const Float4* complement;
     Float4* state;
     Int4 skipLastRow;
 };
 
 // Mono blocks pass the same pointer for both channels: channel 1's lanes are computed and
 // stored first, then channel 0's overwrite them.
-template <int Rows, bool Fused>
-OVLO_FORCE_INLINE void upsample (const StageView& stage, const float* in0, const float* in1,
-                                 float* out0, float* out1, int numSamples) noexcept
+template <int Rows>
+void upsample (const StageView& stage, const float* in0, const float* in1, float* out0, float* out1,
+               int numSamples) noexcept
 {
-    Float4 alpha[(size_t) Rows], complement[(size_t) Rows], state[(size_t) Rows];
+    Float4 alpha[(size_t) Rows], state[(size_t) Rows];
     std::copy (stage.alpha, stage.alpha + Rows, alpha);
-    std::copy (stage.complement, stage.complement + Rows, complement);
     std::copy (stage.state, stage.state + Rows, state);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const Float4 y = runRows<Rows, Fused> (Float4 { in0[i], in1[i], in0[i], in1[i] }, alpha,
-                                               complement, state, stage.skipLastRow);
+        const Float4 y = runRows<Rows> (Float4 { in0[i], in1[i], in0[i], in1[i] }, alpha, state,
+                                        stage.skipLastRow);
         out1[2 * i] = y[1];
         out1[2 * i + 1] = y[3];
         out0[2 * i] = y[0];
@@ -87,22 +71,20 @@ OVLO_FORCE_INLINE void upsample (const StageView& stage, const float* in0, const
         stage.state[r] = flushTiny (state[r]);
 }
 
-template <int Rows, bool Fused>
-OVLO_FORCE_INLINE void downsample (const StageView& stage, Float2& delay, const float* in0,
-                                   const float* in1, float* out0, float* out1,
-                                   int numSamples) noexcept
+template <int Rows>
+void downsample (const StageView& stage, Float2& delay, const float* in0, const float* in1,
+                 float* out0, float* out1, int numSamples) noexcept
 {
-    Float4 alpha[(size_t) Rows], complement[(size_t) Rows], state[(size_t) Rows];
+    Float4 alpha[(size_t) Rows], state[(size_t) Rows];
     std::copy (stage.alpha, stage.alpha + Rows, alpha);
-    std::copy (stage.complement, stage.complement + Rows, complement);
     std::copy (stage.state, stage.state + Rows, state);
     Float2 delayed = delay;
 
     for (int i = 0; i < numSamples; ++i)
     {
         const Float4 y =
-            runRows<Rows, Fused> (Float4 { in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1] },
-                                  alpha, complement, state, stage.skipLastRow);
+            runRows<Rows> (Float4 { in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1] }, alpha,
+                           state, stage.skipLastRow);
         const Float2 out = (delayed + Float2 { y[0], y[1] }) * 0.5f;
         out1[i] = out[1];
         out0[i] = out[0];
@@ -113,21 +95,6 @@ OVLO_FORCE_INLINE void downsample (const StageView& stage, Float2& delay, const 
 
     for (int r = 0; r < Rows; ++r)
         stage.state[r] = flushTiny (state[r]);
-}
-
-template <int Rows>
-OVLO_TARGET_FUSED void upsampleFused (const StageView& stage, const float* in0, const float* in1,
-                                      float* out0, float* out1, int numSamples) noexcept
-{
-    upsample<Rows, true> (stage, in0, in1, out0, out1, numSamples);
-}
-
-template <int Rows>
-OVLO_TARGET_FUSED void downsampleFused (const StageView& stage, Float2& delay, const float* in0,
-                                        const float* in1, float* out0, float* out1,
-                                        int numSamples) noexcept
-{
-    downsample<Rows, true> (stage, delay, in0, in1, out0, out1, numSamples);
 }
 
 template <typename Function>
@@ -153,6 +120,16 @@ void withRows (int rows, Function&& function) noexcept
 } // namespace
 
 //==============================================================================
+std::atomic<bool> HalfBandOversampler::frameworkInstead { false };
+
+HalfBandOversampler::HalfBandOversampler() = default;
+HalfBandOversampler::~HalfBandOversampler() = default;
+
+void HalfBandOversampler::setFrameworkInstead (bool shouldUseFramework) noexcept
+{
+    frameworkInstead.store (shouldUseFramework);
+}
+
 void HalfBandOversampler::designStage (Stage& stage, float transitionWidth, float stopbandDb)
 {
     const auto design =
@@ -171,9 +148,6 @@ void HalfBandOversampler::designStage (Stage& stage, float transitionWidth, floa
         const float b =
             r < delayed ? design.delayedPath.getObjectPointer (r + 1)->coefficients[0] : 0.0f;
         stage.alpha[(size_t) r] = Float4 { a, a, b, b };
-        const auto complementOf = [] (float c) { return (float) (1.0 - (double) c * (double) c); };
-        stage.complement[(size_t) r] =
-            Float4 { complementOf (a), complementOf (a), complementOf (b), complementOf (b) };
     }
 
     if (delayed < direct)
@@ -183,8 +157,6 @@ void HalfBandOversampler::designStage (Stage& stage, float transitionWidth, floa
 void HalfBandOversampler::prepare (int newNumStages, int maximumBlockSize)
 {
     numStages = std::clamp (newNumStages, 1, maxStages);
-    __builtin_cpu_init();
-    fused = __builtin_cpu_supports ("fma");
     maximumBlockSize = std::max (1, maximumBlockSize);
 
     // The framework's choices for a cascade at maximum quality: the first stage, at the lowest
@@ -219,11 +191,23 @@ void HalfBandOversampler::prepare (int newNumStages, int maximumBlockSize)
     thiranAlpha = (1.0f - delayFrac) / (1.0f + delayFrac);
     latency = cascadeLatency + fractionalDelay;
 
+    framework.reset();
+    if (frameworkInstead.load())
+    {
+        framework = std::make_unique<Framework> ((size_t) maxChannels, (size_t) numStages,
+                                                 Framework::filterHalfBandPolyphaseIIR, true, true);
+        framework->initProcessing ((size_t) maximumBlockSize);
+        latency = framework->getLatencyInSamples();
+    }
+
     reset();
 }
 
 void HalfBandOversampler::reset() noexcept
 {
+    if (framework != nullptr)
+        framework->reset();
+
     for (int n = 0; n < maxStages; ++n)
     {
         upStages[(size_t) n].state = {};
@@ -239,6 +223,15 @@ void HalfBandOversampler::reset() noexcept
 void HalfBandOversampler::processUp (const float* const* input, int numChannels,
                                      int numSamples) noexcept
 {
+    if (framework != nullptr)
+    {
+        const auto up = framework->processSamplesUp (
+            juce::dsp::AudioBlock<const float> (input, (size_t) numChannels, (size_t) numSamples));
+        for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
+            frameworkUpsampled[ch] = up.getChannelPointer (ch);
+        return;
+    }
+
     const bool mono = numChannels < 2;
     const auto saved = mono ? saveStates() : StageStates {};
     const float* in0 = input[0];
@@ -259,25 +252,24 @@ void HalfBandOversampler::runUp (int n, const float* in0, const float* in1, int 
                                  int numSamples) noexcept
 {
     auto& stage = upStages[(size_t) n];
-    const StageView view { stage.alpha.data(), stage.complement.data(), stage.state.data(),
-                           stage.skipLastRow };
+    const StageView view { stage.alpha.data(), stage.state.data(), stage.skipLastRow };
     float* out0 = buffers[(size_t) n][0].data();
     float* out1 = buffers[(size_t) n][numChannels < 2 ? 0 : 1].data();
 
-    withRows (stage.rows,
-              [&] (auto rows)
-              {
-                  constexpr int Rows = decltype (rows)::value;
-                  if (fused)
-                      upsampleFused<Rows> (view, in0, in1, out0, out1, numSamples);
-                  else
-                      upsample<Rows, false> (view, in0, in1, out0, out1, numSamples);
-              });
+    withRows (stage.rows, [&] (auto rows)
+              { upsample<decltype (rows)::value> (view, in0, in1, out0, out1, numSamples); });
 }
 
 void HalfBandOversampler::processDown (float* const* output, int numChannels,
                                        int numSamples) noexcept
 {
+    if (framework != nullptr)
+    {
+        juce::dsp::AudioBlock<float> block (output, (size_t) numChannels, (size_t) numSamples);
+        framework->processSamplesDown (block);
+        return;
+    }
+
     const bool mono = numChannels < 2;
     const auto saved = mono ? saveStates() : StageStates {};
 
@@ -300,21 +292,14 @@ void HalfBandOversampler::runDown (int n, float* out0, float* out1, int numChann
                                    int numSamples) noexcept
 {
     auto& stage = downStages[(size_t) n];
-    const StageView view { stage.alpha.data(), stage.complement.data(), stage.state.data(),
-                           stage.skipLastRow };
+    const StageView view { stage.alpha.data(), stage.state.data(), stage.skipLastRow };
     const float* in0 = buffers[(size_t) n][0].data();
     const float* in1 = buffers[(size_t) n][numChannels < 2 ? 0 : 1].data();
     auto& delay = downDelay[(size_t) n];
 
-    withRows (stage.rows,
-              [&] (auto rows)
-              {
-                  constexpr int Rows = decltype (rows)::value;
-                  if (fused)
-                      downsampleFused<Rows> (view, delay, in0, in1, out0, out1, numSamples);
-                  else
-                      downsample<Rows, false> (view, delay, in0, in1, out0, out1, numSamples);
-              });
+    withRows (
+        stage.rows, [&] (auto rows)
+        { downsample<decltype (rows)::value> (view, delay, in0, in1, out0, out1, numSamples); });
 }
 
 // The framework's Thiran delay line: y[n] = x[n - 1] + alpha (x[n] - y[n - 1]).

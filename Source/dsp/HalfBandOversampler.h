@@ -3,7 +3,15 @@
 #include "dsp/VectorMath.h"
 
 #include <array>
+#include <atomic>
+#include <memory>
 #include <vector>
+
+namespace juce::dsp
+{
+template <typename SampleType>
+class Oversampling;
+}
 
 namespace Ovlo
 {
@@ -12,9 +20,8 @@ namespace Ovlo
     framework's half-band design at maximum quality, followed by a first-order Thiran allpass that
     rounds the latency up to whole samples. Coefficients, arithmetic, the order of every operation
     and the flushing of tiny states after each call are those of juce::dsp::Oversampling with the
-    same settings, so both give the same samples (on processors with fused multiply-adds, the same
-    up to rounding); this one runs the two channels and the two branches of a stage as the four
-    lanes of one vector, with its states in registers.
+    same settings, so both give the same samples; this one runs the two channels and the two
+    branches of a stage as the four lanes of one vector, with its states in registers.
 
     Threads: prepare() allocates (audio stopped); everything else runs on the audio thread and
     neither allocates nor waits. */
@@ -22,6 +29,14 @@ class HalfBandOversampler
 {
 public:
     static constexpr int maxStages = 4, maxChannels = 2;
+
+    HalfBandOversampler();
+    ~HalfBandOversampler();
+
+    /** For the tests that hold the whole product against the implementation this class replaces:
+        while set, prepare() builds a juce::dsp::Oversampling with the same settings and every
+        call runs it instead (its latency included). Off by default. */
+    static void setFrameworkInstead (bool shouldUseFramework) noexcept;
 
     /** numStages 1..4 (2x..16x), for blocks up to maximumBlockSize base-rate samples. Resets. */
     void prepare (int numStages, int maximumBlockSize);
@@ -41,7 +56,8 @@ public:
 
     [[nodiscard]] float* getUpsampled (int channel) noexcept
     {
-        return buffers[(size_t) numStages - 1][(size_t) channel].data();
+        return framework != nullptr ? frameworkUpsampled[(size_t) channel]
+                                    : buffers[(size_t) numStages - 1][(size_t) channel].data();
     }
 
     /** Down-samples the oversampled buffers into numSamples base-rate samples of `output`. */
@@ -55,8 +71,7 @@ private:
         branch has one section more, the delayed lanes skip the last row. */
     struct Stage
     {
-        std::array<vec::Float4, maxRows> alpha {}, complement {},
-            state {}; // complement: 1 - alpha^2
+        std::array<vec::Float4, maxRows> alpha {}, state {};
         vec::Int4 skipLastRow {};
         int rows = 0;
     };
@@ -80,7 +95,6 @@ private:
     float latency = 0.0f;
     float thiranAlpha = 0.0f;
     bool thiranActive = false;
-    bool fused = false; // the processor has fused multiply-adds
 
     std::array<Stage, maxStages> upStages, downStages;
     std::array<vec::Float2, maxStages> downDelay {}; // each down stage's delayed-branch output
@@ -88,6 +102,10 @@ private:
 
     // buffers[k][c]: channel c after up stage k, at 2^(k+1) times the base rate.
     std::array<std::array<std::vector<float>, maxChannels>, maxStages> buffers;
+
+    static std::atomic<bool> frameworkInstead;
+    std::unique_ptr<juce::dsp::Oversampling<float>> framework;
+    std::array<float*, maxChannels> frameworkUpsampled {};
 };
 
 } // namespace Ovlo

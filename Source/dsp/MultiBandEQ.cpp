@@ -56,6 +56,14 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
             (float) juce::roundToInt (oversamplers[i].getLatencySamples()));
     }
 
+    fadeLength = (int) std::lround (switchFadeSeconds * sampleRate);
+    for (auto& buffer : fadeInput)
+        buffer.assign ((size_t) maxBlockSize, 0.0f);
+
+    scaleRamp.reset (rampLengthSamples);
+    scaleRamp.setCurrentAndTargetValue (getDriveScale());
+    driveScaleJumps.store (false);
+
     clearFilterStates();
     lastOversamplingChoice = -1;
 }
@@ -63,6 +71,7 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
 void MultiBandEQ::reset() noexcept
 {
     clearFilterStates();
+    fadeRemaining = 0;
 
     for (auto& oversampler : oversamplers)
         oversampler.reset();
@@ -105,6 +114,8 @@ void MultiBandEQ::updateBands (const BandValues* values, int count, int newNumBa
                                float newDriveScale, bool immediate) noexcept
 {
     setDriveScale (newDriveScale);
+    if (immediate)
+        driveScaleJumps.store (true, std::memory_order_release);
     mailbox.post (values, count, newNumBands, immediate);
 }
 
@@ -384,7 +395,14 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
 
     const int channelsToProcess = std::min (numChannelsIn, numChannels);
     const bool saturating = saturationEnabled.load (std::memory_order_relaxed);
+    const bool jump = driveScaleJumps.load (std::memory_order_relaxed)
+                      && driveScaleJumps.exchange (false, std::memory_order_acquire);
     const float scale = saturating ? driveScale.load (std::memory_order_relaxed) : 0.0f;
+    if (jump || ! saturating)
+        scaleRamp.setCurrentAndTargetValue (scale);
+    else
+        scaleRamp.setTargetValue (scale);
+
     const int choice = saturating ? oversamplingIndex.load (std::memory_order_relaxed) : 0;
     auto* oversampler = choice > 0 ? &oversamplers[(size_t) choice - 1] : nullptr;
 
@@ -401,12 +419,10 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
         return; // not prepared yet: the EQ is skipped
 
     auto& bank = banks[(size_t) activeBank.load (std::memory_order_acquire)];
-    float* ch0 = channels[0];
-    float* ch1 = channelsToProcess > 1 ? channels[1] : nullptr;
 
     // With one channel processed out of two, the second channel's filter lanes stay as they are.
     std::array<float, maxBands> keptS1, keptS2;
-    const bool keepSecondChannel = ch1 == nullptr && numChannels > 1;
+    const bool keepSecondChannel = channelsToProcess < 2 && numChannels > 1;
 
     if (keepSecondChannel)
         for (size_t band = 0; band < (size_t) maxBands; ++band)
@@ -415,23 +431,21 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
             keptS2[band] = bank.filters.s2[2 * band + 1];
         }
 
-    if (oversampler == nullptr)
+    if (choice != lastOversamplingChoice)
     {
-        processPlain (bank, ch0, ch1, numSamples, scale);
-        lastOversamplingChoice = 0;
-    }
-    else
-    {
-        if (choice != lastOversamplingChoice)
-        {
-            oversampler->reset(); // it last ran long ago: its stale state must not leak in
-            lastOversamplingChoice = choice;
-        }
+        if (lastOversamplingChoice >= 0 && fadeLength > 0)
+            beginSwitchFade (bank, lastOversamplingChoice);
 
-        for (int start = 0; start < numSamples; start += maxBlockSize)
-            processOversampled (bank, *oversampler, channels, channelsToProcess, start,
-                                std::min (maxBlockSize, numSamples - start), scale);
+        if (oversampler != nullptr)
+            oversampler->reset(); // it last ran long ago: its stale state must not leak in
+
+        lastOversamplingChoice = choice;
     }
+
+    if (fadeRemaining > 0)
+        runSwitchFade (bank, choice, channels, channelsToProcess, numSamples);
+    else
+        runPath (bank, choice, channels, channelsToProcess, numSamples);
 
     if (keepSecondChannel)
         for (size_t band = 0; band < (size_t) maxBands; ++band)
@@ -456,22 +470,29 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
     if (nonFinite != 0)
     {
         clearFilterStates();
+        fadeRemaining = 0;
 
         if (oversampler != nullptr)
             oversampler->reset();
     }
 }
 
-void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples,
-                                float scale) noexcept
+float MultiBandEQ::advanceScale (int length) noexcept
 {
-    if (! isMoving (bank))
+    return scaleRamp.isSmoothing() ? scaleRamp.skip (length) : scaleRamp.getCurrentValue();
+}
+
+void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples) noexcept
+{
+    if (! isMoving (bank) && ! scaleRamp.isSmoothing())
     {
-        const bool anyDriven = settle (bank, scale);
+        const bool anyDriven = settle (bank, scaleRamp.getCurrentValue());
         kernels.runBands (bank.filters, anyDriven ? &driveLanes : nullptr, numBands, ch0, ch1,
                           numSamples);
         return;
     }
+
+    bank.driveScaleUsed = std::numeric_limits<float>::quiet_NaN(); // the scratch is rewritten
 
     for (int start = 0; start < numSamples; start += subBlockLength)
     {
@@ -480,7 +501,8 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
         skipRamps (bank, length, true);
         refreshCoefficients (bank);
 
-        runSubBlock (bank, ch0, ch1, start, start + length, updateDriveParams (bank, scale));
+        runSubBlock (bank, ch0, ch1, start, start + length,
+                     updateDriveParams (bank, advanceScale (length)));
     }
 }
 
@@ -490,25 +512,27 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
 // coefficients of its own moment.
 void MultiBandEQ::processOversampled (FilterBank& bank, HalfBandOversampler& oversampler,
                                       float* const* channels, int numChannelsToProcess,
-                                      int startSample, int numSamples, float scale) noexcept
+                                      int startSample, int numSamples) noexcept
 {
     float* ch0 = channels[0] + startSample;
     float* ch1 = numChannelsToProcess > 1 ? channels[1] + startSample : nullptr;
     float* const base[maxChannels] = { ch0, ch1 };
     oversampler.processUp (base, numChannelsToProcess, numSamples);
     const int factor = oversampler.getFactor();
-    const bool moving = isMoving (bank);
+    const bool moving = isMoving (bank) || scaleRamp.isSmoothing();
     float* upChannels[maxChannels] = { oversampler.getUpsampled (0),
                                        ch1 != nullptr ? oversampler.getUpsampled (1) : nullptr };
 
     if (! moving)
     {
-        if (settle (bank, scale))
+        if (settle (bank, scaleRamp.getCurrentValue()))
             kernels.saturate (upChannels, numChannelsToProcess, 0, numSamples * factor,
                               drives.data(), numBands);
     }
     else
     {
+        bank.driveScaleUsed = std::numeric_limits<float>::quiet_NaN(); // the scratch is rewritten
+
         for (int start = 0; start < numSamples; start += subBlockLength)
         {
             const int length = std::min (subBlockLength, numSamples - start);
@@ -520,7 +544,7 @@ void MultiBandEQ::processOversampled (FilterBank& bank, HalfBandOversampler& ove
                 bank.bands[(size_t) i].driveOn.skip (length);
             }
 
-            if (updateDriveParams (bank, scale))
+            if (updateDriveParams (bank, advanceScale (length)))
                 kernels.saturate (upChannels, numChannelsToProcess, start * factor, length * factor,
                                   drives.data(), numBands);
         }

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Ovlo
 {
@@ -35,6 +36,8 @@ public:
     static constexpr int numOversamplingChoices = 5; // off, 2x, 4x, 8x, 16x
     static constexpr double rampLengthSeconds = 0.05;
     static constexpr int subBlockLength = 8;
+    // A change of the oversampling choice crossfades from the path it leaves over this time.
+    static constexpr double switchFadeSeconds = 0.01;
 
     MultiBandEQ();
     ~MultiBandEQ();
@@ -147,11 +150,18 @@ private:
     void skipRamps (FilterBank& bank, int length, bool withDrive) noexcept;
     void clearFilterStates() noexcept;
 
-    void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples,
-                       float scale) noexcept;
+    void runPath (FilterBank& bank, int choice, float* const* channels, int numChannelsToProcess,
+                  int numSamples) noexcept;
+    void beginSwitchFade (const FilterBank& bank, int fromChoice) noexcept;
+    void runSwitchFade (FilterBank& bank, int choice, float* const* channels,
+                        int numChannelsToProcess, int numSamples) noexcept;
+    /** The drive scale for the next `length` samples: it glides like the band values. */
+    float advanceScale (int length) noexcept;
+
+    void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples) noexcept;
     void processOversampled (FilterBank& bank, HalfBandOversampler& oversampler,
                              float* const* channels, int numChannelsToProcess, int startSample,
-                             int numSamples, float scale) noexcept;
+                             int numSamples) noexcept;
     void runSubBlock (FilterBank& bank, float* ch0, float* ch1, int start, int end,
                       bool withSaturation) noexcept;
 
@@ -169,7 +179,15 @@ private:
     std::array<std::atomic<float>, 4> oversamplerLatency {};
     int lastOversamplingChoice = -1; // audio thread: the oversampler in use, reset when it changes
 
+    // Audio thread: while a switch fades, the path left behind runs on with a copy of the bank
+    // taken at the switch, on a copy of the input.
+    FilterBank fadeBank;
+    int fadeFromChoice = 0, fadeLength = 0, fadeRemaining = 0;
+    std::array<std::vector<float>, maxChannels> fadeInput;
+
     std::atomic<float> driveScale { 0.1f };
+    std::atomic<bool> driveScaleJumps { true };    // set by an immediate update: no glide
+    juce::SmoothedValue<float> scaleRamp { 0.1f }; // audio thread
     std::atomic<bool> saturationEnabled { true };
 
     EqUpdateMailbox mailbox;
