@@ -71,7 +71,9 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
 void MultiBandEQ::reset() noexcept
 {
     clearFilterStates();
+    // Nothing played before a reset, so the next block has no path to glide from.
     fadeRemaining = 0;
+    lastOversamplingChoice = -1;
 
     for (auto& oversampler : oversamplers)
         oversampler.reset();

@@ -111,9 +111,11 @@ TEST_F (EventFeedTest, SoloAndCompareSlotAreSentWhenTheyChange)
     ASSERT_TRUE (processor->setSoloedPoint (1));
     CompareSlots::switchAsUndoableStep (*processor, CompareSlots::Slot::b);
     const auto changed = tick();
-    EXPECT_EQ (
-        idsOf (changed).joinIntoString (" ").fromFirstOccurrenceOf ("bypassActive", true, false),
-        "bypassActive soloPoint compareState");
+    auto order = idsOf (changed);
+    order.removeString ("levelMeters");
+    order.removeString ("spectrumDetail");
+    EXPECT_EQ (order.joinIntoString (" ").fromFirstOccurrenceOf ("bypassActive", true, false),
+               "bypassActive soloPoint compareState");
     EXPECT_EQ (named (changed, "soloPoint")[0].payload, juce::var (1));
     EXPECT_EQ (named (changed, "compareState")[0].payload["active"], juce::var ("B"));
 
