@@ -1,4 +1,5 @@
 #include "dsp/EqTestSupport.h"
+#include "dsp/FilterDesigns.h"
 #include "support/BypassClicks.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,17 @@ double formulaDb (FilterType type, double freq, double q, float gainDb, double s
     return 20.0 * std::log10 (std::abs (response));
 }
 
+/** The response of the single-precision design the EQ plays, evaluated in double precision. */
+double designedDb (FilterType type, float freq, float q, float gainDb, double sampleRate,
+                   double probe)
+{
+    const auto k = designFilter (type, freq, q, gainDb, sampleRate);
+    const auto z1 = std::polar (1.0, -2.0 * M_PI * probe / sampleRate);
+    const auto response = ((double) k.b0 + (double) k.b1 * z1 + (double) k.b2 * z1 * z1)
+                          / (1.0 + (double) k.a1 * z1 + (double) k.a2 * z1 * z1);
+    return 20.0 * std::log10 (std::abs (response));
+}
+
 /** Amplitude of the sine of `freq` in data[start .. start + length), by a least-squares fit of
     a sine and a cosine: exact for a pure tone of any window length, even near Nyquist where a
     correlation would pick up the tone's mirror image. */
@@ -124,15 +136,18 @@ BandValues typedBand (FilterType type, float freq, float q, float gain, float dr
 // so they are checked against that bound.
 TEST (FilterTypes, EachTypeMatchesItsFormulaMeasuredWithSines)
 {
+    // tolerance: against the double-precision formula; playedTolerance: against the
+    // single-precision design the kernels play. At 20 Hz and 96 kHz the poles lie within 0.002 of
+    // the unit circle and the kernels' single-precision states add up to 0.03 dB.
     struct Design
     {
         float freq, q;
-        double tolerance;
+        double tolerance, playedTolerance = 0.01;
     };
-    const Design designs[] { { 1000.0f, 0.05f, 0.01 },  { 1000.0f, 40.0f, 0.01 },
-                             { 2500.0f, 0.707f, 0.01 }, { 6000.0f, 4.0f, 0.01 },
-                             { 18000.0f, 0.7f, 0.01 },  { 30000.0f, 2.0f, 0.01 },
-                             { 10.0f, 0.707f, 0.6 },    { 120.0f, 1.0f, 0.15 } };
+    const Design designs[] { { 1000.0f, 0.05f, 0.01 },     { 1000.0f, 40.0f, 0.01 },
+                             { 2500.0f, 0.707f, 0.01 },    { 6000.0f, 4.0f, 0.01 },
+                             { 18000.0f, 0.7f, 0.01 },     { 30000.0f, 2.0f, 0.01 },
+                             { 10.0f, 0.707f, 0.6, 0.03 }, { 120.0f, 1.0f, 0.15 } };
     const FilterType types[] { FilterType::bell,   FilterType::lowShelf, FilterType::highShelf,
                                FilterType::lowCut, FilterType::highCut,  FilterType::notch };
 
@@ -159,9 +174,18 @@ TEST (FilterTypes, EachTypeMatchesItsFormulaMeasuredWithSines)
                             continue;
 
                         const auto band = typedBand (type, design.freq, design.q, gain);
-                        EXPECT_NEAR (measuredDb (rate, band, probe), expected, design.tolerance)
+                        const auto measured = measuredDb (rate, band, probe);
+                        const auto designed =
+                            designedDb (type, design.freq, design.q, gain, rate, probe);
+                        EXPECT_NEAR (measured, expected, design.tolerance)
                             << nameOf (type) << " " << design.freq << " Hz, Q " << design.q << ", "
                             << gain << " dB at " << rate << " Hz, probed at " << probe << " Hz";
+                        // What the kernels play is the single-precision design itself, at every
+                        // frequency and Q.
+                        EXPECT_NEAR (measured, designed, design.playedTolerance)
+                            << nameOf (type) << " " << design.freq << " Hz, Q " << design.q << ", "
+                            << gain << " dB at " << rate << " Hz, probed at " << probe
+                            << " Hz, against the single-precision design";
                     }
                 }
 }

@@ -35,7 +35,9 @@ juce::AudioBuffer<float> renderWithSolo (const juce::AudioBuffer<float>& input, 
     for (int start = 0; start < length; start += blockSize)
     {
         if (start == on)
+        {
             EXPECT_TRUE (processor->setSoloedPoint (point));
+        }
         if (start == off)
             processor->setSoloedPoint (-1);
         juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), 2, start, blockSize);

@@ -34,8 +34,10 @@ inline RunResult runTool (const juce::StringArray& arguments, int fileSizeLimitB
     const juce::TemporaryFile log ("log");
     Ovlo::test::ChildProcess process (program, args, {}, log.getFile());
     const auto ending = process.wait (120000);
-    return { ending.exited ? ending.exitCode : -1,
-             process.getOutput() + (ending.exited ? "" : "\n" + Ovlo::test::describe (ending)) };
+    auto output = process.getOutput();
+    if (! ending.exited)
+        output << "\n" << juce::String (Ovlo::test::describe (ending));
+    return { ending.exited ? ending.exitCode : -1, output };
 }
 
 inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer,
