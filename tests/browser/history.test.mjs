@@ -124,7 +124,8 @@ test ("a point dragged while editing is one step undone and redone by the keys",
     const pointOf = async () => JSON.parse (await callNative ("getWorkingPreset")).preset.states[0][1];
     const original = await pointOf ();
     const box = await page.locator ("#pointEditor").boundingBox ();
-    const [x, y] = (await page.getAttribute ("#pointEditor", "data-handles")).split (" ")[1].split (",").map (Number);
+    const handleBefore = (await page.getAttribute ("#pointEditor", "data-handles")).split (" ")[1];
+    const [x, y] = handleBefore.split (",").map (Number);
     await page.mouse.move (box.x + x, box.y + y);
     await page.mouse.down ();
     for (let i = 1; i <= 10; ++i)
@@ -143,7 +144,7 @@ test ("a point dragged while editing is one step undone and redone by the keys",
     await waitUntil (async () => (await pointOf ()).freq === original.freq, "the point back where it was");
     assert.deepEqual (await pointOf (), original);
     await page.waitForFunction ((handle) => document.querySelector ("#pointEditor").dataset.handles.split (" ")[1] === handle,
-                                `${x},${y}`);
+                                handleBefore);
 
     await press ("Control+Shift+Z");
     await waitUntil (async () => (await pointOf ()).freq === dragged.freq, "the drag redone");
