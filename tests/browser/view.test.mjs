@@ -141,7 +141,7 @@ test ("the display's choices are kept with the project; freeze holds the spectra
     await page.reload ();
     await page.waitForFunction (() => document.body.dataset.ready === "true");
     assert.deepEqual (await page.$$eval (".view-select", (selects) => selects.map ((select) => select.value)), ["1", "2", "0", "4"]);
-    assert.equal (await page.getAttribute ("#display", "data-gain-range"), "12");
+    await page.waitForFunction (() => document.querySelector ("#display").dataset.gainRange === "12");
 
     await page.click ("#viewFreeze");
     const frozen = await page.evaluate (() => document.querySelector ("#spectrum").toDataURL ());
@@ -242,7 +242,7 @@ test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the
     await page.waitForSelector ("#viewOptions", { state: "visible" });
     assertBoxesFit (await visibleLeafBoxes (page, ".view-options > *"), 500, 300, "the options at 500 x 300");
     await page.selectOption ("#viewRange", "3");
-    assert.equal (await page.getAttribute ("#display", "data-gain-range"), "36");
+    await page.waitForFunction (() => document.querySelector ("#display").dataset.gainRange === "36");
     await screenshot ("view-options-500x300");
     await page.selectOption ("#viewRange", "2");
     await page.click ("#viewMenu");
