@@ -168,7 +168,7 @@ test ("A/B switch and copy, each an undo step", { timeout }, async () => {
     await screenshot ("b");
 
     // B over A, then A plays B's setting.
-    assert.equal (await page.textContent ("#compareCopy"), "B\u2192A");
+    await page.waitForFunction (() => document.querySelector ("#compareCopy").textContent === "B\u2192A");
     await page.click ("#compareCopy");
     await page.click ("#compareA");
     await plays ("A");
