@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 seconds="${OVLO_FUZZ_SECONDS:-30}"
 jobs_at_once="${OVLO_FUZZ_JOBS:-$(nproc)}"
 build_dir="${OVLO_FUZZ_BUILD_DIR:-build-fuzz}"
-targets="${OVLO_FUZZ_TARGETS:-state-blob modulation-state preset-document page-message audio-file user-preset-file parameter-text loopback-address}"
+targets="${OVLO_FUZZ_TARGETS:-state-blob modulation-state preset-document page-message audio-file user-preset-file parameter-text loopback-address view-settings}"
 
 cmake -S . -B "$build_dir" -G Ninja -DOVLO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
