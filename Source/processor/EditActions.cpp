@@ -24,37 +24,18 @@ bool EditRun::beginStep (juce::UndoManager& undoManager, const juce::String& key
 ModulationEditAction::ModulationEditAction (OvloAudioProcessor& processorToChange,
                                             juce::var stateBefore, juce::var stateAfter,
                                             juce::String mergeKey, int textLength)
-    : processor (processorToChange)
-    , before (std::move (stateBefore))
-    , after (std::move (stateAfter))
-    , key (std::move (mergeKey))
+    : BeforeAfterAction (std::move (stateBefore), std::move (stateAfter), std::move (mergeKey))
+    , processor (processorToChange)
     , sizeInUnits (1 + textLength / 100) // a long history of big set-ups is trimmed sooner
 {
 }
 
-bool ModulationEditAction::perform()
+ModulationEditAction::BeforeAfterAction*
+ModulationEditAction::mergedWith (const BeforeAfterAction& next) const
 {
-    if (! applied)
-        apply (after);
-    applied = false;
-    return true;
-}
-
-bool ModulationEditAction::undo()
-{
-    apply (before);
-    return true;
-}
-
-juce::UndoableAction* ModulationEditAction::createCoalescedAction (juce::UndoableAction* next)
-{
-    auto* edit = dynamic_cast<ModulationEditAction*> (next);
-    if (edit == nullptr || key.isEmpty() || edit->key != key)
-        return nullptr;
-    auto* merged = new ModulationEditAction (processor, before, edit->after, key,
-                                             (sizeInUnits + edit->sizeInUnits) * 50);
-    merged->applied = false; // the manager keeps it in place of both, and never performs it first
-    return merged;
+    const auto& edit = static_cast<const ModulationEditAction&> (next);
+    return new ModulationEditAction (processor, before, edit.after, key,
+                                     (sizeInUnits + edit.sizeInUnits) * 50);
 }
 
 void ModulationEditAction::apply (const juce::var& state)
@@ -86,25 +67,9 @@ void ModulationEditAction::record (OvloAudioProcessor& processor, EditRun& run,
 WorkingPresetEditAction::WorkingPresetEditAction (OvloAudioProcessor& processorToChange,
                                                   States statesBefore, States statesAfter,
                                                   juce::String mergeKey)
-    : processor (processorToChange)
-    , before (std::move (statesBefore))
-    , after (std::move (statesAfter))
-    , key (std::move (mergeKey))
+    : BeforeAfterAction (std::move (statesBefore), std::move (statesAfter), std::move (mergeKey))
+    , processor (processorToChange)
 {
-}
-
-bool WorkingPresetEditAction::perform()
-{
-    if (! applied)
-        apply (after);
-    applied = false;
-    return true;
-}
-
-bool WorkingPresetEditAction::undo()
-{
-    apply (before);
-    return true;
 }
 
 int WorkingPresetEditAction::getSizeInUnits()
@@ -119,14 +84,11 @@ int WorkingPresetEditAction::getSizeInUnits()
     return 1 + (pointsIn (before) + pointsIn (after)) / 16;
 }
 
-juce::UndoableAction* WorkingPresetEditAction::createCoalescedAction (juce::UndoableAction* next)
+WorkingPresetEditAction::BeforeAfterAction*
+WorkingPresetEditAction::mergedWith (const BeforeAfterAction& next) const
 {
-    auto* edit = dynamic_cast<WorkingPresetEditAction*> (next);
-    if (edit == nullptr || key.isEmpty() || edit->key != key)
-        return nullptr;
-    auto* merged = new WorkingPresetEditAction (processor, before, edit->after, key);
-    merged->applied = false; // as above
-    return merged;
+    const auto& edit = static_cast<const WorkingPresetEditAction&> (next);
+    return new WorkingPresetEditAction (processor, before, edit.after, key);
 }
 
 void WorkingPresetEditAction::apply (const States& states)

@@ -28,22 +28,69 @@ private:
     juce::uint32 lastTime = 0;
 };
 
-/** One edit of the modulators (add, remove, settings, targets, steps, MSEG points) in the shared
-    undo history. It keeps the modulation set-up from before and after the edit; undo and redo
-    put one of them back. Edits of one key merge, keeping the first set-up before and the last
+/** An undo step that keeps what an edit changed from before and after it: undo puts back the
+    one before, redo the one after. Steps of one key merge, keeping the first before and the last
     after. */
-class ModulationEditAction : public juce::UndoableAction
+template <typename State>
+class BeforeAfterAction : public juce::UndoableAction
+{
+public:
+    /** The first perform finds the edit made already; later ones (redo) put it back. */
+    bool perform() override
+    {
+        if (! applied)
+            apply (after);
+        applied = false;
+        return true;
+    }
+
+    bool undo() override
+    {
+        apply (before);
+        return true;
+    }
+
+    juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override
+    {
+        auto* edit = dynamic_cast<BeforeAfterAction*> (next);
+        if (edit == nullptr || key.isEmpty() || edit->key != key)
+            return nullptr;
+        auto* merged = mergedWith (*edit);
+        merged->applied =
+            false; // the manager keeps it in place of both, and never performs it first
+        return merged;
+    }
+
+protected:
+    BeforeAfterAction (State stateBefore, State stateAfter, juce::String mergeKey)
+        : before (std::move (stateBefore))
+        , after (std::move (stateAfter))
+        , key (std::move (mergeKey))
+    {
+    }
+
+    virtual void apply (const State& state) = 0;
+
+    /** A new step going from this one's before to `next`'s after. */
+    virtual BeforeAfterAction* mergedWith (const BeforeAfterAction& next) const = 0;
+
+    const State before, after;
+    const juce::String key;
+
+private:
+    bool applied = true; ///< the edit is in place and the next perform is the manager's first
+};
+
+/** One edit of the modulators (add, remove, settings, targets, steps, MSEG points) in the shared
+    undo history, keeping the modulation set-up from before and after the edit. */
+class ModulationEditAction : public BeforeAfterAction<juce::var>
 {
 public:
     /** `textLength`: the two set-ups' JSON length, which sets the step's size in the history. */
     ModulationEditAction (OvloAudioProcessor& processorToChange, juce::var stateBefore,
                           juce::var stateAfter, juce::String mergeKey, int textLength);
 
-    /** The first perform finds the edit made already; later ones (redo) put it back. */
-    bool perform() override;
-    bool undo() override;
     int getSizeInUnits() override { return sizeInUnits; }
-    juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override;
 
     /** Runs `edit` on the processor's modulation engine and records what it changed as an undo
         step (none when nothing changed). */
@@ -51,19 +98,17 @@ public:
                         const std::function<void()>& edit);
 
 private:
-    void apply (const juce::var& state);
+    void apply (const juce::var& state) override;
+    BeforeAfterAction* mergedWith (const BeforeAfterAction& next) const override;
 
     OvloAudioProcessor& processor;
-    const juce::var before, after;
-    const juce::String key;
     const int sizeInUnits;
-    bool applied = true; ///< the edit is in place and the next perform is the manager's first
 };
 
 /** One edit of the working preset's points or states in the shared undo history, keeping the
     states from before and after. Undo and redo play the result while editing; once the working
     preset is gone (editing ended), they change nothing. */
-class WorkingPresetEditAction : public juce::UndoableAction
+class WorkingPresetEditAction : public BeforeAfterAction<juce::Array<juce::Array<EQPoint>>>
 {
 public:
     using States = juce::Array<juce::Array<EQPoint>>;
@@ -71,10 +116,7 @@ public:
     WorkingPresetEditAction (OvloAudioProcessor& processorToChange, States statesBefore,
                              States statesAfter, juce::String mergeKey);
 
-    bool perform() override;
-    bool undo() override;
     int getSizeInUnits() override;
-    juce::UndoableAction* createCoalescedAction (juce::UndoableAction* next) override;
 
     /** Runs `edit` and records what it changed in the working preset's states as an undo step;
         answers what `edit` answers. */
@@ -82,12 +124,10 @@ public:
                              const std::function<juce::var()>& edit);
 
 private:
-    void apply (const States& states);
+    void apply (const States& states) override;
+    BeforeAfterAction* mergedWith (const BeforeAfterAction& next) const override;
 
     OvloAudioProcessor& processor;
-    const States before, after;
-    const juce::String key;
-    bool applied = true;
 };
 
 } // namespace Ovlo
