@@ -4,7 +4,7 @@
 import type { EQPoint } from "../bridge/plugin";
 import { element } from "../dom";
 import type { EqDisplay } from "./EqDisplay";
-import { formatFrequency } from "./EqDisplay";
+import { formatFrequency } from "./axes";
 
 export interface BandHandlesOptions {
     showDrive: boolean;

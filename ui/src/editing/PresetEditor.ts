@@ -362,7 +362,7 @@ export class PresetEditor {
         this.bar.hidden = true;
         this.inspector.root.hidden = true;
         this.points.show (false);
-        this.ui.display.setEditedPointSettings (null);
+        this.ui.display.setEditedState (null);
         this.ui.display.setHandlesShown (true);
         this.ui.showStateCount (null);
         this.ui.presets.showEditing (null);
@@ -442,7 +442,7 @@ export class PresetEditor {
         this.inspector.setPoint (state[this.selectedPoint] ?? null, this.selectedPoint, state.length,
                                  typeOfPoint (preset.settings, this.selectedPoint),
                                  isPointOn (preset.settings, this.selectedPoint));
-        this.ui.display.setEditedPointSettings (preset.settings);
+        this.ui.display.setEditedState ({ points: state, settings: preset.settings });
     }
 
     /** Arrow keys move between the state tabs, as in any tab list. */
