@@ -144,8 +144,9 @@ onFeedEvent ("levelMeters", (meters) => {
 // Lamps
 const limiter = byId ("limiter");
 onFeedEvent ("limiterActive", (active) => {
-    limiter.classList.toggle ("on", active === true);
-    limiter.setAttribute ("aria-checked", String (active === true));
+    // Sent with every tick: the lamp changes only when the limiter does.
+    if (limiter.classList.toggle ("on", active === true) !== (limiter.getAttribute ("aria-checked") === "true"))
+        limiter.setAttribute ("aria-checked", String (active === true));
 });
 onFeedEvent ("bypassActive", (active) => {
     document.body.classList.toggle ("bypassed", active === true);

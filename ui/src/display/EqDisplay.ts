@@ -56,6 +56,7 @@ export class EqDisplay {
     private bypassed = false;
     private hovered = -1;
     private handlesShown = true;
+    private observedSize = { width: 0, height: 0 };
     private cssWidth = 0;
     private cssHeight = 0;
     private pixelRatio = 1;
@@ -80,7 +81,13 @@ export class EqDisplay {
         this.readout = readout;
         this.options = options;
 
-        const observer = new ResizeObserver (() => this.requestDraw());
+        // The size comes from the observer, so that drawing a frame never asks for a layout
+        // after the feed has changed the page.
+        const observer = new ResizeObserver ((entries) => {
+            const box = entries[entries.length - 1].contentRect;
+            this.observedSize = { width: Math.round (box.width), height: Math.round (box.height) };
+            this.requestDraw();
+        });
         observer.observe (canvas);
         window.addEventListener ("resize", () => this.requestDraw());
         canvas.addEventListener ("pointermove", (event) => this.hover (event.offsetX, event.offsetY));
@@ -250,7 +257,7 @@ export class EqDisplay {
     /** Follows the element's size; a new size redraws both layers. */
     private resizeCanvases (): void {
         const ratio = window.devicePixelRatio || 1;
-        const width = this.canvas.clientWidth, height = this.canvas.clientHeight;
+        const { width, height } = this.observedSize;
 
         if (width !== this.cssWidth || height !== this.cssHeight || ratio !== this.pixelRatio) {
             this.responseValid = this.responseValid && width === this.cssWidth;
