@@ -197,6 +197,11 @@ for (const type of ["pointerup", "keyup", "change"])
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y walk the plug-in's one history.
 listenForHistoryKeys (document, (step) => { void browser.runHistory (step); });
 
+// The panels that open over the display (the browser on a narrow window, the modulation sidebar
+// below 1100 px) start where the top bar ends, however many rows it wraps to.
+new ResizeObserver (() => document.documentElement.style.setProperty (
+    "--topbar-bottom", `${byId ("topbar").getBoundingClientRect().bottom}px`)).observe (byId ("topbar"));
+
 // On a narrow window the browser is a panel that opens over the display.
 const presetMenu = byId<HTMLButtonElement> ("presetMenu");
 presetMenu.addEventListener ("click", () => {
