@@ -62,12 +62,12 @@ async function mainThreadLoad (context, page, seconds) {
         throw new Error (`the trace holds only ${tasks.length} of the renderer's tasks`);
 
     return { threadLoad: threadTime / 1e6 / elapsed * 100, wallLoad: busy / 1e6 / elapsed * 100, seconds: elapsed,
-             longestMs: longest / 1000, redraws: frames / elapsed };
+             longestMs: longest / 1000, redraws: frames / elapsed, loadAverage: os.loadavg ()[0] };
 }
 
 const describeLoad = (load) => `${load.threadLoad.toFixed (1)} % (wall-clock busy ${load.wallLoad.toFixed (1)} %) over `
                                + `${load.seconds.toFixed (1)} s, longest task ${load.longestMs.toFixed (0)} ms, `
-                               + `${load.redraws.toFixed (1)} redraws a second`;
+                               + `${load.redraws.toFixed (1)} redraws a second (load average ${load.loadAverage.toFixed (1)})`;
 
 async function toggleSidebar (page, open) {
     if ((await page.getAttribute ("#modulationToggle", "aria-expanded") === "true") !== open)
@@ -91,6 +91,7 @@ async function addTarget (page, kind, target) {
 }
 
 async function measure (context, ui, archive) {
+    const loadAtStart = os.loadavg ()[0];
     const page = await context.newPage ();
     await page.setViewportSize ({ width: 1280, height: 800 });
     await page.goto (ui.root);
@@ -120,6 +121,7 @@ async function measure (context, ui, archive) {
     const sidebarClosed = await mainThreadLoad (context, page, traceSeconds);
 
     return [
+        `load average at the start: ${loadAtStart.toFixed (1)} on ${os.cpus ().length} cores`,
         `archive ${path.basename (archive)}: ${(await stat (archive)).size} bytes`,
         `first contentful paint: ${paint.firstContentfulPaint?.toFixed (0)} ms after navigation`,
         `first frame with the curve: ${paint.curveDrawn?.toFixed (0)} ms after navigation`,

@@ -7,7 +7,7 @@ import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
-import { callNativeOn, pageTestSession, startUi, waitUntil } from "./support.mjs";
+import { pageTestSession, startUi, waitUntil } from "./support.mjs";
 
 const timeout = 90000;
 
@@ -49,14 +49,11 @@ const session = pageTestSession ("compare", {
         started.hosts.push (ui.process);
     },
 });
-const { screenshot } = session;
+const { screenshot, callNative } = session;
 beforeEach (() => { page = session.page; });
 
-const callNative = (name, ...args) => callNativeOn (page, name, ...args);
-
 async function openPage () {
-    await page.goto (ui.root);
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
+    await session.open (ui.root);
     await page.waitForFunction (() => Number (document.querySelector ("#display").dataset.points) > 0);
 }
 

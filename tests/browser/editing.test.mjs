@@ -56,6 +56,42 @@ async function handles () {
     });
 }
 
+/** For each point of the edited state: its handle (CSS pixels in the display), where its frequency
+    and gain lie on the display's axes, and the row nearest to it in the handle's column where the
+    display drew the curve (the curve's own colour, opaque). */
+async function handlesOnCurve (points) {
+    return page.evaluate ((points) => {
+        const display = document.querySelector ("#display");
+        const ratio = display.width / display.clientWidth;
+        const { clientWidth: width, clientHeight: height } = display;
+        // Read from a copy: the display's own canvas is not meant to be read back.
+        const copy = document.createElement ("canvas");
+        copy.width = display.width;
+        copy.height = display.height;
+        const g = copy.getContext ("2d", { willReadFrequently: true });
+        g.drawImage (display, 0, 0);
+        const pixels = g.getImageData (0, 0, copy.width, copy.height);
+        const handles = document.querySelector ("#pointEditor").dataset.handles.split (" ").map ((pair) => {
+            const [x, y] = pair.split (",").map (Number);
+            return { x, y };
+        });
+        return points.map ((point, i) => {
+            const expected = { x: Math.log (point.freq / 20) / Math.log (1000) * width,
+                               y: height / 2 - point.gain / 24 * (height / 2 - 8) };
+            const column = Math.round (expected.x * ratio);
+            let curveY = Infinity;
+            for (let row = 0; row < pixels.height; ++row) {
+                const at = 4 * (row * pixels.width + column);
+                const [r, g, b, a] = pixels.data.slice (at, at + 4);
+                const isCurve = a > 200 && Math.abs (r - 111) < 24 && Math.abs (g - 195) < 24 && b > 230;
+                if (isCurve && Math.abs (row / ratio - expected.y) < Math.abs (curveY - expected.y))
+                    curveY = row / ratio;
+            }
+            return { handle: handles[i], expected, curveY };
+        });
+    }, points);
+}
+
 /** What the display's axes mean at a point of the page: the frequency and gain there. */
 async function valuesAt (x, y) {
     const box = await page.locator ("#pointEditor").boundingBox ();
@@ -180,6 +216,28 @@ test ("make a preset, edit its points and states, save it into Bass/Sub and play
     assert.deepEqual ({ freq: turned.freq, gain: turned.gain, drive: turned.drive, satType: turned.satType },
                       { freq: 2500, gain: 7.5, drive: 2, satType: "tube" });
     const savedQ = turned.q;
+
+    // With the morph preview on and the morph control at the flat state, the handles and the curve
+    // still show the state being edited, and what plays is a second trace; choosing the other
+    // state moves the handles onto its points.
+    await page.click ("#editPreview");
+    await setHostValue (ui, "morph", 127);
+    await waitUntil (async () => (await page.getAttribute ("#display", "data-played-curve"))?.split (" ")
+                         .every ((level) => Math.abs (Number (level)) < 0.01),
+                     "the played trace flat");
+    for (const stateIndex of [0, 1]) {
+        await page.click (`#editState-${stateIndex}`);
+        const points = (await workingPreset ()).states[stateIndex];
+        await waitUntil (async () => {
+            const found = await handlesOnCurve (points);
+            return found.every (({ handle, expected, curveY }) => Math.abs (handle.x - expected.x) <= 0.1
+                                && Math.abs (handle.y - expected.y) <= 0.1 && Math.abs (curveY - expected.y) <= 3);
+        }, `the handles of state ${stateIndex + 1} at its points, on the drawn curve`);
+    }
+    assert.equal (await hostValue (ui, "morph"), 127, "the morph control stayed where it was put");
+    await page.click ("#editPreview");
+    await page.click ("#editState-0");
+    await waitUntil (async () => await hostValue (ui, "morph") === 0, "morph back on the first state");
 
     // A third state, chosen at once; the morph control moves onto the state being edited.
     await page.click ("#stateAdd");

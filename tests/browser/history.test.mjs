@@ -28,15 +28,12 @@ const session = pageTestSession ("history", {
         await closing.goto ("about:blank");
     },
 });
-const { screenshot } = session;
+const { screenshot, callNative } = session;
 beforeEach (() => { page = session.page; });
-
-const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 
 /** Opens the page with no modulators and a known preset. */
 async function openPage () {
-    await page.goto (ui.root);
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
+    await session.open (ui.root);
     const removers = ["removeModulator", "removeEnvelopeFollower", "removeStepSequencer", "removeMSEG"];
     for (const modulator of await callNative ("getModulators"))
         await callNative (removers[modulator.type], modulator.id);

@@ -72,7 +72,8 @@ export async function waitUntil (condition, what, timeoutMs = 10000) {
     Chromium profile in it (`context`), and for each test a fresh 1280 x 800 page (`page`) that
     must run without errors or warnings. After the file the browser, every host and the folder are
     gone, whatever the outcome. `beforePageClose (page)` runs after each test, before its page
-    closes; `screenshot (shot)` keeps `<name>-<shot>.png` in OVLO_ARTEFACTS. */
+    closes; `screenshot (shot)` keeps `<name>-<shot>.png` in OVLO_ARTEFACTS; `open (root)` opens
+    the page in this test's page and `callNative (name, ...args)` calls a native function there. */
 export function pageTestSession (name, { prepare = async () => {}, beforePageClose = async () => {} } = {}) {
     const artefacts = process.env.OVLO_ARTEFACTS;
     const session = {
@@ -81,6 +82,12 @@ export function pageTestSession (name, { prepare = async () => {}, beforePageClo
             if (artefacts)
                 await target.screenshot ({ path: path.join (artefacts, `${name}-${shot}.png`) });
         },
+        /** Opens `root` in this test's page and waits until the page has read what the plug-in holds. */
+        async open (root) {
+            await session.page.goto (root);
+            await session.page.waitForFunction (() => document.body.dataset.ready === "true");
+        },
+        callNative: (functionName, ...args) => callNativeOn (session.page, functionName, ...args),
     };
     let pageErrors = [];
 

@@ -261,6 +261,33 @@ test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the
     assert.ok (sides[0] <= sides[1] + 0.5, `the sidebar leaves the display free (${sides})`);
     await screenshot ("sidebar-900x600");
     await page.click ("#modulationToggle");
+
+    // Narrower or lower, the sidebar (and on a narrow window the preset browser) opens over the
+    // display from the top bar's lower edge down, however tall the top bar grows with the zoom.
+    const topBarHeights = new Set ();
+    for (const [width, height, zoom] of [[500, 300, "100 %"], [760, 420, "100 %"], [1000, 400, "100 %"],
+                                         [500, 300, "150 %"]]) {
+        await resizeAndSettle (page, 900, 600);
+        await page.selectOption ("#viewZoom", { label: zoom });
+        await resizeAndSettle (page, width, height);
+        const panels = [["#modulationToggle", "#modulation"], ...(width < 760 ? [["#presetMenu", "#browser"]] : [])];
+        for (const [opener, panel] of panels) {
+            await page.click (opener);
+            await page.waitForSelector (panel, { state: "visible" });
+            await waitUntil (async () => {
+                const [topBar, opened] = await page.evaluate ((panel) => [document.querySelector ("#topbar"),
+                    document.querySelector (panel)].map ((element) => element.getBoundingClientRect ().toJSON ()), panel);
+                topBarHeights.add (Math.round (topBar.height));
+                return Math.abs (opened.top - topBar.bottom) <= 0.5 && Math.abs (opened.bottom - height) <= 0.5;
+            }, `${panel} at ${width} x ${height}, zoom ${zoom}, from the top bar's lower edge to the window's`);
+            await screenshot (`${panel.slice (1)}-${width}x${height}-zoom-${parseInt (zoom)}`);
+            await page.click (opener);
+            await page.waitForSelector (panel, { state: "hidden" });
+        }
+    }
+    assert.ok (topBarHeights.size >= 2, `the top bar's height changed on the way (${[...topBarHeights]})`);
+    await resizeAndSettle (page, 900, 600);
+    await page.selectOption ("#viewZoom", { label: "100 %" });
 });
 
 test ("axe-core finds no violation on the main view, the edit bar and the sidebar", { timeout }, async () => {

@@ -9,3 +9,25 @@ export function element<K extends keyof HTMLElementTagNameMap> (tag: K, classNam
         created.textContent = text;
     return created;
 }
+
+/** A button that never submits a form. */
+export function button (id: string, text: string, title: string, className = ""): HTMLButtonElement {
+    const created = element ("button", className, text);
+    created.type = "button";
+    created.id = id;
+    created.title = title;
+    return created;
+}
+
+/** A one-line text field with a spoken name, no autocompletion and no spelling marks. */
+export function textInput (id: string, label: string, value: string, maxLength: number): HTMLInputElement {
+    const input = document.createElement ("input");
+    input.type = "text";
+    input.id = id;
+    input.value = value;
+    input.maxLength = maxLength;
+    input.autocomplete = "off";
+    input.spellcheck = false;
+    input.setAttribute ("aria-label", label);
+    return input;
+}

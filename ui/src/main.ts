@@ -144,8 +144,9 @@ onFeedEvent ("levelMeters", (meters) => {
 // Lamps
 const limiter = byId ("limiter");
 onFeedEvent ("limiterActive", (active) => {
-    limiter.classList.toggle ("on", active === true);
-    limiter.setAttribute ("aria-checked", String (active === true));
+    // Sent with every tick: the lamp changes only when the limiter does.
+    if (limiter.classList.toggle ("on", active === true) !== (limiter.getAttribute ("aria-checked") === "true"))
+        limiter.setAttribute ("aria-checked", String (active === true));
 });
 onFeedEvent ("bypassActive", (active) => {
     document.body.classList.toggle ("bypassed", active === true);
@@ -195,6 +196,11 @@ for (const type of ["pointerup", "keyup", "change"])
     document.addEventListener (type, () => browser.scheduleUndoRefresh(), { passive: true });
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y walk the plug-in's one history.
 listenForHistoryKeys (document, (step) => { void browser.runHistory (step); });
+
+// The panels that open over the display (the browser on a narrow window, the modulation sidebar
+// below 1100 px) start where the top bar ends, however many rows it wraps to.
+new ResizeObserver (() => document.documentElement.style.setProperty (
+    "--topbar-bottom", `${byId ("topbar").getBoundingClientRect().bottom}px`)).observe (byId ("topbar"));
 
 // On a narrow window the browser is a panel that opens over the display.
 const presetMenu = byId<HTMLButtonElement> ("presetMenu");

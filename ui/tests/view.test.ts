@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { describeBand } from "../src/display/BandHandles";
-import { yOfGain } from "../src/display/EqDisplay";
+import { yOfGain } from "../src/display/axes";
 import { averageInto, spectrumLevels, SpectrumView } from "../src/display/SpectrumView";
 import { formatDbfs, meterPosition } from "../src/meters/LevelMeters";
 import { defaultViewSettings, readViewSettings } from "../src/view/viewSettings";

@@ -2,7 +2,7 @@
 // settings. Both editions have them; what the plug-in plays is told by its feed, so several
 // pages (or undo) stay in step.
 import { addBackendListener, getNativeFunction } from "../bridge/juce-bridge";
-import { xOfFrequency, yOfGain } from "../display/EqDisplay";
+import { xOfFrequency, yOfGain } from "../display/axes";
 import type { EQPoint } from "../bridge/plugin";
 
 export type CompareSlot = "A" | "B";

@@ -4,7 +4,7 @@
 import type { EQPoint } from "../bridge/plugin";
 import { element } from "../dom";
 import type { EqDisplay } from "./EqDisplay";
-import { formatFrequency } from "./EqDisplay";
+import { formatFrequency } from "./axes";
 
 export interface BandHandlesOptions {
     showDrive: boolean;
@@ -22,6 +22,8 @@ export class BandHandles {
     private readonly display: EqDisplay;
     private readonly options: BandHandlesOptions;
     private focused = -1;
+    /** The transform each handle was given last. */
+    private readonly transforms: string[] = [];
 
     constructor (container: HTMLElement, display: EqDisplay, options: BandHandlesOptions) {
         this.display = display;
@@ -37,16 +39,21 @@ export class BandHandles {
         const layout = this.display.handleLayout();
         const points = this.display.getPoints();
         const count = layout === null ? 0 : layout.length;
-        this.root.hidden = count === 0;
+        // Called with every tick of the feed and every redraw: only what changed is written.
+        if (this.root.hidden !== (count === 0))
+            this.root.hidden = count === 0;
 
         while (this.root.children.length > count)
             this.root.lastElementChild?.remove();
+        this.transforms.length = Math.min (this.transforms.length, count);
         while (this.root.children.length < count)
             this.root.append (this.makeHandle (this.root.children.length));
 
         for (let i = 0; i < count && layout !== null; ++i) {
             const handle = this.root.children[i] as HTMLElement;
-            handle.style.transform = `translate(${layout[i].x.toFixed (1)}px, ${layout[i].y.toFixed (1)}px)`;
+            const transform = `translate(${layout[i].x.toFixed (1)}px, ${layout[i].y.toFixed (1)}px)`;
+            if (this.transforms[i] !== transform)
+                handle.style.transform = this.transforms[i] = transform;
             const text = describeBand (i, points[i], this.options.showDrive);
             if (handle.getAttribute ("aria-label") !== text)
                 handle.setAttribute ("aria-label", text);

@@ -5,13 +5,9 @@ import type { EQPoint, SpectrumData } from "../bridge/plugin";
 import { SpectrumView, SpectrumViewOptions } from "./SpectrumView";
 import { bandResponses, fillEmptySpectrumPoints, isPointOn, noteName, outputFilterResponse,
          OutputFilterSettings, plainPoints, PointSettings, responseAt, totalResponse } from "./response";
+import { curveRangeDb, formatFrequency, gainRanges, type GainRange, maxFreq, minFreq, setCurveRange, xOfFrequency,
+         yOfGain } from "./axes";
 
-const minFreq = 20;
-const maxFreq = 20000;
-/** The gain ranges the display offers, in dB either side of 0. */
-export const gainRanges = [6, 12, 24, 36] as const;
-export type GainRange = typeof gainRanges[number];
-let curveRangeDb: GainRange = 24;
 const spectrumFloorDb = -90;
 const levelLines = [0, -20, -40, -60, -80];
 const frequencyLines = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000];
@@ -31,6 +27,7 @@ const colours = {
     band: "rgba(111, 195, 255, 0.22)",
     curve: "#6fc3ff",
     curveBypassed: "#59607a",
+    played: "rgba(200, 205, 225, 0.55)",
     filter: "rgba(255, 184, 108, 0.55)",
     handle: "#15171f",
     handleRing: "#6fc3ff",
@@ -49,6 +46,7 @@ export class EqDisplay {
     private readonly readout: HTMLElement;
     private readonly options: DisplayOptions;
     private points: EQPoint[] = [];
+    private editedPoints: EQPoint[] | null = null;
     private playingSettings: PointSettings = plainPoints;
     private editedSettings: PointSettings | null = null;
     private readonly spectra = new SpectrumView();
@@ -58,6 +56,7 @@ export class EqDisplay {
     private bypassed = false;
     private hovered = -1;
     private handlesShown = true;
+    private observedSize = { width: 0, height: 0 };
     private cssWidth = 0;
     private cssHeight = 0;
     private pixelRatio = 1;
@@ -68,6 +67,7 @@ export class EqDisplay {
     private frequencies: Float64Array = new Float64Array (0);
     private bands: Float64Array[] = [];
     private total: Float64Array = new Float64Array (0);
+    private playedTotal: Float64Array | null = null;
     private filterCurves: (Float64Array | null)[] = [];
 
     private framesDrawn = 0;
@@ -81,7 +81,13 @@ export class EqDisplay {
         this.readout = readout;
         this.options = options;
 
-        const observer = new ResizeObserver (() => this.requestDraw());
+        // The size comes from the observer, so that drawing a frame never asks for a layout
+        // after the feed has changed the page.
+        const observer = new ResizeObserver ((entries) => {
+            const box = entries[entries.length - 1].contentRect;
+            this.observedSize = { width: Math.round (box.width), height: Math.round (box.height) };
+            this.requestDraw();
+        });
         observer.observe (canvas);
         window.addEventListener ("resize", () => this.requestDraw());
         canvas.addEventListener ("pointermove", (event) => this.hover (event.offsetX, event.offsetY));
@@ -100,10 +106,18 @@ export class EqDisplay {
         this.invalidateResponse();
     }
 
-    /** While a preset is edited, its points' types and switches; null when editing ends. */
-    setEditedPointSettings (settings: PointSettings | null): void {
-        this.editedSettings = settings;
+    /** While a preset is edited, the edited state's points with the preset's types and switches:
+        the curve follows them, and what plays (the morphed state) becomes a faint second trace.
+        Null when editing ends. */
+    setEditedState (edited: { points: EQPoint[]; settings: PointSettings } | null): void {
+        this.editedPoints = edited?.points ?? null;
+        this.editedSettings = edited?.settings ?? null;
         this.invalidateResponse();
+    }
+
+    /** The points the curve and the handles show: the edited state's while editing. */
+    private get shownPoints (): EQPoint[] {
+        return this.editedPoints ?? this.points;
     }
 
     private get settings (): PointSettings {
@@ -136,7 +150,7 @@ export class EqDisplay {
     setGainRange (range: number): void {
         const chosen = gainRanges.find ((candidate) => candidate === range);
         if (chosen !== undefined && chosen !== curveRangeDb) {
-            curveRangeDb = chosen;
+            setCurveRange (chosen);
             this.invalidateResponse();
             this.updateReadout();
         }
@@ -188,7 +202,7 @@ export class EqDisplay {
 
     /** The whole curve's level in dB at a frequency. */
     levelAt (freq: number): number {
-        return responseAt (this.points, this.highpass, this.lowpass, freq, this.settings);
+        return responseAt (this.shownPoints, this.highpass, this.lowpass, freq, this.settings);
     }
 
     requestDraw (layer: "curve" | "spectrum" | "all" = "all"): void {
@@ -231,17 +245,19 @@ export class EqDisplay {
                 this.frequencies[i] = minFreq * Math.pow (maxFreq / minFreq, i / (count - 1));
         }
 
-        this.bands = bandResponses (this.points, this.frequencies, this.settings);
+        this.bands = bandResponses (this.shownPoints, this.frequencies, this.settings);
         this.filterCurves = [outputFilterResponse ("highpass", this.highpass, this.frequencies),
                              outputFilterResponse ("lowpass", this.lowpass, this.frequencies)];
         this.total = totalResponse (this.bands, this.filterCurves, count);
+        this.playedTotal = this.editedPoints === null ? null
+            : totalResponse (bandResponses (this.points, this.frequencies, this.settings), this.filterCurves, count);
         this.responseValid = true;
     }
 
     /** Follows the element's size; a new size redraws both layers. */
     private resizeCanvases (): void {
         const ratio = window.devicePixelRatio || 1;
-        const width = this.canvas.clientWidth, height = this.canvas.clientHeight;
+        const { width, height } = this.observedSize;
 
         if (width !== this.cssWidth || height !== this.cssHeight || ratio !== this.pixelRatio) {
             this.responseValid = this.responseValid && width === this.cssWidth;
@@ -312,11 +328,16 @@ export class EqDisplay {
         data.curve = curveProbeFrequencies.map ((f) => this.levelAt (f).toFixed (2)).join (" ");
         data.curveY = curveProbeFrequencies.map ((f) => this.yOfGain (this.levelAt (f)).toFixed (1)).join (" ");
         data.gainRange = String (curveRangeDb);
-        data.handles = this.points.map ((_, i) => {
+        if (this.editedPoints !== null)
+            data.playedCurve = curveProbeFrequencies.map ((f) => responseAt (this.points, this.highpass, this.lowpass, f,
+                                                                             this.settings).toFixed (2)).join (" ");
+        else
+            delete data.playedCurve;
+        data.handles = this.shownPoints.map ((_, i) => {
             const { x, y } = this.handlePosition (i);
             return `${x.toFixed (1)},${y.toFixed (1)}`;
         }).join (" ");
-        data.pointsOff = this.points.map ((_, i) => i).filter ((i) => ! isPointOn (this.settings, i)).join (" ");
+        data.pointsOff = this.shownPoints.map ((_, i) => i).filter ((i) => ! isPointOn (this.settings, i)).join (" ");
 
         if (this.points.length > 0 && ! this.curveMarked) {
             this.curveMarked = true;
@@ -442,13 +463,21 @@ export class EqDisplay {
         if (this.points.length === 0 && this.filterCurves.every ((filter) => filter === null))
             return;
 
+        if (this.playedTotal !== null) {
+            g.lineWidth = 1.25;
+            g.strokeStyle = colours.played;
+            g.setLineDash ([4, 3]);
+            this.strokeResponse (g, this.playedTotal);
+            g.setLineDash ([]);
+        }
+
         g.lineWidth = 2;
         g.strokeStyle = this.bypassed ? colours.curveBypassed : colours.curve;
         this.strokeResponse (g, this.total);
     }
 
     private handlePosition (index: number): { x: number; y: number } {
-        const point = this.points[index];
+        const point = this.shownPoints[index];
         return { x: this.xOfFrequency (Math.min (maxFreq, Math.max (minFreq, point.freq))),
                  y: this.yOfGain (point.gain) };
     }
@@ -543,38 +572,8 @@ export class EqDisplay {
     }
 }
 
-/** The display's axes in CSS pixels: frequency on a log scale from 20 Hz to 20 kHz across the
-    width, gain with 0 dB in the middle and the chosen range a little short of either edge. */
-export const displayRange = { minFreq, maxFreq, maxGainDb: curveRangeDb * 1.5 };
-
 /** How much the page's type has grown from its base of 13 px (styles/scaling.css). */
 function typeScale (): number {
     const size = parseFloat (getComputedStyle (document.documentElement).fontSize);
     return Number.isFinite (size) && size > 0 ? size / 13 : 1;
-}
-
-export function xOfFrequency (freq: number, width: number): number {
-    return Math.log (freq / minFreq) / Math.log (maxFreq / minFreq) * width;
-}
-
-export function frequencyOfX (x: number, width: number): number {
-    return minFreq * Math.pow (maxFreq / minFreq, Math.min (1, Math.max (0, x / Math.max (1, width))));
-}
-
-/** A gain beyond the range lies on the edge it passed, one pixel inside, so that a curve far out
-    of range is still drawn; a NaN lies on the bottom edge. */
-export function yOfGain (db: number, height: number): number {
-    const half = height / 2;
-    const y = half - db / curveRangeDb * (half - 8);
-    return Number.isNaN (y) ? height - 1 : Math.min (height - 1, Math.max (1, y));
-}
-
-export function gainOfY (y: number, height: number): number {
-    const half = height / 2;
-    const db = (half - y) / Math.max (1, half - 8) * curveRangeDb;
-    return Math.max (-curveRangeDb * 1.5, Math.min (curveRangeDb * 1.5, db));
-}
-
-export function formatFrequency (freq: number): string {
-    return freq >= 1000 ? `${(freq / 1000).toFixed (freq >= 10000 ? 1 : 2)} kHz` : `${Math.round (freq)} Hz`;
 }

@@ -5,7 +5,7 @@
 // A double-click where no handle is (or Insert) adds a point there, in every state; Delete
 // removes the selected one.
 import type { EQPoint } from "../bridge/plugin";
-import { frequencyOfX, gainOfY, xOfFrequency, yOfGain } from "../display/EqDisplay";
+import { frequencyOfX, gainOfY, xOfFrequency, yOfGain } from "../display/axes";
 import { isPointOn, plainPoints, PointSettings } from "../display/response";
 import { clamp, pointRanges } from "./editing";
 

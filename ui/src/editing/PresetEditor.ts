@@ -12,15 +12,16 @@ import type { EqDisplay } from "../display/EqDisplay";
 import { isPointOn, typeOfPoint } from "../display/response";
 import type { PresetBrowser } from "../presets/PresetBrowser";
 import { historyStepEvent } from "../history/historyKeys";
-import { clamp, editing, errorOf, limitPoint, parseWorkingPreset, pointCountRange, Throttle,
+import { button, textInput } from "../dom";
+import { clamp, editing, errorOf, limitPoint, maxNameLength, parseWorkingPreset, pointCountRange, Throttle,
          WorkingPreset } from "./editing";
+import { NewPresetDialog } from "./NewPresetDialog";
 import { PointEditor } from "./PointEditor";
 import { PointInspector, type PointSettingChange } from "./PointInspector";
 import { UserPresetList } from "./UserPresetList";
 
 /** At most about thirty point updates a second reach the plug-in. */
 const updateIntervalMs = 33;
-const maxNameLength = 120;
 /** The most points the EQ plays: points added while editing may go up to it. */
 const maxPoints = 24;
 
@@ -35,29 +36,6 @@ export interface PresetEditingElements {
     showStateCount: (count: number | null) => void;
 }
 
-function button (id: string, text: string, title: string, className = ""): HTMLButtonElement {
-    const created = document.createElement ("button");
-    created.type = "button";
-    created.id = id;
-    created.textContent = text;
-    created.title = title;
-    if (className !== "")
-        created.className = className;
-    return created;
-}
-
-function textInput (id: string, label: string, value = ""): HTMLInputElement {
-    const input = document.createElement ("input");
-    input.type = "text";
-    input.id = id;
-    input.value = value;
-    input.maxLength = maxNameLength;
-    input.autocomplete = "off";
-    input.spellcheck = false;
-    input.setAttribute ("aria-label", label);
-    return input;
-}
-
 export class PresetEditor {
     private readonly ui: PresetEditingElements;
     private readonly userPresets = new UserPresetList ((entries) => this.ui.presets.setUserPresets (
@@ -68,13 +46,10 @@ export class PresetEditor {
 
     private readonly newButton = button ("newPreset", "New preset\u2026", "Make a new preset");
     private readonly editButton = button ("editPreset", "Edit", "Edit a copy of the current preset");
-    private readonly dialog = document.createElement ("dialog");
-    private readonly dialogName = textInput ("newPresetName", "Name", "New Preset");
-    private readonly dialogPoints = document.createElement ("input");
-    private readonly dialogMessage = document.createElement ("p");
+    private readonly dialog = new NewPresetDialog ((name, count) => this.createNew (name, count));
 
     private readonly bar = document.createElement ("section");
-    private readonly nameInput = textInput ("editName", "Preset name");
+    private readonly nameInput = textInput ("editName", "Preset name", "", maxNameLength);
     private readonly tabs = document.createElement ("div");
     private readonly addButton = button ("stateAdd", "+", "Add a state: a copy of what plays now", "icon-button");
     private readonly leftButton = button ("stateLeft", "\u25c2", "Move the state one place earlier", "icon-button");
@@ -82,7 +57,7 @@ export class PresetEditor {
     private readonly removeButton = button ("stateRemove", "\u2715", "Remove the state", "icon-button");
     private readonly previewButton = button ("editPreview", "Preview", "Morph preview: on, the morph control moves "
                                              + "freely through the states; off, choosing a state plays it", "toggle");
-    private readonly categoryInput = textInput ("editCategory", "Category (folders separated by /)", "User");
+    private readonly categoryInput = textInput ("editCategory", "Category (folders separated by /)", "User", maxNameLength);
     private readonly saveButton = button ("editSave", "Save", "Save into the user presets folder");
     private readonly closeButton = button ("editClose", "Done", "Leave edit mode");
     private readonly message = document.createElement ("p");
@@ -102,10 +77,9 @@ export class PresetEditor {
         actions.className = "edit-actions";
         actions.append (this.newButton, this.editButton);
         elements.folderButton.before (this.userPresets.root, actions);
-        this.newButton.addEventListener ("click", () => this.openNewDialog());
+        this.newButton.addEventListener ("click", () => this.dialog.open());
         this.editButton.addEventListener ("click", () => { void this.editCurrent(); });
 
-        this.buildDialog();
         this.buildBar();
 
         this.points = new PointEditor (elements.displayBox, {
@@ -141,59 +115,6 @@ export class PresetEditor {
     }
 
     //==============================================================================
-    private buildDialog (): void {
-        this.dialog.id = "newPresetDialog";
-        this.dialog.className = "new-preset-dialog";
-        this.dialog.setAttribute ("aria-labelledby", "newPresetTitle");
-
-        const form = document.createElement ("form");
-        form.method = "dialog";
-        // The fields are checked here, so the reasons show in the dialog's own words.
-        form.noValidate = true;
-        const title = document.createElement ("h2");
-        title.id = "newPresetTitle";
-        title.textContent = "New preset";
-
-        this.dialogName.required = true;
-        this.dialogPoints.type = "number";
-        this.dialogPoints.id = "newPresetPoints";
-        this.dialogPoints.min = String (pointCountRange.min);
-        this.dialogPoints.max = String (pointCountRange.max);
-        this.dialogPoints.step = "1";
-        this.dialogPoints.value = "4";
-        this.dialogPoints.required = true;
-
-        const field = (text: string, input: HTMLInputElement) => {
-            const label = document.createElement ("label");
-            label.className = "dialog-field";
-            label.append (text, input);
-            return label;
-        };
-
-        this.dialogMessage.id = "newPresetMessage";
-        this.dialogMessage.className = "edit-message error";
-        this.dialogMessage.setAttribute ("role", "alert");
-        this.dialogMessage.hidden = true;
-
-        const cancel = button ("newPresetCancel", "Cancel", "Make no preset");
-        const create = button ("newPresetCreate", "Create", "Make the preset and start editing it");
-        create.type = "submit";
-        cancel.addEventListener ("click", () => this.dialog.close());
-        const row = document.createElement ("div");
-        row.className = "dialog-buttons";
-        row.append (cancel, create);
-
-        form.append (title, field ("Name", this.dialogName),
-                     field (`Points (${pointCountRange.min} to ${pointCountRange.max})`, this.dialogPoints),
-                     this.dialogMessage, row);
-        form.addEventListener ("submit", (event) => {
-            event.preventDefault();
-            void this.createNew();
-        });
-        this.dialog.append (form);
-        document.body.append (this.dialog);
-    }
-
     private buildBar (): void {
         this.bar.id = "editBar";
         this.bar.className = "edit-bar";
@@ -268,35 +189,19 @@ export class PresetEditor {
         this.message.classList.toggle ("error", isError);
     }
 
-    private openNewDialog (): void {
-        this.dialogMessage.hidden = true;
-        this.dialog.showModal();
-        this.dialogName.select();
-    }
-
-    private async createNew (): Promise<void> {
-        const name = this.dialogName.value.trim();
-        const count = Number (this.dialogPoints.value);
-        const fail = (text: string) => {
-            this.dialogMessage.hidden = false;
-            this.dialogMessage.textContent = text;
-        };
-
-        if (name === "")
-            return fail ("The preset needs a name.");
-        if (! Number.isInteger (count) || count < pointCountRange.min || count > pointCountRange.max)
-            return fail (`Points: a whole number from ${pointCountRange.min} to ${pointCountRange.max}.`);
-
+    /** Makes the preset the dialog asked for and starts editing it; why not, when it fails. */
+    private async createNew (name: string, count: number): Promise<string | null> {
         const answer = await editing.createNewPreset (name, count);
         const error = errorOf (answer);
         if (error !== null || parseWorkingPreset (answer) === null)
-            return fail (error ?? "The plug-in made no preset.");
+            return error ?? "The plug-in made no preset.";
 
         await editing.enterEditMode();
         this.dialog.close();
         this.categoryInput.value = "User";
         this.unsaved = true;
         await this.begin (0);
+        return null;
     }
 
     /** Edits a copy of the current preset: a factory preset directly, a user preset by
@@ -362,7 +267,7 @@ export class PresetEditor {
         this.bar.hidden = true;
         this.inspector.root.hidden = true;
         this.points.show (false);
-        this.ui.display.setEditedPointSettings (null);
+        this.ui.display.setEditedState (null);
         this.ui.display.setHandlesShown (true);
         this.ui.showStateCount (null);
         this.ui.presets.showEditing (null);
@@ -442,7 +347,7 @@ export class PresetEditor {
         this.inspector.setPoint (state[this.selectedPoint] ?? null, this.selectedPoint, state.length,
                                  typeOfPoint (preset.settings, this.selectedPoint),
                                  isPointOn (preset.settings, this.selectedPoint));
-        this.ui.display.setEditedPointSettings (preset.settings);
+        this.ui.display.setEditedState ({ points: state, settings: preset.settings });
     }
 
     /** Arrow keys move between the state tabs, as in any tab list. */

@@ -63,6 +63,9 @@ export const saturationTypes: SaturationType[] = ["none", "tanh", "softclip", "h
 
 export const pointCountRange = { min: 2, max: 16 };
 
+/** The longest preset or category name the page lets the user type. */
+export const maxNameLength = 120;
+
 export function clamp (value: number, range: { min: number; max: number }): number {
     return Math.min (range.max, Math.max (range.min, value));
 }

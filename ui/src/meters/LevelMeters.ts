@@ -26,6 +26,8 @@ export class LevelMeter {
     private readonly value: HTMLElement;
     private readonly clip: HTMLElement;
     private shown = "";
+    /** What each part shows now: a tick of the feed writes only the parts whose text changed. */
+    private readonly written = new Map<string, string>();
 
     constructor (id: string, label: string, accessibleName: string) {
         this.root = element ("div", "level-meter");
@@ -38,7 +40,10 @@ export class LevelMeter {
         this.track = element ("div", "level-track");
         this.peak = element ("div", "level-peak");
         this.rms = element ("div", "level-rms");
-        this.hold = element ("div", "level-hold");
+        // The hold tick sits at the left edge of a layer as wide as the track, moved by a
+        // transform: it moves with every tick of the feed and so must not lay anything out.
+        this.hold = element ("div", "level-hold-track");
+        this.hold.append (element ("div", "level-hold"));
         this.track.append (this.peak, this.rms, this.hold, this.zeroMark());
         this.value = element ("span", "level-value");
         this.clip = element ("span", "level-clip", "CLIP");
@@ -56,18 +61,27 @@ export class LevelMeter {
             return;
         this.shown = key;
 
-        this.peak.style.transform = `scaleX(${meterPosition (peak)})`;
-        this.rms.style.transform = `scaleX(${meterPosition (rms)})`;
-        this.hold.style.left = `${meterPosition (hold) * 100}%`;
-        this.value.textContent = Number.isFinite (hold) && hold > -90 ? hold.toFixed (1) : "-inf";
-        this.clip.classList.toggle ("on", clipped);
+        const position = (db: number) => meterPosition (db).toFixed (4);
+        this.write ("peak", `scaleX(${position (peak)})`, (text) => { this.peak.style.transform = text; });
+        this.write ("rms", `scaleX(${position (rms)})`, (text) => { this.rms.style.transform = text; });
+        this.write ("hold", `translateX(${(meterPosition (hold) * 100).toFixed (2)}%)`,
+                    (text) => { this.hold.style.transform = text; });
+        this.write ("value", Number.isFinite (hold) && hold > -90 ? hold.toFixed (1) : "-inf",
+                    (text) => { this.value.textContent = text; });
+        this.write ("clip", String (clipped), () => this.clip.classList.toggle ("on", clipped));
 
         const now = Math.min (meterRange.maxDb, Math.max (meterRange.minDb, Number.isFinite (hold) ? hold : -90));
-        this.root.setAttribute ("aria-valuenow", now.toFixed (1));
-        this.root.setAttribute ("aria-valuetext",
-                                `peak ${formatDbfs (hold)}, RMS ${formatDbfs (rms)}${clipped ? ", clipped" : ""}`);
-        this.root.dataset.peak = peak.toFixed (2);
-        this.root.dataset.rms = rms.toFixed (2);
+        for (const [name, text] of [["aria-valuenow", now.toFixed (1)],
+                                    ["aria-valuetext", `peak ${formatDbfs (hold)}, RMS ${formatDbfs (rms)}${clipped ? ", clipped" : ""}`],
+                                    ["data-peak", peak.toFixed (2)], ["data-rms", rms.toFixed (2)]])
+            this.write (name, text, () => this.root.setAttribute (name, text));
+    }
+
+    private write (part: string, text: string, apply: (text: string) => void): void {
+        if (this.written.get (part) !== text) {
+            this.written.set (part, text);
+            apply (text);
+        }
     }
 
     private zeroMark (): HTMLElement {

@@ -2,7 +2,7 @@
 // their speed, freeze) and the page's zoom. Choices other than freeze are kept with the project.
 import { getNativeFunction } from "../bridge/juce-bridge";
 import type { EqDisplay } from "../display/EqDisplay";
-import { gainRanges } from "../display/EqDisplay";
+import { gainRanges } from "../display/axes";
 import { spectrumShows, spectrumSpeeds } from "../display/SpectrumView";
 import { element } from "../dom";
 import { defaultViewSettings, readViewSettings, ViewSettings, zoomSteps } from "./viewSettings";

@@ -1,7 +1,7 @@
 // The display and zoom choices that are kept with the project: the curve's gain range, which
 // spectra show and how fast they follow, and the page's zoom. The plug-in keeps them; the page
 // reads them once and writes every change.
-import { gainRanges, GainRange } from "../display/EqDisplay";
+import { gainRanges, GainRange } from "../display/axes";
 import { SpectrumShow, spectrumShows, SpectrumSpeed, spectrumSpeeds } from "../display/SpectrumView";
 
 export const zoomSteps = [0.75, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2] as const;
