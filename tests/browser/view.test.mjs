@@ -204,11 +204,15 @@ test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the
     await openPage ();
     const pieces = `${pagePieces}, .level-meter, #viewMenu, .view-options > *`;
     let previousSize = 0;
-    const sizes = {};
+    const sizes = {}, zoomedSizes = {};
 
-    for (const [width, height] of [[500, 300], [760, 420], [1920, 1080], [3840, 2160]]) {
+    // Each size at 100 % and at the largest zoom, which may only grow the type where there is room.
+    for (const [width, height, zoom] of [[500, 300, 100], [500, 300, 200], [760, 420, 100], [760, 420, 200],
+                                         [1920, 1080, 100], [1920, 1080, 200], [3840, 2160, 100], [3840, 2160, 200]]) {
+        await resizeAndSettle (page, 900, 600); // where the zoom's choice is in the view bar
+        await page.selectOption ("#viewZoom", { label: `${zoom} %` });
         await resizeAndSettle (page, width, height);
-        const where = `at ${width} x ${height}`;
+        const where = `at ${width} x ${height}, zoom ${zoom} %`;
         const layout = await page.evaluate ((selector) => {
             const visible = (element) => element.getClientRects ().length > 0;
             const clipped = Array.from (document.querySelectorAll (`${selector}, .control-label, .preset-name, .control-value`))
@@ -230,11 +234,19 @@ test ("nothing is clipped from 500 x 300 to 3840 x 2160, and type grows with the
         assert.deepEqual (layout.clipped, [], `${where}: no text or control is cut off`);
         assert.ok (layout.scroll[0] <= width && layout.scroll[1] <= height, `${where}: the page does not scroll`);
         assertBoxesFit (await visibleLeafBoxes (page, pieces), width, height, where);
-        assert.ok (layout.labelSize >= previousSize, `${where}: type never shrinks as the window grows`);
-        previousSize = layout.labelSize;
-        sizes[width] = layout;
-        await screenshot (`layout-${width}x${height}`);
+        if (zoom === 100) {
+            assert.ok (layout.labelSize >= previousSize, `${where}: type never shrinks as the window grows`);
+            previousSize = layout.labelSize;
+            sizes[width] = layout;
+        } else {
+            assert.ok (layout.labelSize >= sizes[width].labelSize, `${where}: the zoom never shrinks the type`);
+            zoomedSizes[width] = layout.labelSize;
+        }
+        await screenshot (`layout-${width}x${height}${zoom === 100 ? "" : `-zoom-${zoom}`}`);
     }
+    await resizeAndSettle (page, 900, 600);
+    await page.selectOption ("#viewZoom", { label: "100 %" });
+    assert.ok (zoomedSizes[1920] >= 1.5 * sizes[1920].labelSize, `the zoom grows the type where there is room (${zoomedSizes[1920]} px)`);
 
     // In a small window the display's options open over the display from the View button.
     await resizeAndSettle (page, 500, 300);
