@@ -9,16 +9,33 @@ namespace Ovlo
 {
 namespace
 {
-/** The angle of a design's frequency, limited to 20 Hz .. 0.49 x sampleRate (and at least 2 Hz). */
+/** whenSet where the mask's bits are set, otherwise elsewhere: a select without a branch, so that
+    the compiler can compute both sides across a whole vector of bands. */
+float pick (std::uint32_t mask, float whenSet, float otherwise) noexcept
+{
+    return std::bit_cast<float> ((std::bit_cast<std::uint32_t> (whenSet) & mask)
+                                 | (std::bit_cast<std::uint32_t> (otherwise) & ~mask));
+}
+
+std::uint32_t maskOf (bool condition) noexcept { return condition ? ~0u : 0u; }
+
+/** The angle of a design's frequency, limited to 20 Hz .. 0.49 x sampleRate (and at least 2 Hz).
+    The limits are selects without branches, so that a loop of these vectorises. */
 float designAngle (float freq, double sampleRate) noexcept
 {
     const auto nyquistLimit = (float) (0.49 * sampleRate);
-    const auto finiteFreq = std::isfinite (freq) ? freq : 1000.0f;
-    const auto f = std::max (std::min (std::max (finiteFreq, 20.0f), nyquistLimit), 2.0f);
+    const auto finiteFreq = pick (maskOf (std::isfinite (freq)), freq, 1000.0f);
+    const auto atLeast20 = pick (maskOf (finiteFreq < 20.0f), 20.0f, finiteFreq);
+    const auto belowNyquist = pick (maskOf (nyquistLimit < atLeast20), nyquistLimit, atLeast20);
+    const auto f = pick (maskOf (belowNyquist < 2.0f), 2.0f, belowNyquist);
     return (float) (2.0 * M_PI * (double) f / sampleRate);
 }
 
-float limitedQ (float q) noexcept { return std::max (std::isfinite (q) ? q : 1.0f, 0.1f); }
+float limitedQ (float q) noexcept
+{
+    const auto finiteQ = pick (maskOf (std::isfinite (q)), q, 1.0f);
+    return pick (maskOf (finiteQ < 0.1f), 0.1f, finiteQ);
+}
 
 /** The shelves' A: the square root of the gain table's linear gain. */
 float shelfAmplitude (float gainDb) noexcept
@@ -116,16 +133,6 @@ struct BatchInputs
     alignas (32) std::uint32_t shelf[batchCapacity], notch[batchCapacity], lowCut[batchCapacity];
 };
 
-/** whenSet where the mask's bits are set, otherwise elsewhere: a select without a branch, so that
-    the compiler can compute both sides across a whole vector of bands. */
-float pick (std::uint32_t mask, float whenSet, float otherwise) noexcept
-{
-    return std::bit_cast<float> ((std::bit_cast<std::uint32_t> (whenSet) & mask)
-                                 | (std::bit_cast<std::uint32_t> (otherwise) & ~mask));
-}
-
-std::uint32_t maskOf (bool condition) noexcept { return condition ? ~0u : 0u; }
-
 bool isBatchedType (dsp::FilterType type) noexcept
 {
     using dsp::FilterType;
@@ -142,14 +149,21 @@ bool prepareBatch (const FilterDesignBatch& batch, size_t count, size_t padded, 
     using dsp::FilterType;
     bool anyBell = false;
 
+    // The angles and limits first, in a loop of their own that the compiler vectorises ...
+    alignas (32) float w[batchCapacity];
+    for (size_t i = 0; i < count; ++i)
+    {
+        w[i] = designAngle (batch.freq[i], sampleRate);
+        in.q[i] = limitedQ (batch.q[i]);
+    }
+
+    // ... then the library calls.
     for (size_t i = 0; i < count; ++i)
     {
         const auto type = batch.type[i];
         const bool shelf = type == FilterType::lowShelf || type == FilterType::highShelf;
-        const auto w = designAngle (batch.freq[i], sampleRate);
-        in.sinW[i] = std::sin (w);
-        in.cosW[i] = std::cos (w);
-        in.q[i] = limitedQ (batch.q[i]);
+        in.sinW[i] = std::sin (w[i]);
+        in.cosW[i] = std::cos (w[i]);
         in.A[i] = shelf ? shelfAmplitude (batch.gainDb[i]) : 1.0f;
         in.rootA[i] = shelf ? std::sqrt (in.A[i]) : 1.0f;
         in.sign[i] = type == FilterType::highShelf ? -1.0f : 1.0f;

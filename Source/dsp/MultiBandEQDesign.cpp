@@ -87,12 +87,14 @@ void MultiBandEQ::refreshCoefficients (FilterBank& bank) noexcept
         designFilters (others, sampleRate);
 
     for (size_t k = 0; k < (size_t) bells.count; ++k)
-        setBandCoefficients (bank, bellBands[k],
-                             playedFor (designAt (bells, k), bank.designedFor[(size_t) bellBands[k]].on));
+        setBandCoefficients (
+            bank, bellBands[k],
+            playedFor (designAt (bells, k), bank.designedFor[(size_t) bellBands[k]].on));
 
     for (size_t k = 0; k < (size_t) others.count; ++k)
-        setBandCoefficients (bank, otherBands[k],
-                             playedFor (designAt (others, k), bank.designedFor[(size_t) otherBands[k]].on));
+        setBandCoefficients (
+            bank, otherBands[k],
+            playedFor (designAt (others, k), bank.designedFor[(size_t) otherBands[k]].on));
 }
 
 } // namespace Ovlo

@@ -55,11 +55,11 @@ TEST (FilterDesignBatch, GivesEveryBandExactlyItsOwnDesign)
     for (const auto& batchCase : cases)
     {
         const auto rate = (float) batchCase.sampleRate;
-        const std::vector<float> freqLimits { 0.0f,         1.0f,         2.0f,   19.99f,
-                                              20.0f,        0.49f * rate, 0.5f * rate,
-                                              rate,         -100.0f,      1.0e30f, inf, nan };
-        const std::vector<float> qLimits { 0.0f, 0.05f, 0.0999f, 0.1f, 40.0f, 1000.0f, -1.0f,
-                                           inf,  nan };
+        const std::vector<float> freqLimits { 0.0f,    1.0f,         2.0f,        19.99f,
+                                              20.0f,   0.49f * rate, 0.5f * rate, rate,
+                                              -100.0f, 1.0e30f,      inf,         nan };
+        const std::vector<float> qLimits { 0.0f,    0.05f, 0.0999f, 0.1f, 40.0f,
+                                           1000.0f, -1.0f, inf,     nan };
         const std::vector<float> gainLimits { -200.0f, -102.4f, -102.35f, 0.0f, 0.05f, -0.05f,
                                               30.0f,   102.4f,  200.0f,   inf,  -inf,  nan };
 
@@ -70,13 +70,15 @@ TEST (FilterDesignBatch, GivesEveryBandExactlyItsOwnDesign)
 
             for (size_t i = 0; i < (size_t) count; ++i)
             {
-                batch.type[i] = batchCase.types[(size_t) random.nextInt ((int) batchCase.types.size())];
-                batch.freq[i] = limitOrInside (random, freqLimits, [&]
-                                               { return 20.0f * std::pow (rate / 40.0f, random.nextFloat()); });
-                batch.q[i] = limitOrInside (random, qLimits, [&]
-                                            { return 0.1f * std::pow (400.0f, random.nextFloat()); });
-                batch.gainDb[i] = limitOrInside (random, gainLimits, [&]
-                                                 { return 60.0f * random.nextFloat() - 30.0f; });
+                batch.type[i] =
+                    batchCase.types[(size_t) random.nextInt ((int) batchCase.types.size())];
+                batch.freq[i] = limitOrInside (
+                    random, freqLimits,
+                    [&] { return 20.0f * std::pow (rate / 40.0f, random.nextFloat()); });
+                batch.q[i] = limitOrInside (
+                    random, qLimits, [&] { return 0.1f * std::pow (400.0f, random.nextFloat()); });
+                batch.gainDb[i] = limitOrInside (
+                    random, gainLimits, [&] { return 60.0f * random.nextFloat() - 30.0f; });
             }
 
             const auto inputs = batch;
@@ -90,8 +92,8 @@ TEST (FilterDesignBatch, GivesEveryBandExactlyItsOwnDesign)
                                                    batch.a1[i], batch.a2[i] };
                 EXPECT_EQ (std::memcmp (&batched, &expected, sizeof (expected)), 0)
                     << "type " << (int) inputs.type[i] << ", " << inputs.freq[i] << " Hz, Q "
-                    << inputs.q[i] << ", " << inputs.gainDb[i] << " dB at "
-                    << batchCase.sampleRate << " Hz, band " << i << " of " << count;
+                    << inputs.q[i] << ", " << inputs.gainDb[i] << " dB at " << batchCase.sampleRate
+                    << " Hz, band " << i << " of " << count;
             }
         }
     }
