@@ -123,9 +123,8 @@ namespace
 {
 constexpr auto batchCapacity = (size_t) FilterDesignBatch::capacity;
 
-/** A batch's inputs as designFilter prepares them, one array per quantity, with whole masks
-    (all bits set or none) for the types, so that the formulas can run across the bands in vector
-   registers. */
+/** A batch's inputs as designFilter prepares them, one array per quantity, and the types as
+    masks (all bits set or none), so that the formulas can run across the bands in vectors. */
 struct BatchInputs
 {
     alignas (32) float sinW[batchCapacity], cosW[batchCapacity], q[batchCapacity];
