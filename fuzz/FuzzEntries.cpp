@@ -102,6 +102,33 @@ struct PreparedProcessor
     std::unique_ptr<OvloAudioProcessorWrapper> processor;
     juce::MemoryBlock freshState;
 };
+
+/** The batch the EQ designs gliding bands with gives every band exactly its own design. */
+void requireBatchDesignsMatch (const BandValues* bands, int numBands)
+{
+    FilterDesignBatch batch;
+    batch.count = numBands;
+
+    for (size_t i = 0; i < (size_t) numBands; ++i)
+    {
+        batch.type[i] = bands[i].filterType;
+        batch.freq[i] = bands[i].freq;
+        batch.q[i] = bands[i].q;
+        batch.gainDb[i] = bands[i].gain;
+    }
+
+    designFilters (batch, sampleRate);
+
+    for (size_t i = 0; i < (size_t) numBands; ++i)
+    {
+        const auto single = designFilter (bands[i].filterType, bands[i].freq, bands[i].q,
+                                          bands[i].gain, sampleRate);
+        const BiquadCoefficients batched { batch.b0[i], batch.b1[i], batch.b2[i], batch.a1[i],
+                                           batch.a2[i] };
+        require (std::memcmp (&single, &batched, sizeof (single)) == 0,
+                 "a batch design is bit for bit the band's own design");
+    }
+}
 } // namespace
 
 void stateBlob (const uint8_t* data, size_t size)
@@ -273,6 +300,7 @@ void presetDocument (const uint8_t* data, size_t size)
                      "filter designs of preset points are finite");
         }
 
+        requireBatchDesignsMatch (bands.data(), numBands);
         eq.updateBands (bands.data(), numBands, numBands, 3.0f, true);
         fillTestSignal (buffer);
         eq.process (buffer.getArrayOfWritePointers(), 2, blockSize);

@@ -50,16 +50,17 @@ void designPeaking (PeakingDesignBatch& batch, double sampleRate) noexcept
         q[(size_t) i] = std::max (std::isfinite (bandQ) ? bandQ : 1.0f, 0.1f);
     }
 
-    for (auto i = (size_t) count; i < capacity; ++i)
+    // Whole vectors of up to eight floats: the slots after the last band get harmless inputs.
+    const auto padded = ((size_t) count + 7) & ~(size_t) 7;
+    for (auto i = (size_t) count; i < padded; ++i)
     {
         s[i] = 0.0f;
         c[i] = A[i] = q[i] = 1.0f;
     }
 
-    // ... then the divisions across all slots (a fixed count, so the compiler
-    // vectorises the loop). Every operation is the same IEEE operation as band by band, so the
-    // results are identical.
-    for (size_t i = 0; i < capacity; ++i)
+    // ... then the divisions across the slots in vector registers. Every operation is the same
+    // IEEE operation as band by band, so the results are identical.
+    for (size_t i = 0; i < padded; ++i)
     {
         const auto alpha = s[i] / (2.0f * q[i]);
         const auto a0 = 1.0f + alpha / A[i];
