@@ -20,6 +20,16 @@ export interface SpectrumFrame {
 
 type Context2D = CanvasRenderingContext2D | OffscreenCanvasRenderingContext2D;
 
+// Each canvas's context, asked for once: Firefox refuses a second getContext on a canvas handed
+// to a worker.
+const contexts = new WeakMap<HTMLCanvasElement | OffscreenCanvas, Context2D | null>();
+
+function contextOf (canvas: HTMLCanvasElement | OffscreenCanvas): Context2D | null {
+    if (! contexts.has (canvas))
+        contexts.set (canvas, canvas.getContext ("2d") as Context2D | null);
+    return contexts.get (canvas) ?? null;
+}
+
 /** Sizes the canvas's backing store to the device pixels, so lines stay sharp on high-DPI
     screens, and draws the frame on it. */
 export function paintSpectrumFrame (canvas: HTMLCanvasElement | OffscreenCanvas, frame: SpectrumFrame): void {
@@ -30,7 +40,7 @@ export function paintSpectrumFrame (canvas: HTMLCanvasElement | OffscreenCanvas,
         canvas.height = deviceHeight;
     }
 
-    const g = canvas.getContext ("2d") as Context2D | null;
+    const g = contextOf (canvas);
     if (g === null)
         return;
 
