@@ -1,6 +1,6 @@
 // Builds the page into one folder whose files sit at its top, as the archive holds them:
-// index.html, app.js, app.css and juce-bridge.js (the bridge in a file of its own, so that
-// everything that imports it, tests included, shares one instance). The output runs in
+// index.html, app.js, app.css, spectrumWorker.js and juce-bridge.js (the bridge in a file of its
+// own, so that everything that imports it, tests included, shares one instance). The output runs in
 // WebKitGTK 4.0 of Debian 12 (Safari 13/14-level script) and in Chromium.
 import { defineConfig } from "vite";
 
@@ -26,5 +26,10 @@ export default defineConfig ({
                 assetFileNames: (asset) => (asset.names?.[0]?.endsWith (".css") ? "app.css" : "[name][extname]"),
             },
         },
+    },
+    // The spectra's worker is one module file beside the others in the archive.
+    worker: {
+        format: "es",
+        rollupOptions: { output: { entryFileNames: "[name].js" } },
     },
 });

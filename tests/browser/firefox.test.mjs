@@ -1,11 +1,11 @@
 // The page in Debian's Firefox ESR, driven through Firefox's own WebDriver BiDi endpoint
-// (--remote-debugging-port; no driver is downloaded): the main view with its curve and meters,
-// a preset load with the › button and a typed control value that reaches the host, without a
+// (--remote-debugging-port; no driver is downloaded): the main view with its curve, meters and
+// the spectra of the demo loop (drawn by a worker or by the page), a preset load with the › button and a typed control value that reaches the host, without a
 // script error. Its screenshot goes to the build's test-artefacts folder.
 
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import os from "node:os";
 import path from "node:path";
@@ -80,7 +80,10 @@ async function startFirefox (profile) {
 before (async () => {
     assert.ok ((await import ("node:fs")).existsSync (firefoxPath), "install the Debian package firefox-esr");
     tempDir = await mkdtemp (path.join (os.tmpdir (), "ovlo-firefox-"));
-    ui = await startUi (tempDir);
+    const loop = path.join (tempDir, "loop.wav");
+    assert.ok (process.env.OVLO_DEMO_LOOP, "OVLO_DEMO_LOOP names ovlo-demo-loop");
+    assert.equal (spawnSync (process.env.OVLO_DEMO_LOOP, [loop]).status, 0);
+    ui = await startUi (tempDir, "--audio", loop);
     firefox = await startFirefox (path.join (tempDir, "profile"));
     bidi = await connectBidi (firefox.address);
     await bidi.send ("session.new", { capabilities: {} });
@@ -100,7 +103,7 @@ after (async () => {
         await rm (tempDir, { recursive: true, force: true });
 });
 
-test ("Firefox ESR shows the page, loads a preset and sends a typed value to the host", { timeout }, async () => {
+test ("Firefox ESR shows the page, loads a preset and sends a typed value to the host", { timeout }, async (t) => {
     const { contexts } = await bidi.send ("browsingContext.getTree");
     const context = contexts[0].context;
     await bidi.send ("browsingContext.setViewport", { context, viewport: { width: 1280, height: 800 } });
@@ -118,6 +121,21 @@ test ("Firefox ESR shows the page, loads a preset and sends a typed value to the
                  "the page to draw its curve");
     assert.equal (await evaluate (`document.querySelectorAll ("[role=meter]").length`), 2);
     assert.ok (await evaluate (`document.querySelector ("#presetList").children.length`) > 10, "the preset list is filled");
+
+    // The spectra's canvas shows levels well above its floor, whichever side draws them.
+    await until (`document.querySelector ("#spectrum").dataset.painter !== "starting"`, "the spectra's painter to start");
+    const painter = await evaluate (`document.querySelector ("#spectrum").dataset.painter`);
+    t.diagnostic (`the spectra are drawn by the ${painter}`);
+    await until (`(() => {
+        const canvas = document.querySelector ("#spectrum");
+        const copy = document.createElement ("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const g = copy.getContext ("2d");
+        g.drawImage (canvas, 0, 0);
+        const alpha = g.getImageData (0, 0, copy.width, Math.round (copy.height / 2)).data.filter ((_, i) => i % 4 === 3);
+        return alpha.some ((a) => a > 0);
+    }) ()`, `the spectra drawn by the ${painter}`);
 
     const first = await evaluate (`document.querySelector ("#presetName").textContent`);
     await evaluate (`document.querySelector ("#presetNext").click ()`);

@@ -1,8 +1,8 @@
 // What the page shows and how it reads: the level meters against a known sine, a curve far out
 // of the display's range, the display's choices, typed values, the layout from 500 x 300 to
 // 3840 x 2160 with type that grows, the keyboard's stops on the bands, and axe-core's checks of
-// the main view, the edit bar and the modulation sidebar. Screenshots go to the build's
-// test-artefacts folder; the README's come from here too.
+// the main view, the edit bar and the modulation sidebar, and the spectra drawn by a worker or by
+// the page. Screenshots go to the build's test-artefacts folder; the README's come from here too.
 
 import { beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
@@ -321,4 +321,40 @@ test ("axe-core finds no violation on the main view, the edit bar and the sideba
     await page.waitForSelector ("#modulation .mod-card");
     violations.push (...await axeViolations ("sidebar"));
     assert.deepEqual (violations, []);
+});
+
+test ("the spectra are drawn by a worker where the engine has one, else by the page, alike", { timeout }, async () => {
+    // The tallest level drawn in a column of the spectra's canvas, as a fraction of its height from
+    // the bottom: the sine's 1 kHz stands well above 100 Hz and 5 kHz.
+    const heightAt = (target, freq) => target.evaluate ((freq) => {
+        const canvas = document.querySelector ("#spectrum");
+        const copy = document.createElement ("canvas");
+        copy.width = canvas.width;
+        copy.height = canvas.height;
+        const g = copy.getContext ("2d", { willReadFrequently: true });
+        g.drawImage (canvas, 0, 0);
+        const x = Math.round (Math.log (freq / 20) / Math.log (1000) * (canvas.width - 1));
+        const alpha = g.getImageData (x, 0, 1, canvas.height).data.filter ((_, i) => i % 4 === 3);
+        const top = alpha.findIndex ((a) => a > 0);
+        return top < 0 ? 0 : 1 - top / canvas.height;
+    }, freq);
+
+    // Without OffscreenCanvas the page must draw them itself, with the same look.
+    for (const [painter, hideOffscreen] of [["worker", false], ["page", true]]) {
+        const target = await page.context ().newPage ();
+        try {
+            if (hideOffscreen)
+                await target.addInitScript (() => { delete window.OffscreenCanvas; });
+            await target.goto (ui.root);
+            await target.waitForFunction (() => document.body.dataset.ready === "true");
+            await target.waitForFunction (() => document.querySelector ("#spectrum").dataset.painter !== "starting");
+            assert.equal (await target.getAttribute ("#spectrum", "data-painter"), painter);
+
+            await waitUntil (async () => await heightAt (target, 1000) > 0.75
+                                         && Math.max (await heightAt (target, 100), await heightAt (target, 5000)) < 0.6,
+                             `the ${painter}'s spectra to show the 1 kHz sine`, 20000);
+        } finally {
+            await target.close ();
+        }
+    }
 });

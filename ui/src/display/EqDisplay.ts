@@ -3,12 +3,13 @@
 // handles with a readout under the mouse.
 import type { EQPoint, SpectrumData } from "../bridge/plugin";
 import { SpectrumView, SpectrumViewOptions } from "./SpectrumView";
+import { SpectrumPainter } from "./SpectrumPainter";
+import { spectrumFloorDb, yOfLevel } from "./spectrumDrawing";
 import { bandResponses, fillEmptySpectrumPoints, isPointOn, noteName, outputFilterResponse,
          OutputFilterSettings, plainPoints, PointSettings, responseAt, totalResponse } from "./response";
 import { curveRangeDb, formatFrequency, gainRanges, type GainRange, maxFreq, minFreq, setCurveRange, xOfFrequency,
          yOfGain } from "./axes";
 
-const spectrumFloorDb = -90;
 const levelLines = [0, -20, -40, -60, -80];
 const frequencyLines = [20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000];
 const frequencyLabels = new Map ([[50, "50"], [100, "100"], [200, "200"], [500, "500"], [1000, "1k"],
@@ -22,8 +23,6 @@ const colours = {
     grid: "#262a38",
     gridZero: "#3a3f52",
     label: "#7d8399",
-    inputSpectrum: "rgba(120, 130, 160, 0.22)",
-    outputSpectrum: "rgba(170, 180, 210, 0.65)",
     band: "rgba(111, 195, 255, 0.22)",
     curve: "#6fc3ff",
     curveBypassed: "#59607a",
@@ -38,11 +37,12 @@ export interface DisplayOptions {
     showDrive: boolean;
 }
 
-/** Two stacked canvases: the spectra below, redrawn with every feed update, and the grid,
-    curves and handles above, redrawn only when they change. */
+/** Two stacked canvases: the spectra below, redrawn with every feed update (by a worker where
+    the engine allows), and the grid, curves and handles above, redrawn only when they change. */
 export class EqDisplay {
     private readonly canvas: HTMLCanvasElement;
     private readonly spectrumCanvas: HTMLCanvasElement;
+    private readonly spectrumPainter: SpectrumPainter;
     private readonly readout: HTMLElement;
     private readonly options: DisplayOptions;
     private points: EQPoint[] = [];
@@ -78,6 +78,7 @@ export class EqDisplay {
                  options: DisplayOptions) {
         this.canvas = canvas;
         this.spectrumCanvas = spectrumCanvas;
+        this.spectrumPainter = new SpectrumPainter (spectrumCanvas);
         this.readout = readout;
         this.options = options;
 
@@ -230,7 +231,7 @@ export class EqDisplay {
     }
 
     private yOfLevel (db: number): number {
-        return Math.min (1, Math.max (0, db / spectrumFloorDb)) * this.cssHeight;
+        return yOfLevel (db, this.cssHeight);
     }
 
     private updateResponse (): void {
@@ -268,14 +269,13 @@ export class EqDisplay {
         this.cssHeight = height;
         this.pixelRatio = ratio;
 
-        // The backing stores follow the device pixels, so lines stay sharp on high-DPI screens.
+        // The backing store follows the device pixels, so lines stay sharp on high-DPI screens;
+        // the spectra's canvas is sized where they are drawn.
         const deviceWidth = Math.max (1, Math.round (width * ratio));
         const deviceHeight = Math.max (1, Math.round (height * ratio));
-        for (const canvas of [this.canvas, this.spectrumCanvas]) {
-            if (canvas.width !== deviceWidth || canvas.height !== deviceHeight) {
-                canvas.width = deviceWidth;
-                canvas.height = deviceHeight;
-            }
+        if (this.canvas.width !== deviceWidth || this.canvas.height !== deviceHeight) {
+            this.canvas.width = deviceWidth;
+            this.canvas.height = deviceHeight;
         }
     }
 
@@ -295,9 +295,7 @@ export class EqDisplay {
 
         if (this.spectrumDirty) {
             this.spectrumDirty = false;
-            const g = this.context (this.spectrumCanvas);
-            if (g !== null)
-                this.drawSpectra (g);
+            this.paintSpectra();
             ++this.framesDrawn;
             this.spectrumCanvas.dataset.frames = String (this.framesDrawn);
         }
@@ -400,38 +398,12 @@ export class EqDisplay {
         g.textAlign = "start";
     }
 
-    private drawSpectra (g: CanvasRenderingContext2D): void {
+    /** Hands the painter copies of the averaged levels: they go to another thread, while the
+        averages keep changing here. */
+    private paintSpectra (): void {
         const shown = this.spectra.shown();
-        if (shown === null)
-            return;
-
-        const trace = (levels: ArrayLike<number>) => {
-            g.beginPath();
-            for (let i = 0; i < levels.length; ++i) {
-                const x = i / (levels.length - 1) * this.cssWidth;
-                const y = this.yOfLevel (levels[i]);
-                if (i === 0)
-                    g.moveTo (x, y);
-                else
-                    g.lineTo (x, y);
-            }
-        };
-
-        if (shown.input !== null) {
-            trace (shown.input);
-            g.lineTo (this.cssWidth, this.cssHeight);
-            g.lineTo (0, this.cssHeight);
-            g.closePath();
-            g.fillStyle = colours.inputSpectrum;
-            g.fill();
-        }
-
-        if (shown.output !== null) {
-            trace (shown.output);
-            g.strokeStyle = colours.outputSpectrum;
-            g.lineWidth = 1.25;
-            g.stroke();
-        }
+        this.spectrumPainter.paint ({ input: shown?.input?.slice() ?? null, output: shown?.output?.slice() ?? null,
+                                      cssWidth: this.cssWidth, cssHeight: this.cssHeight, pixelRatio: this.pixelRatio });
     }
 
     private strokeResponse (g: CanvasRenderingContext2D, response: Float64Array): void {
