@@ -66,9 +66,10 @@ using UnsignedBits = typename BitsFor<V>::unsignedType;
 
 //==============================================================================
 // Wavefront: a vector holds L/2 consecutive bands x two channels, and band b works on sample
-// t - b at step t. Within a step no band waits for another, so the recursions of all bands in
-// flight overlap. The block is drained at its end, so there is no added latency, and every band
-// sees exactly the samples it would see if the bands ran one after the other.
+// t - b at step t (t - 2b with saturation, see Pass::skew). Within a step no band waits for
+// another, so the recursions of all bands in flight overlap. The block is drained at its end, so
+// there is no added latency, and every band sees exactly the samples it would see if the bands ran
+// one after the other.
 
 // x[i] = below[L - 2 + i] for i < 2, else y[i - 2]: each band takes the output that the band
 // before it produced in the previous step.
@@ -238,19 +239,28 @@ struct Pass
 {
     static constexpr auto groups = static_cast<std::size_t> (Groups);
 
+    // Band b works on sample t - skew * b at step t, so it takes the output that band b - 1
+    // produced skew steps earlier. With saturation on that path, a skew of more than one step
+    // lets the shapes of one step overlap the filters of the next instead of waiting for them.
+    static constexpr int skew = Saturate ? 2 : 1;
+
     V b0[groups], b1[groups], b2[groups], a1[groups], a2[groups], s1[groups], s2[groups];
-    V y[groups];
-    UnsignedBits<V> laneBand[groups]; // band of each lane, counted within the pass
+    V y[(std::size_t) skew][groups];  // y[k]: the outputs of k + 1 steps ago
+    UnsignedBits<V> laneBand[groups]; // skew times the band of each lane, counted within the pass
     GroupDrive<V> drive[Saturate ? groups : 1];
 };
 
 template <bool Masked, typename V, int Groups, bool Saturate>
 OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n) noexcept
 {
-    // from the last group to the first, so y[g - 1] still holds the previous step's output
-    for (int g = Groups - 1; g >= 0; --g)
+    constexpr int oldest = Pass<V, Groups, Saturate>::skew - 1;
+    V newest[Pass<V, Groups, Saturate>::groups];
+
+    // unrolled, so that the states and outputs stay in registers from step to step
+#pragma GCC unroll 8
+    for (int g = 0; g < Groups; ++g)
     {
-        V x = shiftIn (g > 0 ? p.y[g - 1] : input, p.y[g]);
+        V x = shiftIn (g > 0 ? p.y[oldest][g - 1] : input, p.y[oldest][g]);
 
         if constexpr (Saturate)
             if (p.drive[g].anyDriven)
@@ -263,7 +273,7 @@ OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n
         if constexpr (Masked)
         {
             // a lane advances only while its band has a sample of this block to work on, that is
-            // while 0 <= t - band < n (one unsigned comparison)
+            // while 0 <= t - skew * band < n (one unsigned comparison)
             const UnsignedBits<V> index = (unsigned) t - p.laneBand[g];
             const Bits<V> valid = index < (unsigned) n;
             p.s1[g] = vec::select (valid, n1, p.s1[g]);
@@ -275,8 +285,15 @@ OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n
             p.s2[g] = n2;
         }
 
-        p.y[g] = out;
+        newest[g] = out;
     }
+
+    for (int k = oldest; k > 0; --k)
+        for (int g = 0; g < Groups; ++g)
+            p.y[k][g] = p.y[k - 1][g];
+
+    for (int g = 0; g < Groups; ++g)
+        p.y[0][g] = newest[g];
 }
 
 template <typename V, bool Stereo>
@@ -305,8 +322,9 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
                                 float* ch1, int n) noexcept
 {
     constexpr int L = vec::numLanes<V>;
-    constexpr int lastBand = Groups * L / 2 - 1;
-    Pass<V, Groups, Saturate> p;
+    using PassType = Pass<V, Groups, Saturate>;
+    constexpr int lastStart = PassType::skew * (Groups * L / 2 - 1); // when the last band starts
+    PassType p;
 
     for (int g = 0; g < Groups; ++g)
     {
@@ -318,17 +336,19 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
         p.a2[g] = vec::load<V> (f.a2.data() + lane);
         p.s1[g] = vec::load<V> (f.s1.data() + lane);
         p.s2[g] = vec::load<V> (f.s2.data() + lane);
-        p.y[g] = V {};
         p.laneBand[g] = UnsignedBits<V> {};
 
+        for (int k = 0; k < PassType::skew; ++k)
+            p.y[k][g] = V {};
+
         for (int j = 0; j < L; ++j)
-            p.laneBand[g][j] = (unsigned) (g * L / 2 + j / 2);
+            p.laneBand[g][j] = (unsigned) (PassType::skew * (g * L / 2 + j / 2));
 
         if constexpr (Saturate)
             loadGroupDrive (p.drive[g], *drive, lane);
     }
 
-    const int fillEnd = std::min (lastBand, n);
+    const int fillEnd = std::min (lastStart, n);
     int t = 0;
 
     for (; t < fillEnd; ++t)
@@ -337,15 +357,15 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
     for (; t < n; ++t)
     {
         step<false> (p, inputAt<V, Stereo> (ch0, ch1, t), t, n);
-        writeOutput<V, Stereo> (p.y[Groups - 1], ch0, ch1, t - lastBand);
+        writeOutput<V, Stereo> (p.y[0][Groups - 1], ch0, ch1, t - lastStart);
     }
 
-    for (; t < n + lastBand; ++t)
+    for (; t < n + lastStart; ++t)
     {
         step<true> (p, V {}, t, n);
 
-        if (t >= lastBand)
-            writeOutput<V, Stereo> (p.y[Groups - 1], ch0, ch1, t - lastBand);
+        if (t >= lastStart)
+            writeOutput<V, Stereo> (p.y[0][Groups - 1], ch0, ch1, t - lastStart);
     }
 
     for (int g = 0; g < Groups; ++g)
