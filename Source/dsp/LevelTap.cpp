@@ -1,6 +1,8 @@
 #include "dsp/LevelTap.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Ovlo
 {
@@ -9,23 +11,40 @@ void LevelTap::push (const float* const* channels, int numChannels, int numSampl
     if (channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
 
-    float blockPeak = 0.0f;
+    // Eight running sums and peaks instead of one: a single sum would wait for every addition in
+    // turn, which made the meters cost as much as a few EQ bands in short blocks.
+    constexpr int width = 8;
+    float peaks[width] {}, squares[width] {};
     double blockSquares = 0.0;
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* data = channels[ch];
-        float channelSquares = 0.0f;
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + width <= numSamples; i += width)
+            for (int k = 0; k < width; ++k)
+            {
+                const auto sample = std::isfinite (data[i + k]) ? data[i + k] : 0.0f;
+                peaks[k] = std::max (peaks[k], std::abs (sample));
+                squares[k] += sample * sample;
+            }
+
+        for (int k = 0; i < numSamples; ++i, ++k)
         {
             const auto sample = std::isfinite (data[i]) ? data[i] : 0.0f;
-            blockPeak = std::max (blockPeak, std::abs (sample));
-            channelSquares += sample * sample;
+            peaks[k] = std::max (peaks[k], std::abs (sample));
+            squares[k] += sample * sample;
         }
 
-        blockSquares += (double) channelSquares;
+        for (auto& sum : squares)
+        {
+            blockSquares += (double) sum;
+            sum = 0.0f;
+        }
     }
+
+    const float blockPeak = *std::max_element (std::begin (peaks), std::end (peaks));
 
     auto collectedPeak = peak.load (std::memory_order_relaxed);
     while (blockPeak > collectedPeak
