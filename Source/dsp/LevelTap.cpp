@@ -1,8 +1,9 @@
 #include "dsp/LevelTap.h"
 
+#include "dsp/VectorMath.h"
+
 #include <algorithm>
-#include <cmath>
-#include <iterator>
+#include <limits>
 
 namespace Ovlo
 {
@@ -11,11 +12,22 @@ void LevelTap::push (const float* const* channels, int numChannels, int numSampl
     if (channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
 
-    // Eight running sums and peaks instead of one: a single sum would wait for every addition in
-    // turn, which made the meters cost as much as a few EQ bands in short blocks.
-    constexpr int width = 8;
-    float peaks[width] {}, squares[width] {};
+    // Eight running sums and peaks in two vectors instead of one: a single sum would wait for
+    // every addition in turn, which made the meters cost as much as a few EQ bands in short
+    // blocks. Non-finite samples count as silence.
+    using Vector = vec::Float4;
+    constexpr int lanes = vec::numLanes<Vector>, width = 2 * lanes;
+    const auto largest = vec::splat<Vector> (std::numeric_limits<float>::max());
+    Vector peaks[2] {}, squares[2] {};
     double blockSquares = 0.0;
+
+    const auto add = [&] (Vector x, int half)
+    {
+        const Vector magnitude = vec::select (x < Vector {}, -x, x);
+        const Vector finite = vec::select (magnitude <= largest, magnitude, Vector {});
+        peaks[half] = vec::select (finite > peaks[half], finite, peaks[half]);
+        squares[half] += finite * finite;
+    };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -23,28 +35,35 @@ void LevelTap::push (const float* const* channels, int numChannels, int numSampl
         int i = 0;
 
         for (; i + width <= numSamples; i += width)
-            for (int k = 0; k < width; ++k)
-            {
-                const auto sample = std::isfinite (data[i + k]) ? data[i + k] : 0.0f;
-                peaks[k] = std::max (peaks[k], std::abs (sample));
-                squares[k] += sample * sample;
-            }
-
-        for (int k = 0; i < numSamples; ++i, ++k)
         {
-            const auto sample = std::isfinite (data[i]) ? data[i] : 0.0f;
-            peaks[k] = std::max (peaks[k], std::abs (sample));
-            squares[k] += sample * sample;
+            add (vec::load<Vector> (data + i), 0);
+            add (vec::load<Vector> (data + i + lanes), 1);
         }
 
-        for (auto& sum : squares)
+        for (; i < numSamples; i += lanes)
         {
-            blockSquares += (double) sum;
-            sum = 0.0f;
+            Vector tail {};
+
+            for (int k = 0; k < lanes && i + k < numSamples; ++k)
+                tail[k] = data[i + k];
+
+            add (tail, 0);
+        }
+
+        for (auto& sums : squares)
+        {
+            for (int k = 0; k < lanes; ++k)
+                blockSquares += (double) sums[k];
+
+            sums = Vector {};
         }
     }
 
-    const float blockPeak = *std::max_element (std::begin (peaks), std::end (peaks));
+    float blockPeak = 0.0f;
+
+    for (const auto& half : peaks)
+        for (int k = 0; k < lanes; ++k)
+            blockPeak = std::max (blockPeak, half[k]);
 
     auto collectedPeak = peak.load (std::memory_order_relaxed);
     while (blockPeak > collectedPeak
