@@ -260,6 +260,20 @@ OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n
 #pragma GCC unroll 8
     for (int g = 0; g < Groups; ++g)
     {
+        if constexpr (Masked)
+        {
+            // While the pipeline fills and drains, a vector whose bands all lie outside the block
+            // is skipped: no band inside the block reads what it would produce.
+            constexpr int skew = Pass<V, Groups, Saturate>::skew,
+                          bandsPerGroup = vec::numLanes<V> / 2;
+
+            if (t < skew * g * bandsPerGroup || t >= n + skew * ((g + 1) * bandsPerGroup - 1))
+            {
+                newest[g] = p.y[0][g];
+                continue;
+            }
+        }
+
         V x = shiftIn (g > 0 ? p.y[oldest][g - 1] : input, p.y[oldest][g]);
 
         if constexpr (Saturate)
