@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <utility>
 
 namespace Ovlo::eqkernels
@@ -65,9 +66,10 @@ using UnsignedBits = typename BitsFor<V>::unsignedType;
 
 //==============================================================================
 // Wavefront: a vector holds L/2 consecutive bands x two channels, and band b works on sample
-// t - b at step t. Within a step no band waits for another, so the recursions of all bands in
-// flight overlap. The block is drained at its end, so there is no added latency, and every band
-// sees exactly the samples it would see if the bands ran one after the other.
+// t - b at step t (t - 2b with saturation, see Pass::skew). Within a step no band waits for
+// another, so the recursions of all bands in flight overlap. The block is drained at its end, so
+// there is no added latency, and every band sees exactly the samples it would see if the bands ran
+// one after the other.
 
 // x[i] = below[L - 2 + i] for i < 2, else y[i - 2]: each band takes the output that the band
 // before it produced in the previous step.
@@ -84,13 +86,119 @@ OVLO_FORCE_INLINE V shiftIn (V below, V y) noexcept
     return shiftInImpl (below, y, std::make_index_sequence<(size_t) vec::numLanes<V>> {});
 }
 
+/** Every shape of one lane as one curve with per-lane constants, so that a vector whose lanes use
+    different shapes evaluates one curve instead of each shape in turn:
+        a = d / 2 on the negative half of "tube", else d;  q = a (a^2 + k27) / (k9 a^2 + kDen)
+        core = 2q there, d - q for "softclip", q for "tanh" and "tube", d for the others
+        h = hiValue above hiLimit, loValue below loLimit, else core.
+    With k27 = 0, k9 = 0, kDen = 3, q is the softclip's cubic term d^3 / 3. Each step is the
+    operation the shape itself performs, so every lane gets the bits of shapes::shape. */
+template <typename V>
+struct LaneShapes
+{
+    V k27, k9, kDen, hiLimit, hiValue, loLimit, loValue;
+    Bits<V> usesQuotient, isSoftclip, isTube;
+    bool anyQuotient = false, anySoftclip = false, anyTube = false;
+};
+
+struct ShapeConstants
+{
+    float k27, k9, kDen, hiLimit, hiValue, loLimit, loValue;
+};
+
+inline ShapeConstants shapeConstants (int type) noexcept
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+
+    switch (type)
+    {
+        case SaturationType::tanh:
+            return { 27.0f, 9.0f, 27.0f, 4.0f, 1.0f, -4.0f, -1.0f };
+        case SaturationType::tube: // 2 R (d / 2) below zero bottoms out at -2 below d = -8
+            return { 27.0f, 9.0f, 27.0f, 4.0f, 1.0f, -8.0f, -2.0f };
+        case SaturationType::softclip:
+            return { 0.0f, 0.0f, 3.0f, 1.0f, 2.0f / 3.0f, -1.0f, -2.0f / 3.0f };
+        case SaturationType::hardclip:
+            return { 27.0f, 9.0f, 27.0f, 1.0f, 1.0f, -1.0f, -1.0f };
+        default:
+            return { 27.0f, 9.0f, 27.0f, inf, 0.0f, -inf, 0.0f };
+    }
+}
+
+/** The lanes' types from one of DriveLanes' fromIs / toIs tables (an undriven lane has none). */
+template <typename V>
+OVLO_FORCE_INLINE void
+loadLaneShapes (LaneShapes<V>& s,
+                const std::array<std::array<int, numLanes>, SaturationType::count>& is,
+                int lane) noexcept
+{
+    for (int j = 0; j < vec::numLanes<V>; ++j)
+    {
+        int type = SaturationType::none;
+
+        for (int t = 0; t < SaturationType::count; ++t)
+            type = is[(size_t) t][(size_t) (lane + j)] != 0 ? t : type;
+
+        const auto c = shapeConstants (type);
+        s.k27[j] = c.k27;
+        s.k9[j] = c.k9;
+        s.kDen[j] = c.kDen;
+        s.hiLimit[j] = c.hiLimit;
+        s.hiValue[j] = c.hiValue;
+        s.loLimit[j] = c.loLimit;
+        s.loValue[j] = c.loValue;
+        const bool quotient = type == SaturationType::tanh || type == SaturationType::tube
+                              || type == SaturationType::softclip;
+        s.usesQuotient[j] = quotient ? -1 : 0;
+        s.isSoftclip[j] = type == SaturationType::softclip ? -1 : 0;
+        s.isTube[j] = type == SaturationType::tube ? -1 : 0;
+        s.anyQuotient = s.anyQuotient || quotient;
+        s.anySoftclip = s.anySoftclip || type == SaturationType::softclip;
+        s.anyTube = s.anyTube || type == SaturationType::tube;
+    }
+}
+
+template <typename V>
+OVLO_FORCE_INLINE V shapeLanes (V d, const LaneShapes<V>& s) noexcept
+{
+    using vec::select;
+    using vec::splat;
+    V core = d;
+
+    if (s.anyQuotient)
+    {
+        V a = d;
+        Bits<V> halved {};
+
+        if (s.anyTube)
+        {
+            halved = s.isTube & (d < splat<V> (0.0f));
+            a = select (halved, d * splat<V> (0.5f), d);
+        }
+
+        const V a2 = a * a;
+        V q = a * (a2 + s.k27) / (s.k9 * a2 + s.kDen);
+
+        if (s.anyTube)
+            q = select (halved, splat<V> (2.0f) * q, q);
+
+        if (s.anySoftclip)
+            q = select (s.isSoftclip, d - q, q);
+
+        core = select (s.usesQuotient, q, d);
+    }
+
+    return select (d > s.hiLimit, s.hiValue, select (d < s.loLimit, s.loValue, core));
+}
+
 template <typename V>
 struct GroupDrive
 {
     V g, outScale, blend, oneMinusBlend;
     Bits<V> driven;
-    Bits<V> fromIs[SaturationType::count], toIs[SaturationType::count];
-    unsigned usedFrom = 0, usedTo = 0; // bit k set when a driven lane uses type k
+    LaneShapes<V> from, to;
+    bool anyDriven = false;
+    bool sameShapes = true; // every lane's two types are the same
 };
 
 template <typename V>
@@ -101,53 +209,28 @@ OVLO_FORCE_INLINE void loadGroupDrive (GroupDrive<V>& gd, const DriveLanes& d, i
     gd.blend = vec::load<V> (d.blend.data() + lane);
     gd.oneMinusBlend = vec::load<V> (d.oneMinusBlend.data() + lane);
     gd.driven = vec::loadBits<Bits<V>> (d.driven.data() + lane);
-    gd.usedFrom = gd.usedTo = 0;
+    loadLaneShapes (gd.from, d.fromIs, lane);
+    loadLaneShapes (gd.to, d.toIs, lane);
+    gd.anyDriven = false;
+    gd.sameShapes = true;
 
-    for (int type = 0; type < SaturationType::count; ++type)
+    for (int j = lane; j < lane + vec::numLanes<V>; ++j)
     {
-        gd.fromIs[type] = vec::loadBits<Bits<V>> (d.fromIs[(size_t) type].data() + lane);
-        gd.toIs[type] = vec::loadBits<Bits<V>> (d.toIs[(size_t) type].data() + lane);
+        gd.anyDriven = gd.anyDriven || d.driven[(size_t) j] != 0;
 
-        for (int j = lane; j < lane + vec::numLanes<V>; ++j)
-        {
-            gd.usedFrom |= d.fromIs[(size_t) type][(size_t) j] != 0 ? 1u << type : 0u;
-            gd.usedTo |= d.toIs[(size_t) type][(size_t) j] != 0 ? 1u << type : 0u;
-        }
+        for (size_t type = 0; type < (size_t) SaturationType::count; ++type)
+            gd.sameShapes = gd.sameShapes && d.fromIs[type][(size_t) j] == d.toIs[type][(size_t) j];
     }
-}
-
-/** Each lane's own shape; only the shapes some lane uses are evaluated. Gives the bits of
-    shapes::shape for every lane. */
-template <typename V>
-OVLO_FORCE_INLINE V shapeLanes (V d, const Bits<V>* is, unsigned used) noexcept
-{
-    constexpr unsigned rational = (1u << SaturationType::tanh) | (1u << SaturationType::tube);
-    V h = d;
-
-    if ((used & rational) != 0)
-    {
-        // one rational curve per lane: at d for "tanh", at tubeArgument (d) for "tube"
-        const V r = shapes::rationalTanh (
-            vec::select (is[SaturationType::tube], shapes::tubeArgument (d), d));
-        h = vec::select (is[SaturationType::tanh], r, h);
-        h = vec::select (is[SaturationType::tube], shapes::tubeFromRational (d, r), h);
-    }
-
-    if ((used & (1u << SaturationType::softclip)) != 0)
-        h = vec::select (is[SaturationType::softclip], shapes::softclip (d), h);
-
-    if ((used & (1u << SaturationType::hardclip)) != 0)
-        h = vec::select (is[SaturationType::hardclip], shapes::hardclip (d), h);
-
-    return h;
 }
 
 template <typename V>
 OVLO_FORCE_INLINE V saturateLanes (V x, const GroupDrive<V>& gd) noexcept
 {
     const V d = gd.g * x;
-    const V hFrom = shapeLanes (d, gd.fromIs, gd.usedFrom);
-    const V hTo = shapeLanes (d, gd.toIs, gd.usedTo);
+    const V hFrom = shapeLanes (d, gd.from);
+
+    // while no band of the group is between two shapes, the second curve is the first
+    const V hTo = gd.sameShapes ? hFrom : shapeLanes (d, gd.to);
     return vec::select (gd.driven, (hFrom * gd.oneMinusBlend + hTo * gd.blend) * gd.outScale, x);
 }
 
@@ -156,22 +239,45 @@ struct Pass
 {
     static constexpr auto groups = static_cast<std::size_t> (Groups);
 
+    // Band b works on sample t - skew * b at step t, so it takes the output that band b - 1
+    // produced skew steps earlier. With saturation on that path, a skew of more than one step
+    // lets the shapes of one step overlap the filters of the next instead of waiting for them.
+    static constexpr int skew = Saturate ? 2 : 1;
+
     V b0[groups], b1[groups], b2[groups], a1[groups], a2[groups], s1[groups], s2[groups];
-    V y[groups];
-    UnsignedBits<V> laneBand[groups]; // band of each lane, counted within the pass
+    V y[(std::size_t) skew][groups];  // y[k]: the outputs of k + 1 steps ago
+    UnsignedBits<V> laneBand[groups]; // skew times the band of each lane, counted within the pass
     GroupDrive<V> drive[Saturate ? groups : 1];
 };
 
 template <bool Masked, typename V, int Groups, bool Saturate>
 OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n) noexcept
 {
-    // from the last group to the first, so y[g - 1] still holds the previous step's output
-    for (int g = Groups - 1; g >= 0; --g)
+    constexpr int oldest = Pass<V, Groups, Saturate>::skew - 1;
+    V newest[Pass<V, Groups, Saturate>::groups];
+
+    // unrolled, so that the states and outputs stay in registers from step to step
+#pragma GCC unroll 8
+    for (int g = 0; g < Groups; ++g)
     {
-        V x = shiftIn (g > 0 ? p.y[g - 1] : input, p.y[g]);
+        if constexpr (Masked)
+        {
+            // While the pipeline fills and drains, a vector whose bands all lie outside the block
+            // is skipped: no band inside the block reads what it would produce.
+            constexpr int skew = Pass<V, Groups, Saturate>::skew,
+                          bandsPerGroup = vec::numLanes<V> / 2;
+
+            if (t < skew * g * bandsPerGroup || t >= n + skew * ((g + 1) * bandsPerGroup - 1))
+            {
+                newest[g] = p.y[0][g];
+                continue;
+            }
+        }
+
+        V x = shiftIn (g > 0 ? p.y[oldest][g - 1] : input, p.y[oldest][g]);
 
         if constexpr (Saturate)
-            if ((p.drive[g].usedFrom | p.drive[g].usedTo) != 0)
+            if (p.drive[g].anyDriven)
                 x = saturateLanes (x, p.drive[g]);
 
         const V out = p.b0[g] * x + p.s1[g];
@@ -181,7 +287,7 @@ OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n
         if constexpr (Masked)
         {
             // a lane advances only while its band has a sample of this block to work on, that is
-            // while 0 <= t - band < n (one unsigned comparison)
+            // while 0 <= t - skew * band < n (one unsigned comparison)
             const UnsignedBits<V> index = (unsigned) t - p.laneBand[g];
             const Bits<V> valid = index < (unsigned) n;
             p.s1[g] = vec::select (valid, n1, p.s1[g]);
@@ -193,8 +299,15 @@ OVLO_FORCE_INLINE void step (Pass<V, Groups, Saturate>& p, V input, int t, int n
             p.s2[g] = n2;
         }
 
-        p.y[g] = out;
+        newest[g] = out;
     }
+
+    for (int k = oldest; k > 0; --k)
+        for (int g = 0; g < Groups; ++g)
+            p.y[k][g] = p.y[k - 1][g];
+
+    for (int g = 0; g < Groups; ++g)
+        p.y[0][g] = newest[g];
 }
 
 template <typename V, bool Stereo>
@@ -223,8 +336,9 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
                                 float* ch1, int n) noexcept
 {
     constexpr int L = vec::numLanes<V>;
-    constexpr int lastBand = Groups * L / 2 - 1;
-    Pass<V, Groups, Saturate> p;
+    using PassType = Pass<V, Groups, Saturate>;
+    constexpr int lastStart = PassType::skew * (Groups * L / 2 - 1); // when the last band starts
+    PassType p;
 
     for (int g = 0; g < Groups; ++g)
     {
@@ -236,17 +350,19 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
         p.a2[g] = vec::load<V> (f.a2.data() + lane);
         p.s1[g] = vec::load<V> (f.s1.data() + lane);
         p.s2[g] = vec::load<V> (f.s2.data() + lane);
-        p.y[g] = V {};
         p.laneBand[g] = UnsignedBits<V> {};
 
+        for (int k = 0; k < PassType::skew; ++k)
+            p.y[k][g] = V {};
+
         for (int j = 0; j < L; ++j)
-            p.laneBand[g][j] = (unsigned) (g * L / 2 + j / 2);
+            p.laneBand[g][j] = (unsigned) (PassType::skew * (g * L / 2 + j / 2));
 
         if constexpr (Saturate)
             loadGroupDrive (p.drive[g], *drive, lane);
     }
 
-    const int fillEnd = std::min (lastBand, n);
+    const int fillEnd = std::min (lastStart, n);
     int t = 0;
 
     for (; t < fillEnd; ++t)
@@ -255,15 +371,15 @@ OVLO_FORCE_INLINE void runPass (FilterLanes& f, const DriveLanes* drive, int fir
     for (; t < n; ++t)
     {
         step<false> (p, inputAt<V, Stereo> (ch0, ch1, t), t, n);
-        writeOutput<V, Stereo> (p.y[Groups - 1], ch0, ch1, t - lastBand);
+        writeOutput<V, Stereo> (p.y[0][Groups - 1], ch0, ch1, t - lastStart);
     }
 
-    for (; t < n + lastBand; ++t)
+    for (; t < n + lastStart; ++t)
     {
         step<true> (p, V {}, t, n);
 
-        if (t >= lastBand)
-            writeOutput<V, Stereo> (p.y[Groups - 1], ch0, ch1, t - lastBand);
+        if (t >= lastStart)
+            writeOutput<V, Stereo> (p.y[0][Groups - 1], ch0, ch1, t - lastStart);
     }
 
     for (int g = 0; g < Groups; ++g)

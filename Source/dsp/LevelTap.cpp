@@ -1,6 +1,9 @@
 #include "dsp/LevelTap.h"
 
-#include <cmath>
+#include "dsp/VectorMath.h"
+
+#include <algorithm>
+#include <limits>
 
 namespace Ovlo
 {
@@ -9,23 +12,58 @@ void LevelTap::push (const float* const* channels, int numChannels, int numSampl
     if (channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
 
-    float blockPeak = 0.0f;
+    // Eight running sums and peaks in two vectors instead of one: a single sum would wait for
+    // every addition in turn, which made the meters cost as much as a few EQ bands in short
+    // blocks. Non-finite samples count as silence.
+    using Vector = vec::Float4;
+    constexpr int lanes = vec::numLanes<Vector>, width = 2 * lanes;
+    const auto largest = vec::splat<Vector> (std::numeric_limits<float>::max());
+    Vector peaks[2] {}, squares[2] {};
     double blockSquares = 0.0;
+
+    const auto add = [&] (Vector x, int half)
+    {
+        const Vector magnitude = vec::select (x < Vector {}, -x, x);
+        const Vector finite = vec::select (magnitude <= largest, magnitude, Vector {});
+        peaks[half] = vec::select (finite > peaks[half], finite, peaks[half]);
+        squares[half] += finite * finite;
+    };
 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* data = channels[ch];
-        float channelSquares = 0.0f;
+        int i = 0;
 
-        for (int i = 0; i < numSamples; ++i)
+        for (; i + width <= numSamples; i += width)
         {
-            const auto sample = std::isfinite (data[i]) ? data[i] : 0.0f;
-            blockPeak = std::max (blockPeak, std::abs (sample));
-            channelSquares += sample * sample;
+            add (vec::load<Vector> (data + i), 0);
+            add (vec::load<Vector> (data + i + lanes), 1);
         }
 
-        blockSquares += (double) channelSquares;
+        for (; i < numSamples; i += lanes)
+        {
+            Vector tail {};
+
+            for (int k = 0; k < lanes && i + k < numSamples; ++k)
+                tail[k] = data[i + k];
+
+            add (tail, 0);
+        }
+
+        for (auto& sums : squares)
+        {
+            for (int k = 0; k < lanes; ++k)
+                blockSquares += (double) sums[k];
+
+            sums = Vector {};
+        }
     }
+
+    float blockPeak = 0.0f;
+
+    for (const auto& half : peaks)
+        for (int k = 0; k < lanes; ++k)
+            blockPeak = std::max (blockPeak, half[k]);
 
     auto collectedPeak = peak.load (std::memory_order_relaxed);
     while (blockPeak > collectedPeak

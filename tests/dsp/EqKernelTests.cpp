@@ -20,7 +20,9 @@ struct Setup
     std::array<BandValues, maxBands> values;
 };
 
-Setup makeSetup (juce::Random& random, int numBands, bool driven)
+/** sameShapes gives every band one type at both ends of its blend, as a band between two states of
+    the same type has. */
+Setup makeSetup (juce::Random& random, int numBands, bool driven, bool sameShapes = false)
 {
     Setup s;
 
@@ -39,6 +41,7 @@ Setup makeSetup (juce::Random& random, int numBands, bool driven)
                   random.nextFloat(),
                   random.nextInt (SaturationType::count),
                   random.nextInt (SaturationType::count) };
+            v.satTypeTo = sameShapes ? v.satTypeFrom : v.satTypeTo;
             c = designPeaking (v.freq, v.q, v.gain, 48000.0);
             s.drives[(size_t) band] = { shapes::makeDriveParams (v.drive, v.blend), v.satTypeFrom,
                                         v.satTypeTo, v.drive >= 0.001f };
@@ -91,6 +94,16 @@ void runPlain (Setup& s, int numBands, bool driven, std::vector<float>* channels
 // and carry its state from block to block.
 TEST (EqKernels, EveryVersionGivesThePlainLoopsSamples)
 {
+    struct DriveCase
+    {
+        bool driven, sameShapes;
+        const char* name;
+    };
+
+    constexpr DriveCase driveCases[] { { false, false, "undriven" },
+                                       { true, false, "driven, blends between types" },
+                                       { true, true, "driven, one type per band" } };
+
     const auto available = availableKernels();
     ASSERT_GE (available.count, 1);
 
@@ -101,10 +114,11 @@ TEST (EqKernels, EveryVersionGivesThePlainLoopsSamples)
         for (const int numBands : { 1, 2, 3, 5, 8, 9, 13, 16, 17, 23, 24 })
             for (const int blockSize : { 1, 5, 23, 24, 25, 64, 300 })
                 for (const int numChannels : { 1, 2 })
-                    for (const bool driven : { false, true })
+                    for (const auto& driveCase : driveCases)
                     {
+                        const bool driven = driveCase.driven;
                         juce::Random random (numBands * 7919 + blockSize * 31 + numChannels);
-                        auto expected = makeSetup (random, numBands, driven);
+                        auto expected = makeSetup (random, numBands, driven, driveCase.sameShapes);
                         auto actual = expected;
                         DriveLanes driveLanes;
                         driveLanes.set (actual.drives.data(), numBands);
@@ -137,7 +151,7 @@ TEST (EqKernels, EveryVersionGivesThePlainLoopsSamples)
                                        0)
                                 << kernels.name << ": channel " << ch << ", " << numBands
                                 << " bands, blocks of " << blockSize << ", " << numChannels
-                                << " channels" << (driven ? ", driven" : "");
+                                << " channels, " << driveCase.name;
 
                         EXPECT_EQ (std::memcmp (actual.filters.s1.data(),
                                                 expected.filters.s1.data(),

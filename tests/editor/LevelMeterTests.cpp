@@ -40,6 +40,36 @@ TEST (LevelTap, CollectsPeaksAndSquaresUntilTakenAndCountsNonFiniteAsSilence)
     EXPECT_EQ (empty.sumOfSquares, 0.0);
 }
 
+// Blocks longer than the tap's eight running sums, with non-finite samples and the peak in the
+// vector part and in the tail: every value is a multiple of 1/8, so the sums are exact.
+TEST (LevelTap, LongBlocksCountEverySampleOnce)
+{
+    for (const int length : { 8, 37, 64 })
+    {
+        std::vector<float> block ((size_t) length);
+        double expectedSquares = 0.0;
+
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = (float) ((int) (i % 5) - 2) * 0.125f;
+
+        block[3] = std::numeric_limits<float>::quiet_NaN();
+        block[(size_t) length - 1] = -std::numeric_limits<float>::infinity();
+        block[(size_t) length / 2] = -0.875f;
+
+        for (const auto x : block)
+            expectedSquares += std::isfinite (x) ? (double) x * x : 0.0;
+
+        const float* channels[] = { block.data(), block.data() };
+        LevelTap tap;
+        tap.push (channels, 2, length);
+        const auto reading = tap.take();
+
+        EXPECT_EQ (reading.peak, 0.875f) << length;
+        EXPECT_EQ (reading.samples, 2 * length) << length;
+        EXPECT_DOUBLE_EQ (reading.sumOfSquares, 2 * expectedSquares) << length;
+    }
+}
+
 TEST (LevelMeter, FollowsTheBlocksWithHoldFallWindowAndClipLamp)
 {
     LevelMeter meter;
