@@ -33,10 +33,9 @@ void MultiBandEQ::processOversampled (FilterBank& bank, HalfBandOversampler& ove
     float* ch0 = channels[0] + startSample;
     float* ch1 = numChannelsToProcess > 1 ? channels[1] + startSample : nullptr;
     float* const base[maxChannels] = { ch0, ch1 };
-    float* const dryBase[maxChannels] = {
-        dry != nullptr ? dry[0] + startSample : nullptr,
-        dry != nullptr && ch1 != nullptr ? dry[1] + startSample : nullptr
-    };
+    float* const dryBase[maxChannels] = { dry != nullptr ? dry[0] + startSample : nullptr,
+                                          dry != nullptr && ch1 != nullptr ? dry[1] + startSample
+                                                                           : nullptr };
     float* const* dryPass = dry != nullptr ? dryBase : nullptr;
     oversampler.processUp (base, numChannelsToProcess, numSamples, dryPass);
     const int factor = oversampler.getFactor();
