@@ -5,6 +5,5 @@
 # code.
 file(GLOB OVLO_DSP_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/dsp/*.cpp")
 set_source_files_properties(${OVLO_DSP_SOURCES} PROPERTIES COMPILE_OPTIONS "-ffp-contract=off")
-set_property(SOURCE "${CMAKE_SOURCE_DIR}/Source/dsp/EqKernels.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/dsp/HalfBandOversampler.cpp" APPEND PROPERTY COMPILE_OPTIONS
+set_property(SOURCE "${CMAKE_SOURCE_DIR}/Source/dsp/EqKernels.cpp" APPEND PROPERTY COMPILE_OPTIONS
     "-Wno-psabi")

@@ -19,19 +19,60 @@ using Framework = juce::dsp::Oversampling<float>;
 
 // A pass runs the processed signal in lanes 0..3 and, with a dry signal, the dry one in lanes
 // 4..7: the same arithmetic lane by lane, twice the independent work for one recursion latency.
+// The eight lanes are two native 4-lane vectors, so that no instruction set is assumed.
+struct Float4x2
+{
+    Float4 processed, dry;
+};
+
+OVLO_FORCE_INLINE Float4x2 operator+ (Float4x2 a, Float4x2 b) noexcept
+{
+    return { a.processed + b.processed, a.dry + b.dry };
+}
+
+OVLO_FORCE_INLINE Float4x2 operator- (Float4x2 a, Float4x2 b) noexcept
+{
+    return { a.processed - b.processed, a.dry - b.dry };
+}
+
+OVLO_FORCE_INLINE Float4x2 operator* (Float4x2 a, Float4x2 b) noexcept
+{
+    return { a.processed * b.processed, a.dry * b.dry };
+}
+
+OVLO_FORCE_INLINE Float4 pick (Int4 mask, Float4 a, Float4 b) noexcept
+{
+    return vec::select (mask, a, b);
+}
+
+OVLO_FORCE_INLINE Float4x2 pick (Int4 mask, Float4x2 a, Float4x2 b) noexcept
+{
+    return { vec::select (mask, a.processed, b.processed), vec::select (mask, a.dry, b.dry) };
+}
+
+template <int Lane>
+OVLO_FORCE_INLINE float lane (const Float4& v) noexcept
+{
+    return v[Lane];
+}
+
+template <int Lane>
+OVLO_FORCE_INLINE float lane (const Float4x2& v) noexcept
+{
+    return Lane < 4 ? v.processed[Lane % 4] : v.dry[Lane % 4];
+}
+
 template <bool WithDry>
 struct Lanes
 {
     using Vector = Float4;
-    using Mask = Int4;
     using Pair = Float2; // one sample of each channel
 };
 
 template <>
 struct Lanes<true>
 {
-    using Vector = vec::Float8;
-    using Mask = vec::Int8;
+    using Vector = Float4x2;
     using Pair = Float4;
 };
 
@@ -61,25 +102,29 @@ OVLO_FORCE_INLINE void narrow (const Wide& wide, Narrow& processed, Narrow& dry)
 }
 
 // The framework flushes every allpass state below 1e-8 to zero after each call; so does this.
-template <typename V>
-OVLO_FORCE_INLINE V flushTiny (V v) noexcept
+OVLO_FORCE_INLINE Float4 flushTiny (Float4 v) noexcept
 {
-    const auto keep = (v < -1.0e-8f) | (v > 1.0e-8f);
-    return vec::select (keep, v, V {});
+    const Int4 keep = (v < -1.0e-8f) | (v > 1.0e-8f);
+    return vec::select (keep, v, Float4 {});
+}
+
+OVLO_FORCE_INLINE Float4x2 flushTiny (Float4x2 v) noexcept
+{
+    return { flushTiny (v.processed), flushTiny (v.dry) };
 }
 
 // One sample through the rows of a stage: lanes 0/1 the direct branch, 2/3 the delayed one (and
 // 4..7 the same for the dry signal). Each row is the allpass y = a x + s, s' = x - a y, rounded
 // as the framework rounds it: no fused multiply-adds, whose different rounding the saturation
 // stages after the up pass can amplify to far above -100 dB of the output on loud input.
-template <int Rows, typename V, typename M>
-OVLO_FORCE_INLINE V runRows (V x, const V* alpha, V* state, M skipLastRow)
+template <int Rows, typename V>
+OVLO_FORCE_INLINE V runRows (V x, const V* alpha, V* state, Int4 skipLastRow)
 {
     for (int r = 0; r < Rows; ++r)
     {
         const V y = alpha[r] * x + state[r];
         state[r] = x - alpha[r] * y;
-        x = r == Rows - 1 ? vec::select (skipLastRow, x, y) : y;
+        x = r == Rows - 1 ? pick (skipLastRow, x, y) : y;
     }
 
     return x;
@@ -98,10 +143,10 @@ struct Registers
 {
     using V = typename Lanes<WithDry>::Vector;
     V alpha[(size_t) Rows], state[(size_t) Rows];
-    typename Lanes<WithDry>::Mask skipLastRow;
+    Int4 skipLastRow;
 
     explicit Registers (const StageView& stage) noexcept
-        : skipLastRow (widen<typename Lanes<WithDry>::Mask> (stage.skipLastRow, stage.skipLastRow))
+        : skipLastRow (stage.skipLastRow)
     {
         for (int r = 0; r < Rows; ++r)
         {
@@ -129,8 +174,8 @@ void upsample (const StageView& stage, const float* const* in, float* const* out
     {
         typename Lanes<WithDry>::Vector x;
         if constexpr (WithDry)
-            x = vec::Float8 { in[0][i], in[1][i], in[0][i], in[1][i],
-                              in[2][i], in[3][i], in[2][i], in[3][i] };
+            x = Float4x2 { Float4 { in[0][i], in[1][i], in[0][i], in[1][i] },
+                           Float4 { in[2][i], in[3][i], in[2][i], in[3][i] } };
         else
             x = Float4 { in[0][i], in[1][i], in[0][i], in[1][i] };
 
@@ -138,15 +183,15 @@ void upsample (const StageView& stage, const float* const* in, float* const* out
 
         if constexpr (WithDry)
         {
-            out[3][2 * i] = y[5];
-            out[3][2 * i + 1] = y[7];
-            out[2][2 * i] = y[4];
-            out[2][2 * i + 1] = y[6];
+            out[3][2 * i] = lane<5> (y);
+            out[3][2 * i + 1] = lane<7> (y);
+            out[2][2 * i] = lane<4> (y);
+            out[2][2 * i + 1] = lane<6> (y);
         }
-        out[1][2 * i] = y[1];
-        out[1][2 * i + 1] = y[3];
-        out[0][2 * i] = y[0];
-        out[0][2 * i + 1] = y[2];
+        out[1][2 * i] = lane<1> (y);
+        out[1][2 * i + 1] = lane<3> (y);
+        out[0][2 * i] = lane<0> (y);
+        out[0][2 * i + 1] = lane<2> (y);
     }
 
     regs.storeTo (stage);
@@ -164,8 +209,10 @@ void downsample (const StageView& stage, Float2& delay, Float2& dryDelay, const 
     {
         typename Lanes<WithDry>::Vector x;
         if constexpr (WithDry)
-            x = vec::Float8 { in[0][2 * i], in[1][2 * i], in[0][2 * i + 1], in[1][2 * i + 1],
-                              in[2][2 * i], in[3][2 * i], in[2][2 * i + 1], in[3][2 * i + 1] };
+            x = Float4x2 {
+                Float4 { in[0][2 * i], in[1][2 * i], in[0][2 * i + 1], in[1][2 * i + 1] },
+                Float4 { in[2][2 * i], in[3][2 * i], in[2][2 * i + 1], in[3][2 * i + 1] }
+            };
         else
             x = Float4 { in[0][2 * i], in[1][2 * i], in[0][2 * i + 1], in[1][2 * i + 1] };
 
@@ -173,13 +220,13 @@ void downsample (const StageView& stage, Float2& delay, Float2& dryDelay, const 
         Pair direct, next;
         if constexpr (WithDry)
         {
-            direct = Pair { y[0], y[1], y[4], y[5] };
-            next = Pair { y[2], y[3], y[6], y[7] };
+            direct = Pair { lane<0> (y), lane<1> (y), lane<4> (y), lane<5> (y) };
+            next = Pair { lane<2> (y), lane<3> (y), lane<6> (y), lane<7> (y) };
         }
         else
         {
-            direct = Pair { y[0], y[1] };
-            next = Pair { y[2], y[3] };
+            direct = Pair { lane<0> (y), lane<1> (y) };
+            next = Pair { lane<2> (y), lane<3> (y) };
         }
 
         const Pair result = (delayed + direct) * 0.5f;
@@ -355,13 +402,26 @@ void HalfBandOversampler::processUp (const float* const* input, int numChannels,
     const float* in[] = { input[0], input[mono ? 0 : 1], withDry ? dryIn[0] : nullptr,
                           withDry ? dryIn[mono ? 0 : 1] : nullptr };
 
+    // Often the dry signal is the processed one's input itself (no input gain): with the same
+    // samples into the same states, the up pass would give the same bits, so they are copied.
+    const bool dryIsInput = withDry && isSameSignal (input, dryIn, numChannels, numSamples);
+
     for (int n = 0; n < numStages; ++n)
     {
-        runUp (n, in, withDry, numChannels, numSamples << n);
+        runUp (n, in, withDry && ! dryIsInput, numChannels, numSamples << n);
         in[0] = buffers[(size_t) n][0].data();
         in[1] = buffers[(size_t) n][mono ? 0 : 1].data();
         in[2] = dryBuffers[(size_t) n][0].data();
         in[3] = dryBuffers[(size_t) n][mono ? 0 : 1].data();
+    }
+
+    if (dryIsInput)
+    {
+        const auto top = (size_t) numStages - 1;
+        for (size_t ch = 0; ch < (size_t) (mono ? 1 : 2); ++ch)
+            std::copy_n (buffers[top][ch].data(), (size_t) numSamples << numStages,
+                         dryBuffers[top][ch].data());
+        dry.up = wet.up;
     }
 
     if (mono)
@@ -369,6 +429,19 @@ void HalfBandOversampler::processUp (const float* const* input, int numChannels,
         restoreSecondChannel (wet, savedWet);
         restoreSecondChannel (dry, savedDry);
     }
+}
+
+bool HalfBandOversampler::isSameSignal (const float* const* input, const float* const* dryIn,
+                                        int numChannels, int numSamples) const noexcept
+{
+    if (std::memcmp (&wet.up, &dry.up, sizeof (wet.up)) != 0)
+        return false;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (std::memcmp (input[ch], dryIn[ch], (size_t) numSamples * sizeof (float)) != 0)
+            return false;
+
+    return true;
 }
 
 void HalfBandOversampler::runUp (int n, const float* const* in, bool withDry, int numChannels,

@@ -102,6 +102,10 @@ private:
                 int numSamples) noexcept;
     void runDown (int stage, float* const* out, bool withDry, int numChannels,
                   int numSamples) noexcept;
+    /** Whether the dry signal's up pass would repeat the processed signal's bit for bit: the
+        same samples, and the same up states. */
+    [[nodiscard]] bool isSameSignal (const float* const* input, const float* const* dryIn,
+                                     int numChannels, int numSamples) const noexcept;
     void applyThiran (States& states, float* out0, float* out1, int numSamples) noexcept;
     static void restoreSecondChannel (States& states, const States& saved) noexcept;
 
