@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace Ovlo
@@ -16,6 +17,90 @@ using vec::Int4;
 
 using Framework = juce::dsp::Oversampling<float>;
 
+// A pass runs the processed signal in lanes 0..3 and, with a dry signal, the dry one in lanes
+// 4..7: the same arithmetic lane by lane, twice the independent work for one recursion latency.
+// The eight lanes are two native 4-lane vectors, so that no instruction set is assumed.
+struct Float4x2
+{
+    Float4 processed, dry;
+};
+
+OVLO_FORCE_INLINE Float4x2 operator+ (Float4x2 a, Float4x2 b) noexcept
+{
+    return { a.processed + b.processed, a.dry + b.dry };
+}
+
+OVLO_FORCE_INLINE Float4x2 operator- (Float4x2 a, Float4x2 b) noexcept
+{
+    return { a.processed - b.processed, a.dry - b.dry };
+}
+
+OVLO_FORCE_INLINE Float4x2 operator* (Float4x2 a, Float4x2 b) noexcept
+{
+    return { a.processed * b.processed, a.dry * b.dry };
+}
+
+OVLO_FORCE_INLINE Float4 pick (Int4 mask, Float4 a, Float4 b) noexcept
+{
+    return vec::select (mask, a, b);
+}
+
+OVLO_FORCE_INLINE Float4x2 pick (Int4 mask, Float4x2 a, Float4x2 b) noexcept
+{
+    return { vec::select (mask, a.processed, b.processed), vec::select (mask, a.dry, b.dry) };
+}
+
+template <int Lane>
+OVLO_FORCE_INLINE float lane (const Float4& v) noexcept
+{
+    return v[Lane];
+}
+
+template <int Lane>
+OVLO_FORCE_INLINE float lane (const Float4x2& v) noexcept
+{
+    return Lane < 4 ? v.processed[Lane % 4] : v.dry[Lane % 4];
+}
+
+template <bool WithDry>
+struct Lanes
+{
+    using Vector = Float4;
+    using Pair = Float2; // one sample of each channel
+};
+
+template <>
+struct Lanes<true>
+{
+    using Vector = Float4x2;
+    using Pair = Float4;
+};
+
+template <typename Wide, typename Narrow>
+OVLO_FORCE_INLINE Wide widen (const Narrow& processed, const Narrow& dry) noexcept
+{
+    if constexpr (sizeof (Wide) == sizeof (Narrow))
+    {
+        return processed;
+    }
+    else
+    {
+        Wide wide;
+        std::memcpy (&wide, &processed, sizeof (Narrow));
+        std::memcpy (reinterpret_cast<char*> (&wide) + sizeof (Narrow), &dry, sizeof (Narrow));
+        return wide;
+    }
+}
+
+template <typename Wide, typename Narrow>
+OVLO_FORCE_INLINE void narrow (const Wide& wide, Narrow& processed, Narrow& dry) noexcept
+{
+    std::memcpy (&processed, &wide, sizeof (Narrow));
+    if constexpr (sizeof (Wide) > sizeof (Narrow))
+        std::memcpy (&dry, reinterpret_cast<const char*> (&wide) + sizeof (Narrow),
+                     sizeof (Narrow));
+}
+
 // The framework flushes every allpass state below 1e-8 to zero after each call; so does this.
 OVLO_FORCE_INLINE Float4 flushTiny (Float4 v) noexcept
 {
@@ -23,18 +108,23 @@ OVLO_FORCE_INLINE Float4 flushTiny (Float4 v) noexcept
     return vec::select (keep, v, Float4 {});
 }
 
-// One sample through the rows of a stage: lanes 0/1 the direct branch, 2/3 the delayed one.
-// Each row is the allpass y = a x + s, s' = x - a y, rounded as the framework rounds it: no fused
-// multiply-adds, whose different rounding the saturation stages after the up pass can amplify
-// to far above -100 dB of the output on loud input.
-template <int Rows>
-OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, Float4* state, Int4 skipLastRow)
+OVLO_FORCE_INLINE Float4x2 flushTiny (Float4x2 v) noexcept
+{
+    return { flushTiny (v.processed), flushTiny (v.dry) };
+}
+
+// One sample through the rows of a stage: lanes 0/1 the direct branch, 2/3 the delayed one (and
+// 4..7 the same for the dry signal). Each row is the allpass y = a x + s, s' = x - a y, rounded
+// as the framework rounds it: no fused multiply-adds, whose different rounding the saturation
+// stages after the up pass can amplify to far above -100 dB of the output on loud input.
+template <int Rows, typename V>
+OVLO_FORCE_INLINE V runRows (V x, const V* alpha, V* state, Int4 skipLastRow)
 {
     for (int r = 0; r < Rows; ++r)
     {
-        const Float4 y = alpha[r] * x + state[r];
+        const V y = alpha[r] * x + state[r];
         state[r] = x - alpha[r] * y;
-        x = r == Rows - 1 ? vec::select (skipLastRow, x, y) : y;
+        x = r == Rows - 1 ? pick (skipLastRow, x, y) : y;
     }
 
     return x;
@@ -43,58 +133,115 @@ OVLO_FORCE_INLINE Float4 runRows (Float4 x, const Float4* alpha, Float4* state, 
 struct StageView
 {
     const Float4* alpha;
-    Float4* state;
     Int4 skipLastRow;
+    Float4* state;
+    Float4* dryState;
+};
+
+template <int Rows, bool WithDry>
+struct Registers
+{
+    using V = typename Lanes<WithDry>::Vector;
+    V alpha[(size_t) Rows], state[(size_t) Rows];
+    Int4 skipLastRow;
+
+    explicit Registers (const StageView& stage) noexcept
+        : skipLastRow (stage.skipLastRow)
+    {
+        for (int r = 0; r < Rows; ++r)
+        {
+            alpha[r] = widen<V> (stage.alpha[r], stage.alpha[r]);
+            state[r] = widen<V> (stage.state[r], WithDry ? stage.dryState[r] : Float4 {});
+        }
+    }
+
+    void storeTo (const StageView& stage) const noexcept
+    {
+        for (int r = 0; r < Rows; ++r)
+            narrow (flushTiny (state[r]), stage.state[r], stage.dryState[r]);
+    }
 };
 
 // Mono blocks pass the same pointer for both channels: channel 1's lanes are computed and
 // stored first, then channel 0's overwrite them.
-template <int Rows>
-void upsample (const StageView& stage, const float* in0, const float* in1, float* out0, float* out1,
+template <int Rows, bool WithDry>
+void upsample (const StageView& stage, const float* const* in, float* const* out,
                int numSamples) noexcept
 {
-    Float4 alpha[(size_t) Rows], state[(size_t) Rows];
-    std::copy (stage.alpha, stage.alpha + Rows, alpha);
-    std::copy (stage.state, stage.state + Rows, state);
+    Registers<Rows, WithDry> regs (stage);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const Float4 y = runRows<Rows> (Float4 { in0[i], in1[i], in0[i], in1[i] }, alpha, state,
-                                        stage.skipLastRow);
-        out1[2 * i] = y[1];
-        out1[2 * i + 1] = y[3];
-        out0[2 * i] = y[0];
-        out0[2 * i + 1] = y[2];
+        typename Lanes<WithDry>::Vector x;
+        if constexpr (WithDry)
+            x = Float4x2 { Float4 { in[0][i], in[1][i], in[0][i], in[1][i] },
+                           Float4 { in[2][i], in[3][i], in[2][i], in[3][i] } };
+        else
+            x = Float4 { in[0][i], in[1][i], in[0][i], in[1][i] };
+
+        const auto y = runRows<Rows> (x, regs.alpha, regs.state, regs.skipLastRow);
+
+        if constexpr (WithDry)
+        {
+            out[3][2 * i] = lane<5> (y);
+            out[3][2 * i + 1] = lane<7> (y);
+            out[2][2 * i] = lane<4> (y);
+            out[2][2 * i + 1] = lane<6> (y);
+        }
+        out[1][2 * i] = lane<1> (y);
+        out[1][2 * i + 1] = lane<3> (y);
+        out[0][2 * i] = lane<0> (y);
+        out[0][2 * i + 1] = lane<2> (y);
     }
 
-    for (int r = 0; r < Rows; ++r)
-        stage.state[r] = flushTiny (state[r]);
+    regs.storeTo (stage);
 }
 
-template <int Rows>
-void downsample (const StageView& stage, Float2& delay, const float* in0, const float* in1,
-                 float* out0, float* out1, int numSamples) noexcept
+template <int Rows, bool WithDry>
+void downsample (const StageView& stage, Float2& delay, Float2& dryDelay, const float* const* in,
+                 float* const* out, int numSamples) noexcept
 {
-    Float4 alpha[(size_t) Rows], state[(size_t) Rows];
-    std::copy (stage.alpha, stage.alpha + Rows, alpha);
-    std::copy (stage.state, stage.state + Rows, state);
-    Float2 delayed = delay;
+    using Pair = typename Lanes<WithDry>::Pair;
+    Registers<Rows, WithDry> regs (stage);
+    Pair delayed = widen<Pair> (delay, dryDelay);
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const Float4 y =
-            runRows<Rows> (Float4 { in0[2 * i], in1[2 * i], in0[2 * i + 1], in1[2 * i + 1] }, alpha,
-                           state, stage.skipLastRow);
-        const Float2 out = (delayed + Float2 { y[0], y[1] }) * 0.5f;
-        out1[i] = out[1];
-        out0[i] = out[0];
-        delayed = Float2 { y[2], y[3] };
+        typename Lanes<WithDry>::Vector x;
+        if constexpr (WithDry)
+            x = Float4x2 {
+                Float4 { in[0][2 * i], in[1][2 * i], in[0][2 * i + 1], in[1][2 * i + 1] },
+                Float4 { in[2][2 * i], in[3][2 * i], in[2][2 * i + 1], in[3][2 * i + 1] }
+            };
+        else
+            x = Float4 { in[0][2 * i], in[1][2 * i], in[0][2 * i + 1], in[1][2 * i + 1] };
+
+        const auto y = runRows<Rows> (x, regs.alpha, regs.state, regs.skipLastRow);
+        Pair direct, next;
+        if constexpr (WithDry)
+        {
+            direct = Pair { lane<0> (y), lane<1> (y), lane<4> (y), lane<5> (y) };
+            next = Pair { lane<2> (y), lane<3> (y), lane<6> (y), lane<7> (y) };
+        }
+        else
+        {
+            direct = Pair { lane<0> (y), lane<1> (y) };
+            next = Pair { lane<2> (y), lane<3> (y) };
+        }
+
+        const Pair result = (delayed + direct) * 0.5f;
+        if constexpr (WithDry)
+        {
+            out[3][i] = result[3];
+            out[2][i] = result[2];
+        }
+        out[1][i] = result[1];
+        out[0][i] = result[0];
+        delayed = next;
     }
 
-    delay = delayed;
-
-    for (int r = 0; r < Rows; ++r)
-        stage.state[r] = flushTiny (state[r]);
+    narrow (delayed, delay, dryDelay);
+    regs.storeTo (stage);
 }
 
 template <typename Function>
@@ -167,8 +314,9 @@ void HalfBandOversampler::prepare (int newNumStages, int maximumBlockSize)
         designStage (upStages[(size_t) n], 0.10f * widthScale, -90.0f + 10.0f * (float) n);
         designStage (downStages[(size_t) n], 0.12f * widthScale, -75.0f + 10.0f * (float) n);
 
-        for (auto& buffer : buffers[(size_t) n])
-            buffer.assign ((size_t) maximumBlockSize << (n + 1), 0.0f);
+        for (auto* set : { &buffers, &dryBuffers })
+            for (auto& buffer : (*set)[(size_t) n])
+                buffer.assign ((size_t) maximumBlockSize << (n + 1), 0.0f);
     }
 
     // The latency the cascade has by itself (the framework's own figure) and the Thiran delay
@@ -192,11 +340,16 @@ void HalfBandOversampler::prepare (int newNumStages, int maximumBlockSize)
     latency = cascadeLatency + fractionalDelay;
 
     framework.reset();
+    frameworkDry.reset();
     if (frameworkInstead.load())
     {
-        framework = std::make_unique<Framework> ((size_t) maxChannels, (size_t) numStages,
-                                                 Framework::filterHalfBandPolyphaseIIR, true, true);
-        framework->initProcessing ((size_t) maximumBlockSize);
+        for (auto* instance : { &framework, &frameworkDry })
+        {
+            *instance =
+                std::make_unique<Framework> ((size_t) maxChannels, (size_t) numStages,
+                                             Framework::filterHalfBandPolyphaseIIR, true, true);
+            (*instance)->initProcessing ((size_t) maximumBlockSize);
+        }
         latency = framework->getLatencyInSamples();
     }
 
@@ -208,60 +361,113 @@ void HalfBandOversampler::reset() noexcept
     if (framework != nullptr)
         framework->reset();
 
-    for (int n = 0; n < maxStages; ++n)
-    {
-        upStages[(size_t) n].state = {};
-        downStages[(size_t) n].state = {};
-    }
+    wet = {};
+    resetDry();
+}
 
-    downDelay.fill (Float2 {});
-    thiranInput = Float2 {};
-    thiranOutput = Float2 {};
+void HalfBandOversampler::resetDry() noexcept
+{
+    if (frameworkDry != nullptr)
+        frameworkDry->reset();
+
+    dry = {};
 }
 
 //==============================================================================
-void HalfBandOversampler::processUp (const float* const* input, int numChannels,
-                                     int numSamples) noexcept
+void HalfBandOversampler::processUp (const float* const* input, int numChannels, int numSamples,
+                                     float* const* dryIn) noexcept
 {
+    const bool withDry = dryIn != nullptr;
+
     if (framework != nullptr)
     {
         const auto up = framework->processSamplesUp (
             juce::dsp::AudioBlock<const float> (input, (size_t) numChannels, (size_t) numSamples));
         for (size_t ch = 0; ch < (size_t) numChannels; ++ch)
             frameworkUpsampled[ch] = up.getChannelPointer (ch);
+
+        // Nothing happens to the dry signal at the high rate: it goes straight down again.
+        if (withDry)
+        {
+            juce::dsp::AudioBlock<float> block (dryIn, (size_t) numChannels, (size_t) numSamples);
+            frameworkDry->processSamplesUp (block);
+            frameworkDry->processSamplesDown (block);
+        }
         return;
     }
 
     const bool mono = numChannels < 2;
-    const auto saved = mono ? saveStates() : StageStates {};
-    const float* in0 = input[0];
-    const float* in1 = mono ? in0 : input[1];
+    const auto savedWet = mono ? wet : States {};
+    const auto savedDry = mono ? dry : States {};
+    const float* in[] = { input[0], input[mono ? 0 : 1], withDry ? dryIn[0] : nullptr,
+                          withDry ? dryIn[mono ? 0 : 1] : nullptr };
+
+    // Often the dry signal is the processed one's input itself (no input gain): with the same
+    // samples into the same states, the up pass would give the same bits, so they are copied.
+    const bool dryIsInput = withDry && isSameSignal (input, dryIn, numChannels, numSamples);
 
     for (int n = 0; n < numStages; ++n)
     {
-        runUp (n, in0, in1, numChannels, numSamples << n);
-        in0 = buffers[(size_t) n][0].data();
-        in1 = buffers[(size_t) n][mono ? 0 : 1].data();
+        runUp (n, in, withDry && ! dryIsInput, numChannels, numSamples << n);
+        in[0] = buffers[(size_t) n][0].data();
+        in[1] = buffers[(size_t) n][mono ? 0 : 1].data();
+        in[2] = dryBuffers[(size_t) n][0].data();
+        in[3] = dryBuffers[(size_t) n][mono ? 0 : 1].data();
+    }
+
+    if (dryIsInput)
+    {
+        const auto top = (size_t) numStages - 1;
+        for (size_t ch = 0; ch < (size_t) (mono ? 1 : 2); ++ch)
+            std::copy_n (buffers[top][ch].data(), (size_t) numSamples << numStages,
+                         dryBuffers[top][ch].data());
+        dry.up = wet.up;
     }
 
     if (mono)
-        restoreSecondChannel (saved);
+    {
+        restoreSecondChannel (wet, savedWet);
+        restoreSecondChannel (dry, savedDry);
+    }
 }
 
-void HalfBandOversampler::runUp (int n, const float* in0, const float* in1, int numChannels,
+bool HalfBandOversampler::isSameSignal (const float* const* input, const float* const* dryIn,
+                                        int numChannels, int numSamples) const noexcept
+{
+    if (std::memcmp (&wet.up, &dry.up, sizeof (wet.up)) != 0)
+        return false;
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (std::memcmp (input[ch], dryIn[ch], (size_t) numSamples * sizeof (float)) != 0)
+            return false;
+
+    return true;
+}
+
+void HalfBandOversampler::runUp (int n, const float* const* in, bool withDry, int numChannels,
                                  int numSamples) noexcept
 {
     auto& stage = upStages[(size_t) n];
-    const StageView view { stage.alpha.data(), stage.state.data(), stage.skipLastRow };
-    float* out0 = buffers[(size_t) n][0].data();
-    float* out1 = buffers[(size_t) n][numChannels < 2 ? 0 : 1].data();
+    const StageView view { stage.alpha.data(), stage.skipLastRow, wet.up[(size_t) n].data(),
+                           dry.up[(size_t) n].data() };
+    const size_t second = numChannels < 2 ? 0 : 1;
+    float* const out[] = { buffers[(size_t) n][0].data(), buffers[(size_t) n][second].data(),
+                           dryBuffers[(size_t) n][0].data(),
+                           dryBuffers[(size_t) n][second].data() };
 
-    withRows (stage.rows, [&] (auto rows)
-              { upsample<decltype (rows)::value> (view, in0, in1, out0, out1, numSamples); });
+    withRows (stage.rows,
+              [&] (auto rows)
+              {
+                  constexpr int r = decltype (rows)::value;
+                  if (withDry)
+                      upsample<r, true> (view, in, out, numSamples);
+                  else
+                      upsample<r, false> (view, in, out, numSamples);
+              });
 }
 
-void HalfBandOversampler::processDown (float* const* output, int numChannels,
-                                       int numSamples) noexcept
+void HalfBandOversampler::processDown (float* const* output, int numChannels, int numSamples,
+                                       float* const* dryOut) noexcept
 {
     if (framework != nullptr)
     {
@@ -270,42 +476,66 @@ void HalfBandOversampler::processDown (float* const* output, int numChannels,
         return;
     }
 
-    const bool mono = numChannels < 2;
-    const auto saved = mono ? saveStates() : StageStates {};
+    const bool mono = numChannels < 2, withDry = dryOut != nullptr;
+    const auto savedWet = mono ? wet : States {};
+    const auto savedDry = mono ? dry : States {};
+    const size_t second = mono ? 0 : 1;
 
     for (int n = numStages - 1; n > 0; --n)
-        runDown (n, buffers[(size_t) n - 1][0].data(), buffers[(size_t) n - 1][mono ? 0 : 1].data(),
-                 numChannels, numSamples << n);
+    {
+        const auto below = (size_t) n - 1;
+        float* const out[] = { buffers[below][0].data(), buffers[below][second].data(),
+                               dryBuffers[below][0].data(), dryBuffers[below][second].data() };
+        runDown (n, out, withDry, numChannels, numSamples << n);
+    }
 
-    float* out0 = output[0];
-    float* out1 = mono ? out0 : output[1];
-    runDown (0, out0, out1, numChannels, numSamples);
+    float* const out[] = { output[0], output[second], withDry ? dryOut[0] : nullptr,
+                           withDry ? dryOut[second] : nullptr };
+    runDown (0, out, withDry, numChannels, numSamples);
 
     if (thiranActive)
-        applyThiran (out0, out1, numSamples);
+    {
+        applyThiran (wet, out[0], out[1], numSamples);
+        if (withDry)
+            applyThiran (dry, out[2], out[3], numSamples);
+    }
 
     if (mono)
-        restoreSecondChannel (saved);
+    {
+        restoreSecondChannel (wet, savedWet);
+        restoreSecondChannel (dry, savedDry);
+    }
 }
 
-void HalfBandOversampler::runDown (int n, float* out0, float* out1, int numChannels,
+void HalfBandOversampler::runDown (int n, float* const* out, bool withDry, int numChannels,
                                    int numSamples) noexcept
 {
     auto& stage = downStages[(size_t) n];
-    const StageView view { stage.alpha.data(), stage.state.data(), stage.skipLastRow };
-    const float* in0 = buffers[(size_t) n][0].data();
-    const float* in1 = buffers[(size_t) n][numChannels < 2 ? 0 : 1].data();
-    auto& delay = downDelay[(size_t) n];
+    const StageView view { stage.alpha.data(), stage.skipLastRow, wet.down[(size_t) n].data(),
+                           dry.down[(size_t) n].data() };
+    const size_t second = numChannels < 2 ? 0 : 1;
+    const float* const in[] = { buffers[(size_t) n][0].data(), buffers[(size_t) n][second].data(),
+                                dryBuffers[(size_t) n][0].data(),
+                                dryBuffers[(size_t) n][second].data() };
+    auto& delay = wet.downDelay[(size_t) n];
+    auto& dryDelay = dry.downDelay[(size_t) n];
 
-    withRows (
-        stage.rows, [&] (auto rows)
-        { downsample<decltype (rows)::value> (view, delay, in0, in1, out0, out1, numSamples); });
+    withRows (stage.rows,
+              [&] (auto rows)
+              {
+                  constexpr int r = decltype (rows)::value;
+                  if (withDry)
+                      downsample<r, true> (view, delay, dryDelay, in, out, numSamples);
+                  else
+                      downsample<r, false> (view, delay, dryDelay, in, out, numSamples);
+              });
 }
 
 // The framework's Thiran delay line: y[n] = x[n - 1] + alpha (x[n] - y[n - 1]).
-void HalfBandOversampler::applyThiran (float* out0, float* out1, int numSamples) noexcept
+void HalfBandOversampler::applyThiran (States& states, float* out0, float* out1,
+                                       int numSamples) noexcept
 {
-    Float2 previousInput = thiranInput, previousOutput = thiranOutput;
+    Float2 previousInput = states.thiranInput, previousOutput = states.thiranOutput;
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -316,46 +546,30 @@ void HalfBandOversampler::applyThiran (float* out0, float* out1, int numSamples)
         out0[i] = previousOutput[0];
     }
 
-    thiranInput = previousInput;
-    thiranOutput = previousOutput;
+    states.thiranInput = previousInput;
+    states.thiranOutput = previousOutput;
 }
 
 //==============================================================================
-HalfBandOversampler::StageStates HalfBandOversampler::saveStates() const noexcept
-{
-    StageStates saved;
-
-    for (size_t n = 0; n < (size_t) maxStages; ++n)
-    {
-        saved.up[n] = upStages[n].state;
-        saved.down[n] = downStages[n].state;
-    }
-
-    saved.downDelay = downDelay;
-    saved.thiranInput = thiranInput;
-    saved.thiranOutput = thiranOutput;
-    return saved;
-}
-
 // A mono block leaves channel 1's states (lanes 1 and 3) as they were.
-void HalfBandOversampler::restoreSecondChannel (const StageStates& saved) noexcept
+void HalfBandOversampler::restoreSecondChannel (States& states, const States& saved) noexcept
 {
     const Int4 secondChannel { 0, -1, 0, -1 };
 
     for (size_t n = 0; n < (size_t) maxStages; ++n)
         for (size_t r = 0; r < (size_t) maxRows; ++r)
         {
-            auto& up = upStages[n].state[r];
-            auto& down = downStages[n].state[r];
+            auto& up = states.up[n][r];
+            auto& down = states.down[n][r];
             up = vec::select (secondChannel, saved.up[n][r], up);
             down = vec::select (secondChannel, saved.down[n][r], down);
         }
 
     for (size_t n = 0; n < (size_t) maxStages; ++n)
-        downDelay[n][1] = saved.downDelay[n][1];
+        states.downDelay[n][1] = saved.downDelay[n][1];
 
-    thiranInput[1] = saved.thiranInput[1];
-    thiranOutput[1] = saved.thiranOutput[1];
+    states.thiranInput[1] = saved.thiranInput[1];
+    states.thiranOutput[1] = saved.thiranOutput[1];
 }
 
 } // namespace Ovlo

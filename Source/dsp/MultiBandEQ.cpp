@@ -57,8 +57,9 @@ void MultiBandEQ::prepare (const juce::dsp::ProcessSpec& spec)
     }
 
     fadeLength = (int) std::lround (switchFadeSeconds * sampleRate);
-    for (auto& buffer : fadeInput)
-        buffer.assign ((size_t) maxBlockSize, 0.0f);
+    for (auto* buffers : { &fadeInput, &fadeDry })
+        for (auto& buffer : *buffers)
+            buffer.assign ((size_t) maxBlockSize, 0.0f);
 
     scaleRamp.reset (rampLengthSamples);
     scaleRamp.setCurrentAndTargetValue (getDriveScale());
@@ -74,6 +75,7 @@ void MultiBandEQ::reset() noexcept
     // Nothing played before a reset, so the next block has no path to glide from.
     fadeRemaining = 0;
     lastOversamplingChoice = -1;
+    dryRunning = false;
 
     for (auto& oversampler : oversamplers)
         oversampler.reset();
@@ -313,7 +315,29 @@ void MultiBandEQ::clearFilterStates() noexcept
 }
 
 //==============================================================================
-void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSamples) noexcept
+namespace
+{
+// A non-finite sample would stay in the recursive states for ever. The test looks at the exponent
+// bits (all set for infinities and NaN) with integer operations, which vectorise.
+bool hasNonFiniteState (const eqkernels::FilterLanes& filters) noexcept
+{
+    std::uint32_t nonFinite = 0;
+
+    for (size_t lane = 0; lane < (size_t) eqkernels::numLanes; ++lane)
+    {
+        std::uint32_t bits1, bits2;
+        std::memcpy (&bits1, &filters.s1[lane], sizeof (bits1));
+        std::memcpy (&bits2, &filters.s2[lane], sizeof (bits2));
+        nonFinite |= (std::uint32_t) ((bits1 & 0x7f800000u) == 0x7f800000u)
+                     | (std::uint32_t) ((bits2 & 0x7f800000u) == 0x7f800000u);
+    }
+
+    return nonFinite != 0;
+}
+} // namespace
+
+void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSamples,
+                           float* const* dry) noexcept
 {
     if (mailbox.collect (incoming, false))
         installUpdate (incoming);
@@ -337,6 +361,7 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
         || channels == nullptr)
     {
         lastOversamplingChoice = -1;
+        dryRunning = false;
         return;
     }
 
@@ -356,21 +381,12 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
             keptS2[band] = bank.filters.s2[2 * band + 1];
         }
 
-    if (choice != lastOversamplingChoice)
-    {
-        if (lastOversamplingChoice >= 0 && fadeLength > 0)
-            beginSwitchFade (bank, lastOversamplingChoice);
-
-        if (oversampler != nullptr)
-            oversampler->reset(); // it last ran long ago: its stale state must not leak in
-
-        lastOversamplingChoice = choice;
-    }
+    followChoice (bank, choice, dry != nullptr);
 
     if (fadeRemaining > 0)
-        runSwitchFade (bank, choice, channels, channelsToProcess, numSamples);
+        runSwitchFade (bank, choice, channels, dry, channelsToProcess, numSamples);
     else
-        runPath (bank, choice, channels, channelsToProcess, numSamples);
+        runPath (bank, choice, channels, dry, channelsToProcess, numSamples);
 
     if (keepSecondChannel)
         for (size_t band = 0; band < (size_t) maxBands; ++band)
@@ -379,20 +395,7 @@ void MultiBandEQ::process (float* const* channels, int numChannelsIn, int numSam
             bank.filters.s2[2 * band + 1] = keptS2[band];
         }
 
-    // A non-finite sample would stay in the recursive states for ever. The test looks at the
-    // exponent bits (all set for infinities and NaN) with integer operations, which vectorise.
-    std::uint32_t nonFinite = 0;
-
-    for (size_t lane = 0; lane < (size_t) eqkernels::numLanes; ++lane)
-    {
-        std::uint32_t bits1, bits2;
-        std::memcpy (&bits1, &bank.filters.s1[lane], sizeof (bits1));
-        std::memcpy (&bits2, &bank.filters.s2[lane], sizeof (bits2));
-        nonFinite |= (std::uint32_t) ((bits1 & 0x7f800000u) == 0x7f800000u)
-                     | (std::uint32_t) ((bits2 & 0x7f800000u) == 0x7f800000u);
-    }
-
-    if (nonFinite != 0)
+    if (hasNonFiniteState (bank.filters))
     {
         clearFilterStates();
         fadeRemaining = 0;
@@ -428,69 +431,6 @@ void MultiBandEQ::processPlain (FilterBank& bank, float* ch0, float* ch1, int nu
 
         runSubBlock (bank, ch0, ch1, start, start + length,
                      updateDriveParams (bank, advanceScale (length)));
-    }
-}
-
-// All saturation runs at the high rate before all filters run at the base rate. While ramps move,
-// the saturation pass advances the drive and blend ramps sub-block by sub-block and the filter
-// pass advances frequency, Q and gain over the same sub-blocks, so each filter sub-block uses the
-// coefficients of its own moment.
-void MultiBandEQ::processOversampled (FilterBank& bank, HalfBandOversampler& oversampler,
-                                      float* const* channels, int numChannelsToProcess,
-                                      int startSample, int numSamples) noexcept
-{
-    float* ch0 = channels[0] + startSample;
-    float* ch1 = numChannelsToProcess > 1 ? channels[1] + startSample : nullptr;
-    float* const base[maxChannels] = { ch0, ch1 };
-    oversampler.processUp (base, numChannelsToProcess, numSamples);
-    const int factor = oversampler.getFactor();
-    const bool moving = isMoving (bank) || scaleRamp.isSmoothing();
-    float* upChannels[maxChannels] = { oversampler.getUpsampled (0),
-                                       ch1 != nullptr ? oversampler.getUpsampled (1) : nullptr };
-
-    if (! moving)
-    {
-        if (settle (bank, scaleRamp.getCurrentValue()))
-            kernels.saturate (upChannels, numChannelsToProcess, 0, numSamples * factor,
-                              drives.data(), numBands);
-    }
-    else
-    {
-        bank.driveScaleUsed = std::numeric_limits<float>::quiet_NaN(); // the scratch is rewritten
-
-        for (int start = 0; start < numSamples; start += subBlockLength)
-        {
-            const int length = std::min (subBlockLength, numSamples - start);
-
-            for (int i = 0; i < numBands; ++i)
-            {
-                bank.bands[(size_t) i].drive.skip (length);
-                bank.bands[(size_t) i].blend.skip (length);
-                bank.bands[(size_t) i].driveOn.skip (length);
-            }
-
-            if (updateDriveParams (bank, advanceScale (length)))
-                kernels.saturate (upChannels, numChannelsToProcess, start * factor, length * factor,
-                                  drives.data(), numBands);
-        }
-    }
-
-    oversampler.processDown (base, numChannelsToProcess, numSamples);
-
-    if (! moving)
-    {
-        kernels.runBands (bank.filters, nullptr, numBands, ch0, ch1, numSamples);
-        return;
-    }
-
-    for (int start = 0; start < numSamples; start += subBlockLength)
-    {
-        const int length = std::min (subBlockLength, numSamples - start);
-
-        skipRamps (bank, length, false);
-        refreshCoefficients (bank);
-
-        runSubBlock (bank, ch0, ch1, start, start + length, false);
     }
 }
 

@@ -86,8 +86,14 @@ public:
         sets one per block). Processes the first min (numChannels, prepared channels) channels in
        place; further channels are untouched. Installs a waiting update first. Does nothing while no
         band is active. A block with a non-finite sample leaves the filter and oversampler states
-        cleared at its end, so the next finite block is finite again. */
-    void process (float* const* channels, int numChannels, int numSamples) noexcept;
+        cleared at its end, so the next finite block is finite again.
+
+        A non-null dry (as many channels, not processed by the EQ) is given exactly the delay and
+        phase of the processed signal: with oversampling on, it passes up and down through the
+        same oversampler, and follows a change of oversampling through the same crossfade. A dry
+        signal that resumes after a block without one starts from silence in the oversampler. */
+    void process (float* const* channels, int numChannels, int numSamples,
+                  float* const* dry = nullptr) noexcept;
 
     /** Number of active bands of the most recent update (not for the audio thread). */
     [[nodiscard]] int getNumBands() const noexcept;
@@ -150,18 +156,21 @@ private:
     void skipRamps (FilterBank& bank, int length, bool withDrive) noexcept;
     void clearFilterStates() noexcept;
 
-    void runPath (FilterBank& bank, int choice, float* const* channels, int numChannelsToProcess,
-                  int numSamples) noexcept;
+    /** Notes a change of the oversampling choice (a crossfade from the path left behind) and a
+        dry signal that resumes. */
+    void followChoice (const FilterBank& bank, int choice, bool withDry) noexcept;
+    void runPath (FilterBank& bank, int choice, float* const* channels, float* const* dry,
+                  int numChannelsToProcess, int numSamples) noexcept;
     void beginSwitchFade (const FilterBank& bank, int fromChoice) noexcept;
-    void runSwitchFade (FilterBank& bank, int choice, float* const* channels,
+    void runSwitchFade (FilterBank& bank, int choice, float* const* channels, float* const* dry,
                         int numChannelsToProcess, int numSamples) noexcept;
     /** The drive scale for the next `length` samples: it glides like the band values. */
     float advanceScale (int length) noexcept;
 
     void processPlain (FilterBank& bank, float* ch0, float* ch1, int numSamples) noexcept;
     void processOversampled (FilterBank& bank, HalfBandOversampler& oversampler,
-                             float* const* channels, int numChannelsToProcess, int startSample,
-                             int numSamples) noexcept;
+                             float* const* channels, float* const* dry, int numChannelsToProcess,
+                             int startSample, int numSamples) noexcept;
     void runSubBlock (FilterBank& bank, float* ch0, float* ch1, int start, int end,
                       bool withSaturation) noexcept;
 
@@ -178,12 +187,13 @@ private:
     std::array<HalfBandOversampler, 4> oversamplers;
     std::array<std::atomic<float>, 4> oversamplerLatency {};
     int lastOversamplingChoice = -1; // audio thread: the oversampler in use, reset when it changes
+    bool dryRunning = false;         // audio thread: the last block carried a dry signal
 
     // Audio thread: while a switch fades, the path left behind runs on with a copy of the bank
     // taken at the switch, on a copy of the input.
     FilterBank fadeBank;
     int fadeFromChoice = 0, fadeLength = 0, fadeRemaining = 0;
-    std::array<std::vector<float>, maxChannels> fadeInput;
+    std::array<std::vector<float>, maxChannels> fadeInput, fadeDry;
 
     std::atomic<float> driveScale { 0.1f };
     std::atomic<bool> driveScaleJumps { true };    // set by an immediate update: no glide

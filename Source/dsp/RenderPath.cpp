@@ -66,8 +66,6 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
 
     dryBuffer.setSize (preparedChannels, preparedBlockSize);
     bypassBuffer.setSize (preparedChannels, preparedBlockSize);
-    for (size_t i = 0; i < dryOversamplers.size(); ++i)
-        dryOversamplers[i].prepare ((int) i + 1, preparedBlockSize);
 
     const auto rampLength = (int) std::floor (0.05 * spec.sampleRate);
     inputGainSmoothed.reset (rampLength);
@@ -84,7 +82,6 @@ void RenderPath::prepare (const juce::dsp::ProcessSpec& spec, const RenderSettin
 void RenderPath::reset() noexcept
 {
     clearFilterStates();
-    dryOversamplerInUse = 0;
     bypassFadeArmed = false;
     wasFullyBypassed = false;
 
@@ -153,7 +150,6 @@ void RenderPath::processPiece (float* const* channels, int numChannels, int numO
     {
         // Hosts compensate the reported latency whether or not the plug-in is bypassed.
         delayByLatency (channels, numOutputs, numSamples, getLatencySamples());
-        dryOversamplerInUse = 0;
         wasFullyBypassed = true;
         return;
     }
@@ -206,7 +202,9 @@ void RenderPath::processActive (float* const* channels, int numOutputs, int numS
     if (numOutputs > 0)
         tap.pushInput (channels[0], numSamples);
 
-    eq.process (channels, numOutputs, numSamples);
+    // The dry copy rides through the EQ's oversampler, so that both paths have the same delay.
+    eq.process (channels, numOutputs, numSamples,
+                useDryPath ? dryBuffer.getArrayOfWritePointers() : nullptr);
     solo.process (channels, numOutputs, numSamples);
 
     highpassFilter.process (channels, numOutputs, numSamples, settings.highpassSlope,
@@ -221,8 +219,6 @@ void RenderPath::processActive (float* const* channels, int numOutputs, int numS
 
     if (useDryPath)
         applyDryPath (channels, numOutputs, numSamples, settings.delta);
-    else
-        dryOversamplerInUse = 0;
 
     silenceNonFiniteOutput (channels, numOutputs, numSamples);
 }
@@ -250,8 +246,6 @@ void RenderPath::applyRamp (juce::SmoothedValue<float>& ramp, float* const* chan
 void RenderPath::applyDryPath (float* const* channels, int numChannels, int numSamples,
                                bool delta) noexcept
 {
-    alignDryWithEq (numChannels, numSamples);
-
     if (delta)
     {
         // The processed signal is scaled to the dry signal's level before the difference, so
@@ -287,34 +281,6 @@ void RenderPath::applyDryPath (float* const* channels, int numChannels, int numS
             channels[ch][i] =
                 dryBuffer.getSample (ch, i) * (1.0f - wetAmount) + channels[ch][i] * wetAmount;
     }
-}
-
-// The EQ's channels went through its oversampler; the dry copies of the same channels go through
-// the twin, so both paths share latency and phase response exactly.
-void RenderPath::alignDryWithEq (int numChannels, int numSamples) noexcept
-{
-    const auto choice = eq.isSaturationEnabled() ? eq.getOversamplingChoice() : 0;
-    auto* oversampler = choice > 0 ? &dryOversamplers[(size_t) choice - 1] : nullptr;
-    const auto channelsToAlign = juce::jmin (numChannels, eq.getNumChannels());
-
-    if (oversampler == nullptr || ! oversampler->isPrepared() || channelsToAlign <= 0
-        || numSamples <= 0)
-    {
-        dryOversamplerInUse = 0;
-        return;
-    }
-
-    // A dry path that resumes, or moves to another oversampler, starts from silence rather than
-    // from a state left over from long ago.
-    if (choice != dryOversamplerInUse)
-    {
-        oversampler->reset();
-        dryOversamplerInUse = choice;
-    }
-
-    auto* const* dry = dryBuffer.getArrayOfWritePointers();
-    oversampler->processUp (dry, channelsToAlign, numSamples);
-    oversampler->processDown (dry, channelsToAlign, numSamples);
 }
 
 // Every block passes through here, so inputHistory always holds the latest input; a bypassed
@@ -374,9 +340,6 @@ void RenderPath::clearFilterStates() noexcept
     solo.reset();
     highpassFilter.reset();
     lowpassFilter.reset();
-
-    for (auto& oversampler : dryOversamplers)
-        oversampler.reset();
 }
 
 } // namespace Ovlo

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dsp/BandSolo.h"
-#include "dsp/HalfBandOversampler.h"
 #include "dsp/MultiBandEQ.h"
 #include "dsp/OutputFilter.h"
 #include "dsp/SpectrumTap.h"
@@ -28,7 +27,7 @@ struct RenderSettings
 /** The whole audio chain of a block: non-finite input scrubbed, input gain, the morphing EQ with
     saturation, high-pass and low-pass filters, soft limiter, output gain, then dry/wet mix or
     the level-matched delta against the dry signal. With oversampling on, the dry signal passes
-    through an oversampler of its own, the twin of the EQ's, so that both paths have the same
+    through the EQ's oversampler alongside the processed one, so that both paths have the same
     latency and phase and a flat EQ mixes without any comb filtering. Feeds the input and output
     spectra to a SpectrumTap. Nothing non-finite leaves process(): such output is silenced and
     every recursive state cleared, so the next block is clean again.
@@ -105,11 +104,10 @@ private:
                               const RenderSettings& settings) noexcept;
     void applyDryPath (float* const* channels, int numChannels, int numSamples,
                        bool delta) noexcept;
-    void alignDryWithEq (int numChannels, int numSamples) noexcept;
     void delayByLatency (float* const* channels, int numChannels, int numSamples,
                          int delay) noexcept;
     void silenceNonFiniteOutput (float* const* channels, int numChannels, int numSamples) noexcept;
-    /** Clears the EQ's, the output filters' and the dry oversamplers' states. */
+    /** Clears the EQ's (its oversamplers included) and the output filters' states. */
     void clearFilterStates() noexcept;
     static void applyRamp (juce::SmoothedValue<float>& ramp, float* const* channels,
                            int numChannels, int numSamples) noexcept;
@@ -135,8 +133,6 @@ private:
     juce::AudioBuffer<float> bypassBuffer;
 
     juce::AudioBuffer<float> dryBuffer;
-    std::array<HalfBandOversampler, 4> dryOversamplers;
-    int dryOversamplerInUse = 0; // audio thread: the choice the dry path ran last, 0 for none
 
     // The last input samples of every channel, oldest first: a bypassed block plays them first.
     std::array<std::array<float, historyLength>, maxBufferChannels> inputHistory {};

@@ -5,6 +5,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -222,4 +223,67 @@ TEST (HalfBandOversampler, AMonoBlockLeavesTheSecondChannelAsItWas)
         ASSERT_NEAR (ours.getSample (1, 2 * n + i), second[(size_t) (n + i)], 1.0e-6f)
             << "sample " << 2 * n + i;
     }
+}
+
+// A dry signal riding along must come out exactly as through an oversampler of its own, and must
+// not disturb the processed signal: mono blocks, blocks without the dry signal (its states wait)
+// and a shape between the passes, at every factor; a dry signal of its own and one that starts
+// as the processed signal's input (whose up pass is shared until the two part).
+TEST (HalfBandOversampler, ADrySignalRidesAlongAsThroughAnOversamplerOfItsOwn)
+{
+    constexpr int maxBlock = 300;
+    const auto input = test::makeNoise (2, 3000, 1.0f, 11);
+    const int blockSizes[] = { 1, 300, 7, 64, 256, 13, 128, 2 };
+
+    for (int stages = 1; stages <= 4; ++stages)
+        for (const bool dryIsTheInput : { false, true })
+        {
+            const auto dryInput = dryIsTheInput ? input : test::makeNoise (2, 3000, 3.0f, 12);
+            HalfBandOversampler shared, alone, twin;
+            for (auto* oversampler : { &shared, &alone, &twin })
+                oversampler->prepare (stages, maxBlock);
+            auto sharedWet = input, aloneWet = input, sharedDry = dryInput, twinDry = dryInput;
+
+            for (int start = 0, block = 0; start < input.getNumSamples(); ++block)
+            {
+                const int n = std::min (blockSizes[block % 8], input.getNumSamples() - start);
+                const int channels = block % 3 == 1 ? 1 : 2;
+                const bool withDry = block % 5 != 3;
+                const auto pointers = [&] (juce::AudioBuffer<float>& buffer)
+                {
+                    return std::array<float*, 2> { buffer.getWritePointer (0, start),
+                                                   buffer.getWritePointer (1, start) };
+                };
+                auto wet = pointers (sharedWet), wetAlone = pointers (aloneWet);
+                auto dry = pointers (sharedDry), dryAlone = pointers (twinDry);
+                float* const* dryPass = withDry ? dry.data() : nullptr;
+
+                shared.processUp (wet.data(), channels, n, dryPass);
+                alone.processUp (wetAlone.data(), channels, n);
+                for (int ch = 0; ch < channels; ++ch)
+                {
+                    shapeOversampled (shared.getUpsampled (ch), n << stages, false);
+                    shapeOversampled (alone.getUpsampled (ch), n << stages, false);
+                }
+                shared.processDown (wet.data(), channels, n, dryPass);
+                alone.processDown (wetAlone.data(), channels, n);
+
+                if (withDry)
+                {
+                    twin.processUp (dryAlone.data(), channels, n);
+                    twin.processDown (dryAlone.data(), channels, n);
+                }
+                start += n;
+            }
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                {
+                    ASSERT_EQ (sharedWet.getSample (ch, i), aloneWet.getSample (ch, i))
+                        << "factor " << (1 << stages) << ", channel " << ch << ", sample " << i;
+                    ASSERT_EQ (sharedDry.getSample (ch, i), twinDry.getSample (ch, i))
+                        << "factor " << (1 << stages) << ", channel " << ch << ", sample " << i
+                        << (dryIsTheInput ? ", dry is the input" : "");
+                }
+        }
 }

@@ -2,6 +2,7 @@
 #include "support/ProcessorFixture.h"
 
 #include <cmath>
+#include <utility>
 
 using namespace Ovlo;
 
@@ -53,10 +54,10 @@ double relativeDifferenceDb (const juce::AudioBuffer<float>& output,
 } // namespace
 
 // The processor's own oversampler replaces the framework's juce::dsp::Oversampling and must not
-// change the sound: every factory preset at three morph positions, every factor and two drive
-// scales, played by two processors that receive the same parameter moves, one of them running
-// the framework's oversampler. The pieces hold resting and moving blocks and bursts far above
-// full scale, which the driven presets' saturation chains turn into steep kinks: there even a
+// change the sound: every factory preset at three morph positions (and half wet), every factor
+// and two drive scales, played by two processors that receive the same parameter moves, one of them
+// running the framework's oversampler. The pieces hold resting and moving blocks and bursts far
+// above full scale, which the driven presets' saturation chains turn into steep kinks: there even a
 // different rounding in the oversampler (fused multiply-adds) shows at about -70 dB.
 TEST (OversampledSound, EveryFactoryPresetSoundsAsWithTheFrameworkOversampler)
 {
@@ -65,6 +66,10 @@ TEST (OversampledSound, EveryFactoryPresetSoundsAsWithTheFrameworkOversampler)
     const auto input = makeHostileInput();
     auto& library = ours->getPresetManager();
     ASSERT_GT (library.getNumPresets(), 0);
+    // Morph positions and mix: below 100 % the dry signal rides through the same oversampler.
+    const std::pair<float, float> cases[] = {
+        { 0.0f, 100.0f }, { 64.0f, 100.0f }, { 127.0f, 100.0f }, { 64.0f, 50.0f }
+    };
 
     for (int index = 0; index < library.getNumPresets(); ++index)
     {
@@ -74,13 +79,14 @@ TEST (OversampledSound, EveryFactoryPresetSoundsAsWithTheFrameworkOversampler)
 
         for (const auto choice : { 1, 2, 3, 4 })
             for (const auto driveScale : { 1.0f, 3.0f })
-                for (const auto morph : { 0.0f, 64.0f, 127.0f })
+                for (const auto& [morph, mix] : cases)
                 {
                     for (auto* processor : { ours.get(), reference.get() })
                     {
                         test::setParameter (*processor, ID::oversamplingFactor, (float) choice);
                         test::setParameter (*processor, ID::driveScale, driveScale);
                         test::setParameter (*processor, ID::morph, morph);
+                        test::setParameter (*processor, ID::mix, mix);
                     }
                     ASSERT_EQ (ours->getLatencySamples(), reference->getLatencySamples())
                         << "choice " << choice;
@@ -90,7 +96,7 @@ TEST (OversampledSound, EveryFactoryPresetSoundsAsWithTheFrameworkOversampler)
                                               test::render (*reference, input, blockSize));
                     EXPECT_LE (difference, -100.0)
                         << name << ", choice " << choice << ", drive scale " << driveScale
-                        << ", morph " << morph;
+                        << ", morph " << morph << ", mix " << mix;
                 }
     }
 }
