@@ -95,6 +95,20 @@ fraction_of_page_colour() {
         -compose difference -composite -colorspace gray -threshold 0 -negate -format "%[fx:mean]" info:
 }
 
+# How many pixels of one colour the screenshot holds (within a crop box when one is given); the
+# screenshot is taken again, for up to 10 s, until there are more than `least`.
+wait_for_colour() {
+    local colour=$1 least=$2 crop=${3:-} count=0
+    for _ in $(seq 1 20); do
+        count=$(convert "$screenshot" -alpha off ${crop:+-crop "$crop" +repage} -fill black +opaque "$colour" \
+                    -fill white -opaque "$colour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
+        ((count > least)) && break
+        sleep 0.5
+        import -window root "$screenshot"
+    done
+    echo "$count"
+}
+
 shown=0
 for _ in $(seq 1 60); do
     sleep 0.5
@@ -119,14 +133,7 @@ echo "ok - the window shows the page ($colours colours; $screenshot)"
 
 # The page drew its display: the frequency and gain grid of the canvas, in a colour used
 # nowhere else on the page.
-gridPixels=0
-for _ in $(seq 1 20); do
-    gridPixels=$(convert "$screenshot" -alpha off -fill black +opaque "$gridColour" \
-                     -fill white -opaque "$gridColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
-    ((gridPixels > 3000)) && break
-    sleep 0.5
-    import -window root "$screenshot"
-done
+gridPixels=$(wait_for_colour "$gridColour" 3000)
 ((gridPixels > 3000)) || fail "the page did not draw its display ($gridPixels pixels of its grid; $screenshot)"
 echo "ok - the page drew its display ($gridPixels pixels of its grid)"
 
@@ -134,14 +141,7 @@ echo "ok - the page drew its display ($gridPixels pixels of its grid)"
 # (it never prepares then): the curve's colour lies across the display (the grid's bounds).
 gridBox=$(convert "$screenshot" -alpha off -fill black +opaque "$gridColour" -fill white -opaque "$gridColour" \
               -format "%@" info:)
-curvePixels=0
-for _ in $(seq 1 20); do
-    curvePixels=$(convert "$screenshot" -alpha off -crop "$gridBox" +repage -fill black +opaque "$curveColour" \
-                      -fill white -opaque "$curveColour" -colorspace gray -format "%[fx:round(mean*w*h)]" info:)
-    ((curvePixels > 300)) && break
-    sleep 0.5
-    import -window root "$screenshot"
-done
+curvePixels=$(wait_for_colour "$curveColour" 300 "$gridBox")
 ((curvePixels > 300)) || fail "no curve on the display: no preset plays ($curvePixels pixels of it; $screenshot)"
 echo "ok - the app opened on a preset and drew its curve ($curvePixels pixels of it)"
 
