@@ -1,6 +1,7 @@
 #include "editor/NativeFunctions.h"
 
 #include "editor/functions/PageFunctionSupport.h"
+#include "processor/EditActions.h"
 #include "processor/PluginProcessor.h"
 
 namespace Ovlo
@@ -52,9 +53,10 @@ web::WebBrowserOptions withNativeFunctions (const web::WebBrowserOptions& option
 
     if (processor.getEdition() == Edition::pro)
     {
-        addPresetEditingFunctions (functions, processor);
+        const auto presetEdits = std::make_shared<EditRun>();
+        addPresetEditingFunctions (functions, processor, presetEdits);
         addUserPresetFunctions (functions, processor);
-        addPointEditingFunctions (functions, processor);
+        addPointEditingFunctions (functions, processor, presetEdits);
     }
 
     addCompareFunctions (functions, processor);

@@ -64,20 +64,31 @@ void ModulationEditAction::record (OvloAudioProcessor& processor, EditRun& run,
 }
 
 //==================================================================================================
+EditedPoints EditedPoints::of (const Preset& preset)
+{
+    EditedPoints points { preset.states, {}, {} };
+    for (int i = 0; i < preset.numPoints; ++i)
+    {
+        points.types.add (preset.typeOfPoint (i));
+        points.enabled.add (preset.isPointEnabled (i));
+    }
+    return points;
+}
+
 WorkingPresetEditAction::WorkingPresetEditAction (OvloAudioProcessor& processorToChange,
-                                                  States statesBefore, States statesAfter,
-                                                  juce::String mergeKey)
-    : BeforeAfterAction (std::move (statesBefore), std::move (statesAfter), std::move (mergeKey))
+                                                  EditedPoints pointsBefore,
+                                                  EditedPoints pointsAfter, juce::String mergeKey)
+    : BeforeAfterAction (std::move (pointsBefore), std::move (pointsAfter), std::move (mergeKey))
     , processor (processorToChange)
 {
 }
 
 int WorkingPresetEditAction::getSizeInUnits()
 {
-    const auto pointsIn = [] (const States& states)
+    const auto pointsIn = [] (const EditedPoints& points)
     {
         int count = 0;
-        for (const auto& state : states)
+        for (const auto& state : points.states)
             count += state.size();
         return count;
     };
@@ -91,13 +102,20 @@ WorkingPresetEditAction::mergedWith (const BeforeAfterAction& next) const
     return new WorkingPresetEditAction (processor, before, edit.after, key);
 }
 
-void WorkingPresetEditAction::apply (const States& states)
+void WorkingPresetEditAction::apply (const EditedPoints& points)
 {
     auto& presets = processor.getPresetManager();
     if (! presets.hasWorkingPreset())
         return;
 
-    presets.getWorkingPreset().setStates (states);
+    auto& working = presets.getWorkingPreset();
+    working.setStates (points.states);
+    for (int i = 0; i < points.types.size(); ++i)
+    {
+        working.setPointType (i, points.types.getUnchecked (i));
+        working.setPointEnabled (i, points.enabled[i]);
+    }
+
     if (processor.getEditMode().isActive())
     {
         processor.playWorkingPreset (true);
@@ -110,16 +128,16 @@ juce::var WorkingPresetEditAction::record (OvloAudioProcessor& processor, EditRu
                                            const std::function<juce::var()>& edit)
 {
     auto& presets = processor.getPresetManager();
-    auto statesBefore = presets.getWorkingPreset().preset().states;
+    auto pointsBefore = EditedPoints::of (presets.getWorkingPreset().preset());
     auto answer = edit();
-    auto statesAfter = presets.getWorkingPreset().preset().states;
-    if (! presets.hasWorkingPreset() || statesBefore == statesAfter)
+    auto pointsAfter = EditedPoints::of (presets.getWorkingPreset().preset());
+    if (! presets.hasWorkingPreset() || pointsBefore == pointsAfter)
         return answer;
 
     auto& undoManager = processor.getUndoManager();
     run.beginStep (undoManager, key, "Edit Preset");
-    undoManager.perform (new WorkingPresetEditAction (processor, std::move (statesBefore),
-                                                      std::move (statesAfter), key));
+    undoManager.perform (new WorkingPresetEditAction (processor, std::move (pointsBefore),
+                                                      std::move (pointsAfter), key));
     return answer;
 }
 

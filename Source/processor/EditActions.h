@@ -105,26 +105,39 @@ private:
     const int sizeInUnits;
 };
 
+/** What point and state edits change in a preset: its states, and each point's type and switch
+    (one entry per point, bells and on included, so that equal presets compare equal). */
+struct EditedPoints
+{
+    juce::Array<juce::Array<EQPoint>> states;
+    juce::Array<dsp::FilterType> types;
+    juce::Array<bool> enabled;
+
+    [[nodiscard]] static EditedPoints of (const Preset& preset);
+    bool operator== (const EditedPoints& other) const
+    {
+        return states == other.states && types == other.types && enabled == other.enabled;
+    }
+};
+
 /** One edit of the working preset's points or states in the shared undo history, keeping the
-    states from before and after. Undo and redo play the result while editing; once the working
+    points from before and after. Undo and redo play the result while editing; once the working
     preset is gone (editing ended), they change nothing. */
-class WorkingPresetEditAction : public BeforeAfterAction<juce::Array<juce::Array<EQPoint>>>
+class WorkingPresetEditAction : public BeforeAfterAction<EditedPoints>
 {
 public:
-    using States = juce::Array<juce::Array<EQPoint>>;
-
-    WorkingPresetEditAction (OvloAudioProcessor& processorToChange, States statesBefore,
-                             States statesAfter, juce::String mergeKey);
+    WorkingPresetEditAction (OvloAudioProcessor& processorToChange, EditedPoints pointsBefore,
+                             EditedPoints pointsAfter, juce::String mergeKey);
 
     int getSizeInUnits() override;
 
-    /** Runs `edit` and records what it changed in the working preset's states as an undo step;
+    /** Runs `edit` and records what it changed in the working preset's points as an undo step;
         answers what `edit` answers. */
     static juce::var record (OvloAudioProcessor& processor, EditRun& run, const juce::String& key,
                              const std::function<juce::var()>& edit);
 
 private:
-    void apply (const States& states) override;
+    void apply (const EditedPoints& points) override;
     BeforeAfterAction* mergedWith (const BeforeAfterAction& next) const override;
 
     OvloAudioProcessor& processor;

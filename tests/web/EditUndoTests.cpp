@@ -181,5 +181,40 @@ TEST_F (EditUndo, PointsAreAddedAndRemovedInEveryStateUpToWhatTheEqPlays)
     EXPECT_EQ (call ("removeEQPoint", { 0 }), juce::var (false)) << "two points at least";
 }
 
+TEST_F (EditUndo, TypesAndSwitchesAreStepsAndGoBackWithTheirPoints)
+{
+    ASSERT_TRUE (call ("createNewPreset", { "Typed", 4 }).isString());
+    ASSERT_TRUE (call ("enterEditMode").isObject());
+    session->processor->getUndoManager().clearUndoHistory();
+    const auto plain = call ("getWorkingPreset").toString();
+
+    ASSERT_EQ (call ("setPointType", { 1, "lowShelf" }), juce::var (true));
+    ASSERT_EQ (call ("setPointEnabled", { 2, false }), juce::var (true));
+    ASSERT_EQ (call ("setPointType", { 3, "highCut" }), juce::var (true));
+    const auto typed = call ("getWorkingPreset").toString();
+
+    // Removing a point takes its type and switch along; its undo puts all three back in place.
+    ASSERT_EQ (call ("removeEQPoint", { 0 }), juce::var (true));
+    EXPECT_TRUE (undo());
+    EXPECT_EQ (call ("getWorkingPreset").toString(), typed);
+
+    // Each type and switch is a step of its own.
+    for (int step = 0; step < 3; ++step)
+        EXPECT_TRUE (undo()) << "step " << step;
+    EXPECT_EQ (call ("getWorkingPreset").toString(), plain);
+    for (int step = 0; step < 3; ++step)
+        EXPECT_TRUE (redo()) << "step " << step;
+    EXPECT_EQ (call ("getWorkingPreset").toString(), typed);
+
+    // A drag right after adding a point is a step of its own, not part of the addition.
+    ASSERT_EQ (call ("updateEQPoint", { 0, 1, 300, 1.0, 6.0, 0.0, "none" }), juce::var (true));
+    const auto dragged = call ("getWorkingPreset").toString();
+    ASSERT_EQ (call ("addEQPoint", { 2500 }), juce::var (4));
+    ASSERT_EQ (call ("updateEQPoint", { 0, 1, 400, 1.0, 6.0, 0.0, "none" }), juce::var (true));
+    EXPECT_TRUE (undo());
+    EXPECT_TRUE (undo());
+    EXPECT_EQ (call ("getWorkingPreset").toString(), dragged);
+}
+
 } // namespace
 } // namespace Ovlo

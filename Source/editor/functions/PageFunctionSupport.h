@@ -7,12 +7,14 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace Ovlo
 {
 class OvloAudioProcessor;
+class EditRun;
 
 namespace pagefunctions
 {
@@ -88,9 +90,13 @@ void addPresetLibraryFunctions (FunctionList&, OvloAudioProcessor&);
 Handler logRescanAndListPresets (OvloAudioProcessor&);
 void addModulationFunctions (FunctionList&, OvloAudioProcessor&);
 void addScriptErrorFunction (FunctionList&, OvloAudioProcessor&);
-void addPresetEditingFunctions (FunctionList&, OvloAudioProcessor&);
+/** The working preset's edits; `presetEdits` decides which of them join one undo step, and is
+    shared with addPointEditingFunctions so that an edit never joins another kind's step. */
+void addPresetEditingFunctions (FunctionList&, OvloAudioProcessor&,
+                                const std::shared_ptr<EditRun>& presetEdits);
 /** Point types, switches and the number of points while editing (Pro). */
-void addPointEditingFunctions (FunctionList&, OvloAudioProcessor&);
+void addPointEditingFunctions (FunctionList&, OvloAudioProcessor&,
+                               const std::shared_ptr<EditRun>& presetEdits);
 void addUserPresetFunctions (FunctionList&, OvloAudioProcessor&);
 void addCompareFunctions (FunctionList&, OvloAudioProcessor&);
 /** The display's choices kept with the project: gain range, spectrum, speed and zoom. */

@@ -100,10 +100,10 @@ Handler addState (OvloAudioProcessor& processor, Run run)
                     });
 }
 
-void addWorkingPresetFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addWorkingPresetFunctions (FunctionList& functions, OvloAudioProcessor& processor,
+                                const Run& run)
 {
     auto& presets = processor.getPresetManager();
-    const auto run = std::make_shared<EditRun>();
 
     functions.add ("createNewPreset", createNewPreset (processor));
     functions.add ("getWorkingPreset", answering (
@@ -263,9 +263,9 @@ void addEditStateFunctions (FunctionList& functions, OvloAudioProcessor& process
                             }));
 }
 /** A point's filter type and on/off hold in every state of the working preset. */
-void addPointSettingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addPointSettingFunctions (FunctionList& functions, OvloAudioProcessor& processor,
+                               const Run& run)
 {
-    const auto run = std::make_shared<EditRun>();
 
     functions.add ("setPointType", editing (processor, run, 2, true,
                                             [] (PresetManager& p, ArgumentReader& in)
@@ -286,9 +286,8 @@ void addPointSettingFunctions (FunctionList& functions, OvloAudioProcessor& proc
 }
 
 /** Points added or removed while editing, in every state at once (up to what the EQ plays). */
-void addPointCountFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addPointCountFunctions (FunctionList& functions, OvloAudioProcessor& processor, const Run& run)
 {
-    const auto run = std::make_shared<EditRun>();
 
     functions.add ("addEQPoint", editing (processor, run, 1, true,
                                           [] (PresetManager& p, ArgumentReader& in)
@@ -310,9 +309,10 @@ void addPointCountFunctions (FunctionList& functions, OvloAudioProcessor& proces
 }
 } // namespace
 
-void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor,
+                                const Run& presetEdits)
 {
-    addWorkingPresetFunctions (functions, processor);
+    addWorkingPresetFunctions (functions, processor, presetEdits);
     functions.add ("saveUserPreset", saveUserPreset (processor));
     functions.add (
         "getUserPresetsPath",
@@ -322,10 +322,11 @@ void addPresetEditingFunctions (FunctionList& functions, OvloAudioProcessor& pro
     addEditStateFunctions (functions, processor);
 }
 
-void addPointEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor)
+void addPointEditingFunctions (FunctionList& functions, OvloAudioProcessor& processor,
+                               const Run& presetEdits)
 {
-    addPointSettingFunctions (functions, processor);
-    addPointCountFunctions (functions, processor);
+    addPointSettingFunctions (functions, processor, presetEdits);
+    addPointCountFunctions (functions, processor, presetEdits);
 }
 
 } // namespace Ovlo::pagefunctions
