@@ -76,6 +76,7 @@ export class ModulatorCard {
         this.meter.setAttribute ("aria-label", `${name} value`);
         this.meter.setAttribute ("aria-valuemin", config.type === Kind.lfo ? "-1" : "0");
         this.meter.setAttribute ("aria-valuemax", "1");
+        this.meter.setAttribute ("aria-valuenow", "0"); // a meter always has a value, also before the first one plays
         this.meterDot = element ("div", "mod-meter-dot");
         this.meter.append (this.meterDot);
         this.meterText = element ("span", "mod-meter-text", "–");
