@@ -53,8 +53,7 @@ onFeedEvent ("spectrumData", (spectrum) => {
 });
 onFeedEvent ("spectrumDetail", (spectrum) => display.setSpectrumDetail (spectrum));
 const viewBar = new ViewBar (byId ("viewBar"), display);
-const bandHandles = new BandHandles (byId ("displayBox"), display, { showDrive: isPro });
-onFeedEvent ("interpolatedState", () => bandHandles.update());
+new BandHandles (byId ("displayBox"), display, { showDrive: isPro }); // follows each redraw of the curve
 
 //==============================================================================
 // Controls

@@ -77,8 +77,12 @@ export class SliderControl {
 
         markParameterIndex (this.root, this.state);
         this.state.valueChangedEvent.addListener (() => this.show());
-        this.state.propertiesChangedEvent.addListener (() => this.show());
+        this.state.propertiesChangedEvent.addListener (() => {
+            this.showRange();
+            this.show();
+        });
         this.listen();
+        this.showRange();
         this.show();
     }
 
@@ -93,13 +97,16 @@ export class SliderControl {
         this.show();
     }
 
+    private showRange (): void {
+        const { start, end } = this.state.properties;
+        this.bar.setAttribute ("aria-valuemin", String (start));
+        this.bar.setAttribute ("aria-valuemax", String (end));
+    }
+
     protected show (): void {
         const value = this.state.getScaledValue();
         const normalised = Math.min (1, Math.max (0, this.state.getNormalisedValue() || 0));
         this.fill.style.transform = `scaleX(${normalised})`;
-        const { start, end } = this.state.properties;
-        this.bar.setAttribute ("aria-valuemin", String (start));
-        this.bar.setAttribute ("aria-valuemax", String (end));
         this.bar.setAttribute ("aria-valuenow", String (Number (value.toPrecision (6))));
         this.bar.setAttribute ("aria-valuetext", this.format.format (value));
 

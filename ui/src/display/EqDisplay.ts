@@ -73,6 +73,8 @@ export class EqDisplay {
     private framesDrawn = 0;
     private curveMarked = false;
     private readonly curveListeners: (() => void)[] = [];
+    /** How much the page's type has grown from its base of 13 px. */
+    private typeScale = 1;
 
     constructor (canvas: HTMLCanvasElement, spectrumCanvas: HTMLCanvasElement, readout: HTMLElement,
                  options: DisplayOptions) {
@@ -87,12 +89,20 @@ export class EqDisplay {
         const observer = new ResizeObserver ((entries) => {
             const box = entries[entries.length - 1].contentRect;
             this.observedSize = { width: Math.round (box.width), height: Math.round (box.height) };
-            this.requestDraw();
+            this.refreshTypeScale();
         });
         observer.observe (canvas);
-        window.addEventListener ("resize", () => this.requestDraw());
+        window.addEventListener ("resize", () => this.refreshTypeScale());
         canvas.addEventListener ("pointermove", (event) => this.hover (event.offsetX, event.offsetY));
         canvas.addEventListener ("pointerleave", () => this.setHovered (-1));
+    }
+
+    /** Takes the page's type size again (the window or the zoom changed) and redraws. Frames only
+        read the kept value, so drawing never asks for a style pass after the feed changed the page. */
+    refreshTypeScale (): void {
+        const size = parseFloat (getComputedStyle (document.documentElement).fontSize);
+        this.typeScale = Number.isFinite (size) && size > 0 ? size / 13 : 1; // base: styles/scaling.css
+        this.requestDraw();
     }
 
     setPoints (points: EQPoint[]): void {
@@ -130,6 +140,9 @@ export class EqDisplay {
     }
 
     setSpectrum (spectrum: SpectrumData): void {
+        if (! this.spectra.wantsCoarse())
+            return;
+
         if (this.spectra.takeCoarse ({ input: fillEmptySpectrumPoints (spectrum.input, spectrumFloorDb),
                                        output: fillEmptySpectrumPoints (spectrum.output, spectrumFloorDb) }))
             this.requestDraw ("spectrum");
@@ -323,8 +336,9 @@ export class EqDisplay {
     private publishState (): void {
         const data = this.canvas.dataset;
         data.points = String (this.points.length);
-        data.curve = curveProbeFrequencies.map ((f) => this.levelAt (f).toFixed (2)).join (" ");
-        data.curveY = curveProbeFrequencies.map ((f) => this.yOfGain (this.levelAt (f)).toFixed (1)).join (" ");
+        const levels = curveProbeFrequencies.map ((f) => this.levelAt (f));
+        data.curve = levels.map ((level) => level.toFixed (2)).join (" ");
+        data.curveY = levels.map ((level) => this.yOfGain (level).toFixed (1)).join (" ");
         data.gainRange = String (curveRangeDb);
         if (this.editedPoints !== null)
             data.playedCurve = curveProbeFrequencies.map ((f) => responseAt (this.points, this.highpass, this.lowpass, f,
@@ -345,7 +359,7 @@ export class EqDisplay {
 
     private drawGrid (g: CanvasRenderingContext2D): void {
         g.lineWidth = 1;
-        g.font = `${10 * typeScale()}px system-ui, sans-serif`;
+        g.font = `${10 * this.typeScale}px system-ui, sans-serif`;
         g.fillStyle = colours.label;
         g.textBaseline = "bottom";
 
@@ -455,7 +469,7 @@ export class EqDisplay {
     }
 
     private drawHandles (g: CanvasRenderingContext2D): void {
-        g.font = `bold ${9 * Math.min (typeScale(), 1.3)}px system-ui, sans-serif`;
+        g.font = `bold ${9 * Math.min (this.typeScale, 1.3)}px system-ui, sans-serif`;
         g.textAlign = "center";
         g.textBaseline = "middle";
 
@@ -542,10 +556,4 @@ export class EqDisplay {
         const top = Math.min (Math.max (0, y - height / 2), Math.max (0, this.cssHeight - height));
         this.readout.style.transform = `translate(${Math.max (0, Math.round (left))}px, ${Math.round (top)}px)`;
     }
-}
-
-/** How much the page's type has grown from its base of 13 px (styles/scaling.css). */
-function typeScale (): number {
-    const size = parseFloat (getComputedStyle (document.documentElement).fontSize);
-    return Number.isFinite (size) && size > 0 ? size / 13 : 1;
 }

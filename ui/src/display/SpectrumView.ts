@@ -55,9 +55,14 @@ export class SpectrumView {
         this.options = { ...options };
     }
 
+    /** Whether the 64 levels would be taken: not once finer ones have come, nor while frozen. */
+    wantsCoarse (): boolean {
+        return ! this.detailSeen && ! this.options.frozen;
+    }
+
     /** The 64 levels; ignored once finer ones have come. True when something new is to be drawn. */
     takeCoarse (spectrum: SpectrumData): boolean {
-        return ! this.detailSeen && this.take (spectrum);
+        return this.wantsCoarse() && this.take (spectrum);
     }
 
     takeDetail (spectrum: SpectrumData): boolean {
@@ -75,8 +80,11 @@ export class SpectrumView {
     }
 
     private take (spectrum: SpectrumData): boolean {
+        if (this.options.frozen)
+            return false;
+
         const input = spectrumLevels (spectrum?.input), output = spectrumLevels (spectrum?.output);
-        if (input === null || output === null || this.options.frozen)
+        if (input === null || output === null)
             return false;
 
         const weight = speedWeights[this.options.speed];

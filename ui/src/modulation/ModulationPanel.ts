@@ -211,19 +211,20 @@ export class ModulationPanel {
         if (! Array.isArray (values) || this.refreshing !== null || ! this.open || document.visibilityState !== "visible")
             return;
 
+        const now = performance.now();
+        if (now - this.liveShownAt < liveIntervalMs)
+            return;
+
         const named = values.filter ((value) => typeof value?.id === "number" && typeof value?.type === "number");
         const keys = new Set (named.map ((value) => `${value.type}-${value.id}`));
         const known = Array.from (this.cards.keys()).filter ((key) => ! key.startsWith ("unknown"));
         if (keys.size !== known.length || known.some ((key) => ! keys.has (key))) {
             // Changes from elsewhere come in bursts (a host, a script): the list follows once a second.
-            if (performance.now() - this.listReadAt >= foreignListIntervalMs)
+            if (now - this.listReadAt >= foreignListIntervalMs)
                 void this.refresh();
             return;
         }
 
-        const now = performance.now();
-        if (now - this.liveShownAt < liveIntervalMs)
-            return;
         this.liveShownAt = now;
         const withText = now - this.liveTextAt >= liveTextIntervalMs;
         if (withText)

@@ -107,5 +107,6 @@ export class ViewBar {
             (this.choices[key].show as (value: unknown) => void) (this.settings[key]);
         // The page's type, and every control measured in it, scales with this (styles/scaling.css).
         document.documentElement.style.setProperty ("--zoom", String (zoom));
+        this.display.refreshTypeScale();
     }
 }
