@@ -26,16 +26,11 @@ const session = pageTestSession ("presets-ux", {
             await callNativeOn (closing, "exitEditMode").catch (() => {});
     },
 });
-const { screenshot } = session;
+const { screenshot, callNative } = session;
 beforeEach (() => { page = session.page; });
-
-const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 const presetName = () => page.textContent ("#presetName");
 
-async function openPage () {
-    await page.goto (ui.root);
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
-}
+const openPage = () => session.open (ui.root);
 
 async function search (text) {
     await page.fill ("#presetSearch", text);

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { callNativeOn, pageTestSession, startUi, waitUntil } from "./support.mjs";
+import { pageTestSession, settledValue, startUi, waitUntil } from "./support.mjs";
 
 const timeout = 120000;
 const rate = 48000;
@@ -25,10 +25,8 @@ const session = pageTestSession ("types", {
         started.hosts.push (ui.process);
     },
 });
-const { screenshot } = session;
+const { screenshot, callNative } = session;
 beforeEach (() => { page = session.page; });
-
-const callNative = (name, ...args) => callNativeOn (page, name, ...args);
 
 async function workingPreset () {
     return JSON.parse (await callNative ("getWorkingPreset")).preset;
@@ -42,14 +40,8 @@ async function typeInto (field, text) {
 
 /** The display's curve at its probe frequencies once it has stopped changing. */
 async function settledCurve () {
-    let last = null;
-    await waitUntil (async () => {
-        const now = await page.getAttribute ("#display", "data-curve");
-        const settled = now === last;
-        last = now;
-        return settled;
-    }, "a still curve");
-    return last.split (" ").map (Number);
+    return (await settledValue (page, () => page.getAttribute ("#display", "data-curve"), "a still curve"))
+        .split (" ").map (Number);
 }
 
 /** 1.5 s of a 0.1 sine at `freq` as a mono 24-bit WAV file. */
@@ -96,8 +88,7 @@ function wavRms (wav) {
 }
 
 test ("a low shelf and a high cut while editing, a point off and on, saved, played back and rendered alike", { timeout }, async (t) => {
-    await page.goto (ui.root);
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
+    await session.open (ui.root);
 
     await page.click ("#newPreset");
     await page.fill ("#newPresetName", "Shelf And Cut");

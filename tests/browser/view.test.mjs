@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { assertBoxesFit, callNativeOn, feedTicks, pagePieces, pageTestSession, resizeAndSettle, setHostValue, settledValue, startUi,
+import { assertBoxesFit, feedTicks, pagePieces, pageTestSession, resizeAndSettle, setHostValue, settledValue, startUi,
          visibleLeafBoxes, waitUntil } from "./support.mjs";
 
 const timeout = 90000;
@@ -54,8 +54,7 @@ function stereoSineWav (freq, amplitude, seconds, rate = 48000) {
 }
 
 async function openPage () {
-    await page.goto (ui.root);
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
+    await session.open (ui.root);
     await page.waitForFunction (() => Number (document.querySelector ("#display").dataset.points) > 0);
 }
 
@@ -311,10 +310,9 @@ test ("axe-core finds no violation on the main view, the edit bar and the sideba
     await page.waitForSelector ("#editBar", { state: "visible" });
     violations.push (...await axeViolations ("edit bar"));
     await screenshot ("edit-bar");
-    assert.equal (await callNativeOn (page, "exitEditMode"), true);
+    assert.equal (await session.callNative ("exitEditMode"), true);
 
-    await page.goto (ui.root);
-    await page.waitForFunction (() => document.body.dataset.ready === "true");
+    await session.open (ui.root);
     await page.click ("#modulationToggle");
     await page.waitForSelector ("#modulation", { state: "visible" });
     await page.click ("#mod-add-lfo");
