@@ -1,13 +1,12 @@
 #include "editor/LevelMeter.h"
 
-#include <cmath>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace Ovlo
 {
 float LevelMeter::toDecibels (double linear) noexcept
 {
-    const auto db = linear > 0.0 ? 20.0 * std::log10 (linear) : (double) floorDb;
-    return db > (double) floorDb ? (float) db : floorDb; // NaN fails the comparison
+    return (float) juce::Decibels::gainToDecibels (linear, (double) floorDb); // NaN gives the floor
 }
 
 void LevelMeter::update (const LevelTap::Reading& reading, double nowSeconds) noexcept

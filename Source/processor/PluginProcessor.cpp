@@ -123,7 +123,6 @@ void OvloAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                         readRenderSettings());
     outputLevels.push (
         channels, juce::jmin (getMainBusNumOutputChannels(), buffer.getNumChannels()), numSamples);
-    limiterActive.store (renderPath.isLimiting(), std::memory_order_relaxed);
 }
 
 // The modulators run before the audio, bypassed or not, so that leaving bypass resumes from the

@@ -221,7 +221,7 @@ public:
     void restoreSetting (const juce::ValueTree& state);
 
     /** Whether the output limiter acted in the last block. */
-    [[nodiscard]] bool isLimiterActive() const noexcept { return limiterActive.load(); }
+    [[nodiscard]] bool isLimiterActive() const noexcept { return renderPath.isLimiting(); }
 
     /** The main input's and the output's levels since the last take, for the meters. */
     [[nodiscard]] LevelTap::Reading takeInputLevels() noexcept { return inputLevels.take(); }
@@ -279,7 +279,6 @@ private:
     PresetEditMode editMode;
     std::atomic<bool> presetChanged { false };
     std::atomic<bool> modulatorsChanged { false };
-    std::atomic<bool> limiterActive { false };
     std::atomic<int> soloedPoint { -1 };
     CompareSlots compareSlots { *this };
 

@@ -70,23 +70,25 @@ void addDesktopAndUndoFunctions (FunctionList& functions, OvloAudioProcessor& pr
     // copying the tree takes them up now, so the step undone is the one just made.
     auto& tree = processor.getParameterTree();
 
+    const auto takeUpParameterChanges = [&tree] { (void) tree.copyState(); };
+
     functions.add ("undo", answering (
-                               [&undoManager, &tree] (ArgumentReader&)
+                               [&undoManager, takeUpParameterChanges] (ArgumentReader&)
                                {
-                                   (void) tree.copyState();
+                                   takeUpParameterChanges();
                                    return undoManager.undo();
                                }));
     functions.add ("redo", answering (
-                               [&undoManager, &tree] (ArgumentReader&)
+                               [&undoManager, takeUpParameterChanges] (ArgumentReader&)
                                {
-                                   (void) tree.copyState();
+                                   takeUpParameterChanges();
                                    return undoManager.redo();
                                }));
     functions.add ("getUndoRedoState",
                    answering (
-                       [&undoManager, &tree] (ArgumentReader&)
+                       [&undoManager, takeUpParameterChanges] (ArgumentReader&)
                        {
-                           (void) tree.copyState();
+                           takeUpParameterChanges();
                            return makeObject ({ { "canUndo", undoManager.canUndo() },
                                                 { "canRedo", undoManager.canRedo() } });
                        }));

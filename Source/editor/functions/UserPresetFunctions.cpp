@@ -25,14 +25,23 @@ juce::var listUserPresets (OvloAudioProcessor& processor)
     return list;
 }
 
-/** Only an absolute path is read; "~" is not expanded. */
-juce::var loadUserPreset (OvloAudioProcessor& processor, const juce::String& path)
+/** The file a path argument names: only an absolute path ("~" is not expanded). */
+juce::File presetFileArgument (ArgumentReader& in)
 {
+    const auto path = in.hasMore() && in.nextIsText() ? in.text() : juce::String();
     if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
+        return {};
+    return juce::File (path);
+}
+
+juce::var loadUserPreset (OvloAudioProcessor& processor, ArgumentReader& in)
+{
+    const auto file = presetFileArgument (in);
+    if (file == juce::File())
         return errorText ("No preset file provided");
 
     juce::String error;
-    const auto loaded = PresetManager::readUserPreset (juce::File (path), error);
+    const auto loaded = PresetManager::readUserPreset (file, error);
     if (! loaded.has_value())
         return errorText (error);
 
@@ -49,15 +58,6 @@ juce::var folderChangeAnswer (const juce::Result& result, const juce::File& file
     if (file == juce::File())
         return makeObject ({ { "success", true } });
     return makeObject ({ { "success", true }, { "path", file.getFullPathName() } });
-}
-
-/** The file a path argument names: only an absolute path ("~" is not expanded). */
-juce::File presetFileArgument (ArgumentReader& in)
-{
-    const auto path = in.hasMore() && in.nextIsText() ? in.text() : juce::String();
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || path.startsWithChar ('~'))
-        return {};
-    return juce::File (path);
 }
 
 void addFolderChangeFunctions (FunctionList& functions, OvloAudioProcessor& processor)
@@ -100,14 +100,8 @@ void addUserPresetFunctions (FunctionList& functions, OvloAudioProcessor& proces
     functions.add ("getUserPresets", answering ([&processor] (ArgumentReader&)
                                                 { return listUserPresets (processor); }));
 
-    functions.add ("loadUserPreset", answering (
-                                         [&processor] (ArgumentReader& in)
-                                         {
-                                             const auto path = in.hasMore() && in.nextIsText()
-                                                                   ? in.text()
-                                                                   : juce::String();
-                                             return loadUserPreset (processor, path);
-                                         }));
+    functions.add ("loadUserPreset", answering ([&processor] (ArgumentReader& in)
+                                                { return loadUserPreset (processor, in); }));
 
     addFolderChangeFunctions (functions, processor);
 }
